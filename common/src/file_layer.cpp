@@ -1,0 +1,209 @@
+#include "common/file_layer.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <limits>
+#include <string>
+
+#include "host/file_utils.h"
+#include "host/pm_string.h"
+
+namespace {
+
+const FileRuntime kPosixRuntime = {::read, ::write};
+const FileRuntime* g_runtime = &kPosixRuntime;
+
+void SetOsError(int16_t* osError, int value) {
+    if (osError != nullptr) *osError = static_cast<int16_t>(value);
+}
+
+// Paths go to the runtime as UTF-8; a path that is not UTF-8 names no file
+// this layer could have been given by the host, so it is refused up front.
+bool IsUsablePath(const char* path) { return host::IsValidUtf8(path); }
+
+int OpenFlags(int16_t permission) {
+    switch (permission) {
+        case kOpenReadWrite:
+        case kOpenReadWriteToo: return O_RDWR;
+        case kOpenWriteOnly: return O_WRONLY;
+        default: return O_RDONLY;
+    }
+}
+
+}  // namespace
+
+void SetFileRuntime(const FileRuntime* runtime) { g_runtime = runtime != nullptr ? runtime : &kPosixRuntime; }
+
+FileResultCode FileCreate(const char* path, FourCharCode /*creator*/, FourCharCode /*fileType*/, int16_t* osError,
+                          FileResultCode incoming) {
+    if (incoming != kFileOk) return incoming;
+    if (path == nullptr) return kFileOk;
+    if (!IsUsablePath(path)) {
+        SetOsError(osError, EILSEQ);
+        return kFileCreateFailed;
+    }
+    const int fd = ::open(path, O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, S_IRUSR | S_IWUSR);
+    if (fd < 0) {
+        SetOsError(osError, errno);
+        return kFileCreateFailed;
+    }
+    ::close(fd);
+    SetOsError(osError, 0);
+    return kFileOk;
+}
+
+FileResultCode FileOpen(const char* path, int16_t permission, int16_t* descriptor, int16_t* osError,
+                        FileResultCode incoming) {
+    if (incoming != kFileOk) return incoming;
+    if (path == nullptr || descriptor == nullptr) return kFileOk;
+    *descriptor = -1;
+    if (!IsUsablePath(path)) {
+        SetOsError(osError, EILSEQ);
+        return kFileOpenFailed;
+    }
+    const int fd = ::open(path, OpenFlags(permission) | O_CLOEXEC);
+    if (fd < 0) {
+        SetOsError(osError, errno);
+        return kFileOpenFailed;
+    }
+    // Descriptors travel as int16; one beyond that range cannot be handed on.
+    if (fd > std::numeric_limits<int16_t>::max()) {
+        ::close(fd);
+        SetOsError(osError, EMFILE);
+        return kFileOpenFailed;
+    }
+    *descriptor = static_cast<int16_t>(fd);
+    SetOsError(osError, 0);
+    return kFileOk;
+}
+
+FileResultCode FileGetSize(int16_t descriptor, int32_t* size, int16_t* osError, FileResultCode incoming) {
+    if (incoming != kFileOk) return incoming;
+    if (size == nullptr) return kFileOk;
+    SetOsError(osError, 0);
+    FileResultCode result = kFileOk;
+    const off_t current = ::lseek(descriptor, 0, SEEK_CUR);
+    const off_t end = ::lseek(descriptor, 0, SEEK_END);
+    if (end < 0) {
+        SetOsError(osError, errno);
+        *size = -1;
+        result = kFileSizeFailed;
+    } else if (end > std::numeric_limits<int32_t>::max()) {
+        SetOsError(osError, EOVERFLOW);
+        *size = -1;
+        result = kFileSizeFailed;
+    } else {
+        *size = static_cast<int32_t>(end);
+    }
+    if (current >= 0) ::lseek(descriptor, current, SEEK_SET);
+    return result;
+}
+
+FileResultCode FileSetPosition(int16_t descriptor, int16_t mode, int32_t offset, int16_t* osError,
+                               FileResultCode incoming) {
+    if (incoming != kFileOk) return incoming;
+    SetOsError(osError, 0);
+    int whence = SEEK_SET;
+    switch (mode) {
+        case kSeekFromStart:
+        case kSeekFromStartToo: whence = SEEK_SET; break;
+        case kSeekFromEnd: whence = SEEK_END; break;
+        case kSeekFromCurrent: whence = SEEK_CUR; break;
+        default: return kFileSeekFailed;
+    }
+    if (::lseek(descriptor, offset, whence) < 0) {
+        SetOsError(osError, errno);
+        return kFileSeekFailed;
+    }
+    return kFileOk;
+}
+
+FileResultCode FileRead(int16_t descriptor, void* buffer, int32_t* count, int16_t* osError,
+                        FileResultCode incoming) {
+    if (incoming != kFileOk) return incoming;
+    SetOsError(osError, 0);
+    if (count == nullptr) return kFileOk;
+    const int32_t asked = *count > 0 ? *count : 0;
+    auto* bytes = static_cast<uint8_t*>(buffer);
+    int32_t done = 0;
+    FileResultCode result = kFileOk;
+    while (done != asked) {
+        const int32_t piece = asked - done < kFilePieceBytes ? asked - done : kFilePieceBytes;
+        const ssize_t n = g_runtime->read(descriptor, bytes + done, static_cast<size_t>(piece));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            SetOsError(osError, errno);
+            result = kFileReadFailed;
+            break;
+        }
+        if (n == 0) {
+            SetOsError(osError, kOsErrorEndOfFile);
+            break;
+        }
+        done += static_cast<int32_t>(n);
+    }
+    *count = done;
+    return result;
+}
+
+FileResultCode FileWrite(int16_t descriptor, const void* bytes, int32_t* count, int16_t* osError,
+                         FileResultCode incoming) {
+    if (incoming != kFileOk) return incoming;
+    SetOsError(osError, 0);
+    if (count == nullptr) return kFileOk;
+    const int32_t asked = *count > 0 ? *count : 0;
+    const auto* source = static_cast<const uint8_t*>(bytes);
+    int32_t done = 0;
+    FileResultCode result = kFileOk;
+    while (done != asked) {
+        const int32_t piece = asked - done < kFilePieceBytes ? asked - done : kFilePieceBytes;
+        const ssize_t n = g_runtime->write(descriptor, source + done, static_cast<size_t>(piece));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) SetOsError(osError, errno);
+        if (n != piece) {
+            result = kFileWriteFailed;
+            break;
+        }
+        done += piece;
+    }
+    *count = done;
+    return result;
+}
+
+FileResultCode FileDelete(const char* path, int16_t* osError) {
+    SetOsError(osError, 0);
+    if (path == nullptr) return kFileOk;
+    if (!IsUsablePath(path)) {
+        SetOsError(osError, EILSEQ);
+        return kFileDeleteFailed;
+    }
+    if (::unlink(path) == 0) return kFileOk;
+    if (errno == ENOENT) {
+        SetOsError(osError, kOsErrorFileNotFound);
+        return kFileOk;
+    }
+    SetOsError(osError, errno);
+    return kFileDeleteFailed;
+}
+
+int16_t FileClose(int16_t descriptor) {
+    if (descriptor < 0) return 0;
+    return static_cast<int16_t>(::close(descriptor));
+}
+
+char DirectorySeparator() {
+    static const char separator = [] {
+        const std::string s = host::FileUtils::GetDirectorySeperator().GetUTF8String();
+        return s.size() == 1 ? s[0] : '/';
+    }();
+    return separator;
+}
+
+const char* DirectorySeparatorString() {
+    static const char text[2] = {DirectorySeparator(), '\0'};
+    return text;
+}

@@ -1,0 +1,120 @@
+#include "common/prefs_file.h"
+
+#include <cstring>
+
+#include "common/config_folder.h"
+#include "common/memory_runtime.h"
+#include "common/pstring.h"
+#include "host/alert.h"
+#include "host/file_utils.h"
+#include "host/pm_stream.h"
+#include "host/pm_unknown.h"
+#include "host/stream_util.h"
+
+namespace {
+
+// Bytes a file must hold for its header to be judged: the name field and the version.
+constexpr size_t kJudgedHeaderBytes = offsetof(PrefsRecordHeader, resetByte);
+
+uint8_t* RecordBytes(const PrefsFileSpec& spec) { return static_cast<uint8_t*>(spec.record); }
+
+// Reads up to the record size from the file into `buffer`; the number read,
+// 0 when there is no file or nothing in it.
+int32_t ReadFileInto(const host::IDFile& file, uint8_t* buffer, uint32_t size) {
+    host::InterfacePtr<host::IPMStream> stream(host::StreamUtil::CreateFileStreamRead(file, host::kOpenIn));
+    if (!stream) return 0;
+    const int32_t read = stream->XferByte(buffer, static_cast<int32_t>(size));
+    stream->Close();
+    return read;
+}
+
+// True when the bytes read carry this record's name and version. The name's
+// count byte comes from the file: a count the 32-byte field cannot hold, or
+// one that reaches past the bytes read, marks a foreign file.
+bool HeaderMatches(const PrefsFileSpec& spec, const uint8_t* bytes, size_t count) {
+    if (count < kJudgedHeaderBytes) return false;
+    const size_t nameLength = bytes[0];
+    if (nameLength > kPrefsNameMaxLength) return false;
+    uint8_t name[kPStringFieldSize] = {};
+    std::memcpy(name, bytes, nameLength + 1);
+    if (ComparePStrCStr(spec.recordName, name) != 0) return false;
+    int32_t version = 0;
+    std::memcpy(&version, bytes + offsetof(PrefsRecordHeader, version), sizeof version);
+    return version == spec.version;
+}
+
+void ShowResetWarning(const PrefsFileSpec& spec) {
+    if (spec.resetWarningKey != nullptr) {
+        host::CAlert::WarningAlert(host::PMString(spec.resetWarningKey, true));
+    } else if (spec.resetWarningText != nullptr) {
+        host::CAlert::WarningAlert(spec.resetWarningText());
+    }
+}
+
+}  // namespace
+
+void GetPrefsFile(const PrefsFileSpec& spec, host::IDFile* file) {
+    if (file == nullptr) return;
+    if (spec.createFolders) CreateConfigFolderIfNeeded();
+    GetConfigFolder(file);
+    host::FileUtils::AppendPath(file, host::PMString(spec.fileName));
+}
+
+void SetPrefsDefaults(const PrefsFileSpec& spec) {
+    uint8_t* record = RecordBytes(spec);
+    std::memset(record, 0, spec.recordSize);
+    PrefsRecordHeader header{};
+    // The name field holds 31 characters; PStrFromCStr would fill 255.
+    const size_t nameLength = spec.recordName != nullptr ? strnlen(spec.recordName, kPrefsNameMaxLength) : 0;
+    header.name[0] = static_cast<uint8_t>(nameLength);
+    if (nameLength > 0) std::memcpy(header.name + 1, spec.recordName, nameLength);
+    header.version = spec.version;
+    header.resetByte = 0;
+    std::memcpy(record, &header, sizeof header);
+    if (spec.fillDefaults != nullptr) spec.fillDefaults();
+    record[offsetof(PrefsRecordHeader, resetByte)] = 0;
+}
+
+int16_t ReadPrefsRecord(const PrefsFileSpec& spec) {
+    host::IDFile file;
+    GetPrefsFile(spec, &file);
+    BlockOwner buffer(AllocBlock(spec.recordSize));
+    if (buffer) {
+        auto* bytes = static_cast<uint8_t*>(buffer.get());
+        const int32_t read = ReadFileInto(file, bytes, spec.recordSize);
+        if (read > 0) {
+            if (HeaderMatches(spec, bytes, static_cast<size_t>(read))) {
+                // A file shorter than the record keeps the defaults behind its end.
+                SetPrefsDefaults(spec);
+                std::memcpy(RecordBytes(spec), bytes, static_cast<size_t>(read));
+                return 0;
+            }
+            ShowResetWarning(spec);
+        }
+    }
+    buffer.reset();
+    SetPrefsDefaults(spec);
+    WritePrefsRecord(spec);
+    return 0;
+}
+
+int16_t WritePrefsRecord(const PrefsFileSpec& spec) {
+    host::IDFile file;
+    GetPrefsFile(spec, &file);
+    host::InterfacePtr<host::IPMStream> stream(host::StreamUtil::CreateFileStreamWrite(file, host::kOpenOut));
+    if (!stream) return 0;
+    stream->XferByte(RecordBytes(spec), static_cast<int32_t>(spec.recordSize));
+    stream->Close();
+    return 0;
+}
+
+int16_t ReadPrefs() { return ReadPrefsRecord(ThisPlugInPrefs()); }
+
+int16_t WritePrefs() { return WritePrefsRecord(ThisPlugInPrefs()); }
+
+void LoadPrefsAtStartup() {
+    SetConfigFolderFlag(0);
+    DetectConfigFolder();
+    ReadPrefs();
+    WritePrefs();
+}

@@ -1,0 +1,116 @@
+// The host itself: loads plug-ins, starts them, runs the idle loop and the
+// timers, and shuts down. Used by the host program and by tests.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/alert.h"
+#include "host/ids.h"
+#include "host/plugin.h"
+
+namespace host {
+
+struct AlertRecord {
+    CAlert::Kind kind;
+    std::string key;   // what the plug-in passed (a string key or a text)
+    std::string text;  // what the user sees
+};
+
+struct TraceRecord {
+    std::string category;  // "load", "startup", "idle", "timer", "alert", "route", ...
+    std::string text;
+};
+
+struct HostOptions {
+    // Folder that holds "Plug-Ins"; the default is the folder above the host program.
+    std::string applicationFolder;
+    // Roaming application-data folder; the default is $XDG_CONFIG_HOME or ~/.config.
+    std::string roamingFolder;
+    // Virtual clock: time moves only when the idle loop advances it (tests).
+    bool virtualClock = false;
+    // Wall-clock seconds since 1970 at start of a virtual clock.
+    int64_t virtualStartSeconds = 1'797'076'800;  // 2026-12-12 12:00:00 UTC
+    // Library file names (without folder) to load; empty loads every library.
+    std::vector<std::string> onlyPlugIns;
+    // Session interfaces that plug-ins may not add (to test hosts that lack them).
+    std::vector<PMIID> withheldSessionInterfaces;
+    // Called for each trace record as it happens (the host program prints them).
+    std::function<void(const TraceRecord&)> onTrace;
+};
+
+class Host {
+public:
+    explicit Host(HostOptions options);
+    ~Host();
+    Host(const Host&) = delete;
+    Host& operator=(const Host&) = delete;
+
+    // The running host, or null.
+    static Host* Current();
+
+    // Loads the plug-in libraries of <application folder>/Plug-Ins in name order.
+    // Returns the number loaded; failures are traced.
+    int LoadPlugIns();
+    bool LoadPlugIn(const std::string& libraryPath);
+    // Adds a plug-in object that lives in the caller's own code (tests).
+    bool AddPlugInObject(IPlugIn* plugIn);
+    std::vector<std::string> LoadedPlugInNames() const;
+
+    // Calls every plug-in's start-up service.
+    void Startup();
+    // Runs idle tasks and timers for `ms` milliseconds of (virtual or real) time,
+    // or until RequestStop.
+    void RunIdle(uint64_t ms);
+    // Runs until nothing is due before `ms` have passed; same as RunIdle.
+    void RequestStop();
+    // Calls every plug-in's shutdown service in reverse order and releases the
+    // host's own references.
+    void Shutdown();
+
+    // Time in milliseconds since the host started (monotonic).
+    uint64_t NowMs() const;
+    // Wall-clock seconds since 1970 (virtual with a virtual clock).
+    int64_t WallSeconds() const;
+    void SetWallSeconds(int64_t seconds);
+
+    const std::string& ApplicationFolder() const;
+    const std::string& RoamingFolder() const;
+
+    const std::vector<AlertRecord>& Alerts() const;
+    void ClearAlerts();
+    const std::vector<TraceRecord>& Trace() const;
+    void AddTrace(std::string category, std::string text);
+
+    // Translates a string key through the loaded string tables; a key without
+    // a translation comes back unchanged.
+    std::string Translate(const std::string& key) const;
+
+    // Saves the workspace's persistent data to a file and reloads it into a
+    // fresh workspace boss (what the next host session would see).
+    bool SaveWorkspace(const std::string& path);
+    bool ReloadWorkspace(const std::string& path);
+
+    // References still held on host objects after shutdown, one line each;
+    // empty when everything was released.
+    std::vector<std::string> Audit() const;
+    int32_t LiveBossCount() const;
+
+    struct Impl;
+    Impl& impl() { return *impl_; }
+
+private:
+    bool AddPlugIn(const std::string& name, const std::string& path, void* handle, IPlugIn* plugIn);
+
+    std::unique_ptr<Impl> impl_;
+};
+
+// Plug-ins may add to the trace that the host program prints.
+void TraceEvent(const char* category, const std::string& text);
+// Wall-clock seconds of the running host (the real time without one).
+int64_t HostWallSeconds();
+
+}  // namespace host

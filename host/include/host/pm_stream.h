@@ -1,0 +1,65 @@
+// Byte streams used for persistence and file I/O.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/pm_unknown.h"
+
+namespace host {
+
+// A stream is either reading or writing; Xfer operations move values in the
+// stream's direction, so one read/write operation serves both.
+class IPMStream : public IPMUnknown {
+public:
+    virtual bool IsReading() const = 0;
+    virtual bool IsWriting() const = 0;
+    // Transfers an int32 in little-endian byte order.
+    virtual void XferInt32(int32_t& value) = 0;
+    // Transfers up to `count` bytes; returns the number moved.
+    virtual int32_t XferByte(uint8_t* buffer, int32_t count) = 0;
+    // Bytes still to be read; -1 for a writing stream.
+    virtual int64_t BytesRemaining() const = 0;
+    // False once a transfer came up short or the file could not be opened.
+    virtual bool IsGood() const = 0;
+    virtual void Close() = 0;
+};
+
+// A stream is a small counted object of its own, not a boss.
+class CountedStream : public IPMStream {
+public:
+    IPMUnknown* QueryInterface(PMIID) const override { return nullptr; }
+    int32_t AddRef() const override { return ++refs_; }
+    int32_t Release() const override;
+
+private:
+    mutable int32_t refs_ = 1;
+};
+
+// Memory stream: reads from a copy of `data`, or writes into its own buffer.
+class MemoryStream final : public CountedStream {
+public:
+    static MemoryStream* CreateReading(std::vector<uint8_t> data);
+    static MemoryStream* CreateWriting();
+
+    bool IsReading() const override { return reading_; }
+    bool IsWriting() const override { return !reading_; }
+    void XferInt32(int32_t& value) override;
+    int32_t XferByte(uint8_t* buffer, int32_t count) override;
+    int64_t BytesRemaining() const override;
+    bool IsGood() const override { return good_; }
+    void Close() override {}
+
+    const std::vector<uint8_t>& Data() const { return data_; }
+
+private:
+    explicit MemoryStream(bool reading) : reading_(reading) {}
+    bool reading_;
+    bool good_ = true;
+    size_t pos_ = 0;
+    std::vector<uint8_t> data_;
+};
+
+}  // namespace host

@@ -1,0 +1,58 @@
+// A boss: one object of a class, carrying the implementations of its
+// interfaces, with one reference count for all of them.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "host/plugin.h"
+#include "host/pm_unknown.h"
+
+namespace host {
+
+class BossDatabase;
+class ObjectModel;
+
+class Boss final : public IPMUnknown {
+public:
+    Boss(ObjectModel& model, ClassID cls, const std::vector<InterfaceBinding>& interfaces, BossDatabase* db);
+    ~Boss() override;
+
+    IPMUnknown* QueryInterface(PMIID iid) const override;
+    int32_t AddRef() const override { return ++refs_; }
+    int32_t Release() const override;
+
+    ClassID Class() const { return cls_; }
+    int32_t RefCount() const { return refs_; }
+    BossDatabase* Database() const { return db_; }
+    void SetDatabase(BossDatabase* db) { db_ = db; }
+
+    // Calls `visit(impl, entry, object)` for each implementation made so far.
+    template <class F>
+    void ForEachObject(F&& visit) const {
+        for (const Slot& s : slots_)
+            if (s.object != nullptr) visit(s.impl, *s.entry, s.object);
+    }
+    bool HasInterface(PMIID iid) const;
+
+    // The boss behind any of its interfaces (every boss here is a Boss).
+    static Boss* From(const IPMUnknown* object);
+
+private:
+    struct Slot {
+        PMIID iid;
+        ImplementationID impl;
+        const RegistrationEntry* entry;
+        mutable IPMUnknown* object;
+    };
+    IPMUnknown* Instantiate(const Slot& slot) const;
+
+    ObjectModel& model_;
+    ClassID cls_;
+    std::vector<Slot> slots_;
+    BossDatabase* db_;
+    mutable int32_t refs_ = 0;
+    mutable std::vector<IPMUnknown*> creationOrder_;
+};
+
+}  // namespace host

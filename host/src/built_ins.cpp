@@ -1,0 +1,178 @@
+// Implementations of the host's own bosses: the session, the workspace, the
+// application, the utility boss (script arguments), the draw-event dispatcher
+// and timers.
+#include <algorithm>
+#include <array>
+
+#include "boss.h"
+#include "host/draw_events.h"
+#include "host/pm_string.h"
+#include "host/script_args.h"
+#include "host/session.h"
+#include "host/timer.h"
+#include "host_internal.h"
+
+namespace host {
+namespace {
+
+Host::Impl& CurrentImpl() { return Host::Current()->impl(); }
+
+// Implementation IDs of the host's own classes.
+constexpr ImplementationID kSessionImpl{0x7301};
+constexpr ImplementationID kWorkspaceImpl{0x7302};
+constexpr ImplementationID kApplicationImpl{0x7303};
+constexpr ImplementationID kScriptArgsImpl{0x7304};
+constexpr ImplementationID kDispatcherImpl{0x7305};
+constexpr ImplementationID kTimerImpl{0x7306};
+
+class SessionImpl final : public CPMUnknown<ISession> {
+public:
+    using CPMUnknown::CPMUnknown;
+    IPMUnknown* QueryWorkspace() const override {
+        Boss* ws = CurrentImpl().workspace;
+        return ws != nullptr ? ws->QueryInterface(IID_IWORKSPACE) : nullptr;
+    }
+    IPMUnknown* QueryApplication() const override {
+        Boss* app = CurrentImpl().application;
+        return app != nullptr ? app->QueryInterface(IID_IAPPLICATION) : nullptr;
+    }
+};
+
+class WorkspaceImpl final : public CPMUnknown<IWorkspace> {
+public:
+    using CPMUnknown::CPMUnknown;
+    IDataBase* GetDataBase() const override { return &CurrentImpl().workspaceDb; }
+};
+
+class ApplicationImpl final : public CPMUnknown<IApplication> {
+public:
+    using CPMUnknown::CPMUnknown;
+    const char* GetApplicationName() const override { return "vdphost"; }
+};
+
+class ScriptArgsImpl final : public CPMUnknown<IScriptArgs> {
+public:
+    using CPMUnknown::CPMUnknown;
+    void Clear() override { args_.clear(); }
+    void Set(const PMString& name, const PMString& value) override {
+        for (auto& [n, v] : args_) {
+            if (n == name) {
+                v = value;
+                return;
+            }
+        }
+        args_.emplace_back(name, value);
+    }
+    std::vector<std::pair<PMString, PMString>> GetAll() const override { return args_; }
+
+private:
+    std::vector<std::pair<PMString, PMString>> args_;
+};
+
+class DispatcherImpl final : public CPMUnknown<IDrwEvtDispatcher> {
+public:
+    using CPMUnknown::CPMUnknown;
+    void InitService(uint32_t service) override {
+        auto& services = CurrentImpl().drawServices;
+        if (std::find(services.begin(), services.end(), service) == services.end()) services.push_back(service);
+    }
+    void RegisterHandler(int32_t eventType, IDrwEvtHandler* handler, int32_t priority) override {
+        CurrentImpl().drawHandlers.push_back({eventType, handler, priority});
+        CurrentImpl().AddTrace("draw", "handler registered for draw event " + std::to_string(eventType) +
+                                           " with priority " + std::to_string(priority));
+    }
+    void UnRegisterHandler(int32_t eventType, IDrwEvtHandler* handler) override {
+        auto& handlers = CurrentImpl().drawHandlers;
+        auto it = std::find_if(handlers.begin(), handlers.end(), [&](const DrawHandlerRegistration& r) {
+            return r.eventType == eventType && r.handler == handler;
+        });
+        if (it == handlers.end()) return;
+        handlers.erase(it);
+        CurrentImpl().AddTrace("draw", "handler unregistered for draw event " + std::to_string(eventType));
+    }
+};
+
+class TimerImpl final : public CPMUnknown<ITimer> {
+public:
+    using CPMUnknown::CPMUnknown;
+    ~TimerImpl() override {
+        if (Host::Current() != nullptr) CurrentImpl().scheduler.CancelTimer(this);
+    }
+    void Arm(TimerCallback callback, uint32_t delayMs, void* data) override {
+        if (callback != nullptr) CurrentImpl().scheduler.ArmTimer(this, callback, data, delayMs);
+    }
+    void Cancel() override { CurrentImpl().scheduler.CancelTimer(this); }
+};
+
+template <class T>
+RegistrationEntry EntryFor(ImplementationID id) {
+    return RegistrationEntry{
+        id,
+        [](IPMUnknown* boss) -> IPMUnknown* { return new (std::nothrow) T(boss); },
+        [](IPMUnknown* object) { delete static_cast<T*>(object); },
+        []() -> size_t { return sizeof(T); },
+        nullptr,
+        nullptr,
+    };
+}
+
+constexpr std::array kSessionInterfaces{
+    InterfaceBinding{IID_ISESSION, kSessionImpl},
+    InterfaceBinding{IID_IDRWEVTDISPATCHER, kDispatcherImpl},
+};
+constexpr std::array kWorkspaceInterfaces{InterfaceBinding{IID_IWORKSPACE, kWorkspaceImpl}};
+constexpr std::array kApplicationInterfaces{InterfaceBinding{IID_IAPPLICATION, kApplicationImpl}};
+constexpr std::array kUtilsInterfaces{InterfaceBinding{IID_ISCRIPTARGS, kScriptArgsImpl}};
+constexpr std::array kTimerInterfaces{InterfaceBinding{IID_ITIMER, kTimerImpl}};
+
+constexpr std::array kBosses{
+    BossDefinition{kSessionBoss, kSessionInterfaces},
+    BossDefinition{kWorkspaceBoss, kWorkspaceInterfaces},
+    BossDefinition{kApplicationBoss, kApplicationInterfaces},
+    BossDefinition{kUtilsBoss, kUtilsInterfaces},
+    BossDefinition{kTimerBoss, kTimerInterfaces},
+};
+
+}  // namespace
+
+void RegisterBuiltInImplementations(IImplementationRegistry& registry) {
+    registry.Add(EntryFor<SessionImpl>(kSessionImpl));
+    registry.Add(EntryFor<WorkspaceImpl>(kWorkspaceImpl));
+    registry.Add(EntryFor<ApplicationImpl>(kApplicationImpl));
+    registry.Add(EntryFor<ScriptArgsImpl>(kScriptArgsImpl));
+    registry.Add(EntryFor<DispatcherImpl>(kDispatcherImpl));
+    registry.Add(EntryFor<TimerImpl>(kTimerImpl));
+}
+
+const ResourceTable& BuiltInResources() {
+    static const ResourceTable table{"host", 0, kBosses, {}, {}, {}};
+    return table;
+}
+
+ISession* GetExecutionContextSession() {
+    Host* host = Host::Current();
+    if (host == nullptr || host->impl().session == nullptr) return nullptr;
+    // The session boss's ISession lives as long as the boss; the host holds it.
+    IPMUnknown* session = host->impl().session->QueryInterface(IID_ISESSION);
+    if (session == nullptr) return nullptr;
+    session->Release();
+    return static_cast<ISession*>(session);
+}
+
+IDataBase* GetDataBase(const IPMUnknown* object) {
+    Boss* boss = Boss::From(object);
+    return boss != nullptr ? static_cast<IDataBase*>(boss->Database()) : nullptr;
+}
+
+IPMUnknown* CreateObject(ClassID cls, PMIID iid) {
+    Host* host = Host::Current();
+    return host != nullptr ? host->impl().model.CreateObject(cls, iid) : nullptr;
+}
+
+IPMUnknown* UtilsBoss::QueryUtils(PMIID iid) {
+    Host* host = Host::Current();
+    if (host == nullptr || host->impl().utils == nullptr) return nullptr;
+    return host->impl().utils->QueryInterface(iid);
+}
+
+}  // namespace host

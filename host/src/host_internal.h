@@ -1,0 +1,74 @@
+// The state behind host::Host.
+#pragma once
+
+#include <atomic>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "boss_database.h"
+#include "host/host_runtime.h"
+#include "host/plugin.h"
+#include "host/startup_shutdown.h"
+#include "object_model.h"
+#include "scheduler.h"
+
+namespace host {
+
+class Boss;
+class IDrwEvtHandler;
+
+struct LoadedPlugIn {
+    std::string path;
+    std::string name;
+    void* handle = nullptr;
+    IPlugIn* plugIn = nullptr;
+};
+
+struct DrawHandlerRegistration {
+    int32_t eventType;
+    IDrwEvtHandler* handler;
+    int32_t priority;
+};
+
+struct Host::Impl {
+    explicit Impl(HostOptions opts);
+
+    HostOptions options;
+    Clock clock;
+    Scheduler scheduler;
+    ObjectModel model;
+    std::vector<LoadedPlugIn> plugIns;
+
+    BossDatabase workspaceDb{"workspace"};
+    // Persistent data of the workspace, by implementation, as last saved or reloaded.
+    std::map<uint32_t, std::vector<uint8_t>> workspaceData;
+
+    Boss* session = nullptr;
+    Boss* workspace = nullptr;
+    Boss* application = nullptr;
+    Boss* utils = nullptr;
+    std::vector<IStartupShutdownService*> services;  // started, in start order
+    std::vector<std::string> serviceNames;           // their plug-ins' names
+
+    std::vector<DrawHandlerRegistration> drawHandlers;
+    std::vector<uint32_t> drawServices;
+
+    std::vector<AlertRecord> alerts;
+    std::vector<TraceRecord> trace;
+    std::atomic<bool> stopRequested{false};
+    bool started = false;
+    bool shutDown = false;
+
+    void AddTrace(std::string category, std::string text);
+    void CreateHostObjects();
+    void ReleaseHostObjects();
+    Boss* NewWorkspace();
+};
+
+// The host's own classes (session, workspace, application, utilities, timer).
+void RegisterBuiltInImplementations(IImplementationRegistry& registry);
+const ResourceTable& BuiltInResources();
+
+}  // namespace host

@@ -1,0 +1,65 @@
+#include "object_model.h"
+
+#include <algorithm>
+
+#include "boss.h"
+
+namespace host {
+
+void ObjectModel::Add(const RegistrationEntry& entry) {
+    RegistrationEntry copy = entry;
+    copy.next = nullptr;
+    implementations_.emplace(entry.id, copy);  // the first registration of an ID wins
+}
+
+void ObjectModel::AddResources(const ResourceTable& resources, const std::vector<PMIID>& withheldSessionInterfaces) {
+    for (const BossDefinition& def : resources.bosses) {
+        auto& bindings = classes_[def.cls];
+        bindings.insert(bindings.end(), def.interfaces.begin(), def.interfaces.end());
+    }
+    for (const AddInDefinition& def : resources.addIns) {
+        auto& bindings = classes_[def.cls];
+        for (const InterfaceBinding& b : def.interfaces) {
+            const bool withheld = def.cls == kSessionBoss &&
+                                  std::find(withheldSessionInterfaces.begin(), withheldSessionInterfaces.end(),
+                                            b.iid) != withheldSessionInterfaces.end();
+            if (!withheld) bindings.push_back(b);
+        }
+    }
+    for (const ServiceRegistration& s : resources.services)
+        services_.emplace_back(s.service, ServiceProvider{s.cls, resources.name});
+    for (const StringEntry& s : resources.strings) strings_.emplace(s.key, s.text);
+}
+
+const RegistrationEntry* ObjectModel::FindImplementation(ImplementationID id) const {
+    auto it = implementations_.find(id);
+    return it == implementations_.end() ? nullptr : &it->second;
+}
+
+Boss* ObjectModel::NewBoss(ClassID cls, BossDatabase* db) {
+    auto it = classes_.find(cls);
+    if (it == classes_.end()) return nullptr;
+    return new Boss(*this, cls, it->second, db);
+}
+
+IPMUnknown* ObjectModel::CreateObject(ClassID cls, PMIID iid) {
+    Boss* boss = NewBoss(cls);
+    if (boss == nullptr) return nullptr;
+    IPMUnknown* object = boss->QueryInterface(iid);
+    if (object == nullptr) delete boss;  // nobody holds it yet
+    return object;
+}
+
+std::vector<ObjectModel::ServiceProvider> ObjectModel::ServiceProviders(ServiceID service) const {
+    std::vector<ServiceProvider> out;
+    for (const auto& [id, provider] : services_)
+        if (id == service) out.push_back(provider);
+    return out;
+}
+
+const std::string* ObjectModel::FindString(const std::string& key) const {
+    auto it = strings_.find(key);
+    return it == strings_.end() ? nullptr : &it->second;
+}
+
+}  // namespace host

@@ -1,0 +1,53 @@
+// The host's registries: implementation classes, boss classes with their
+// add-ins, services and string tables, and the set of live bosses.
+#pragma once
+
+#include <functional>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "host/plugin.h"
+
+namespace host {
+
+class Boss;
+class BossDatabase;
+
+class ObjectModel final : public IImplementationRegistry {
+public:
+    void Add(const RegistrationEntry& entry) override;
+    void AddResources(const ResourceTable& resources, const std::vector<PMIID>& withheldSessionInterfaces);
+
+    const RegistrationEntry* FindImplementation(ImplementationID id) const;
+    bool HasClass(ClassID cls) const { return classes_.count(cls) != 0; }
+    // Creates a boss with no reference yet; null for an unknown class.
+    Boss* NewBoss(ClassID cls, BossDatabase* db = nullptr);
+    IPMUnknown* CreateObject(ClassID cls, PMIID iid);
+    struct ServiceProvider {
+        ClassID cls;
+        std::string plugIn;  // name of the plug-in that registered it
+    };
+    std::vector<ServiceProvider> ServiceProviders(ServiceID service) const;
+    const std::string* FindString(const std::string& key) const;
+
+    void BossCreated(Boss* boss) { live_.insert(boss); }
+    void BossDestroyed(Boss* boss) { live_.erase(boss); }
+    const std::set<Boss*>& LiveBosses() const { return live_; }
+
+    // Called after an implementation object was made (the workspace restores
+    // persistent data through it).
+    std::function<void(Boss&, ImplementationID, const RegistrationEntry&, IPMUnknown*)> onObjectCreated;
+
+    size_t ImplementationCount() const { return implementations_.size(); }
+
+private:
+    std::unordered_map<ImplementationID, RegistrationEntry> implementations_;
+    std::unordered_map<ClassID, std::vector<InterfaceBinding>> classes_;
+    std::vector<std::pair<ServiceID, ServiceProvider>> services_;
+    std::unordered_map<std::string, std::string> strings_;
+    std::set<Boss*> live_;
+};
+
+}  // namespace host

@@ -1,0 +1,13 @@
+// Plenwise's resource table and string table.
+#pragma once
+
+#include <span>
+
+#include "host/plugin.h"
+
+namespace plenwise {
+
+const host::ResourceTable& Resources();
+std::span<const host::StringEntry> StringTable();
+
+}  // namespace plenwise

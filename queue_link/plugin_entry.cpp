@@ -1,0 +1,7 @@
+// The library's one export.
+#include "common/registration.h"
+#include "plugin_resources.h"
+
+extern "C" __attribute__((visibility("default"))) host::IPlugIn* GetPlugIn() {
+    return ThisPlugInObject(jolex::Resources());
+}

@@ -1,0 +1,13 @@
+// Jolex's resource table and string table.
+#pragma once
+
+#include <span>
+
+#include "host/plugin.h"
+
+namespace jolex {
+
+const host::ResourceTable& Resources();
+std::span<const host::StringEntry> StringTable();
+
+}  // namespace jolex

@@ -1,0 +1,196 @@
+// Routing module messages by code, the sender pattern and the script launch.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <filesystem>
+
+#include "common/module_messages.h"
+#include "host/script_args.h"
+#include "host/session.h"
+#include "kvn/module_interface.h"
+#include "support/fake_plugin.h"
+#include "support/temp_folder.h"
+#include "support/test_host.h"
+
+namespace {
+
+// A receiver on the session under the code 'AqmR', keeping a copy of what it got.
+struct Received {
+    int calls = 0;
+    ParameterBlock block{};
+    ReplyRecord reply{};
+    ParamRecord params{};
+    int32_t answer = 0;
+};
+Received gReceived;
+
+class RecordingModule final : public host::CPMUnknown<kvn::IModule> {
+public:
+    using CPMUnknown::CPMUnknown;
+    void Execute(ParameterBlock* block) override {
+        ++gReceived.calls;
+        gReceived.block = *block;
+        gReceived.reply = *block->reply;
+        gReceived.params = *block->params;
+        block->status = 0;
+        block->reply->result = gReceived.answer;
+    }
+};
+
+vdptest::FakePlugIn ReceiverPlugIn() {
+    vdptest::FakePlugIn p("Receiver");
+    p.Implementation<RecordingModule>(0x7E2001);
+    p.AddIn(host::kSessionBoss, {{host::PMIID{0x1E6400}, host::ImplementationID{0x7E2001}}});
+    return p;
+}
+
+bool AllZero(const void* bytes, size_t n) {
+    const auto* b = static_cast<const uint8_t*>(bytes);
+    return std::all_of(b, b + n, [](uint8_t v) { return v == 0; });
+}
+
+class ModuleMessagesTest : public ::testing::Test {
+protected:
+    void SetUp() override { gReceived = Received{}; }
+};
+
+TEST_F(ModuleMessagesTest, UnknownCodeLeavesTheBlockUntouched) {
+    vdptest::TestHost h({});
+    ModuleMessage message(42);
+    EXPECT_EQ(CallPluginEntry(MakePluginCode("ZZZZ"), &message.block), -1);
+    EXPECT_EQ(message.block.status, -1);
+    EXPECT_EQ(message.block.opcode, 42);
+    EXPECT_TRUE(AllZero(&message.reply, sizeof message.reply));
+}
+
+TEST_F(ModuleMessagesTest, TargetNotLoadedAnswersNotDelivered) {
+    vdptest::TestHost h({});
+    ModuleMessage message(7);
+    EXPECT_EQ(message.SendForResult(kFoldwrightCode), kMessageNotDelivered);
+    EXPECT_EQ(static_cast<uint16_t>(kMessageNotDelivered), 0xF954);
+    EXPECT_EQ(gReceived.calls, 0);
+}
+
+TEST_F(ModuleMessagesTest, DeliveredMessageAnswersTheLowSixteenBitsOfTheResult) {
+    auto receiver = ReceiverPlugIn();
+    vdptest::TestHost h({.inProcessPlugIns = {&receiver}});
+    gReceived.answer = 0x12345;
+    ModuleMessage message(1414);
+    EXPECT_EQ(message.SendForResult(kFoldwrightCode), 0x2345);
+    EXPECT_EQ(gReceived.calls, 1);
+}
+
+TEST_F(ModuleMessagesTest, EveryRecordIsZeroButWhatTheSenderFilled) {
+    auto receiver = ReceiverPlugIn();
+    vdptest::TestHost h({.inProcessPlugIns = {&receiver}});
+    {
+        // Leave stack garbage where the next message will live.
+        ModuleMessage dirty(1);
+        std::memset(&dirty.params, 0xAB, sizeof dirty.params);
+        std::memset(&dirty.reply, 0xCD, sizeof dirty.reply);
+        dirty.SendForResult(kFoldwrightCode);
+    }
+    ModuleMessage message(99);
+    message.params.longs[3] = 5;
+    message.SendForResult(kFoldwrightCode);
+
+    EXPECT_EQ(gReceived.block.status, -1) << "the receiver sees the sender's preset";
+    EXPECT_EQ(gReceived.block.opcode, 99);
+    EXPECT_TRUE(AllZero(&gReceived.reply, sizeof gReceived.reply));
+    ParamRecord expected{};
+    expected.longs[3] = 5;
+    EXPECT_EQ(std::memcmp(&gReceived.params, &expected, sizeof expected), 0);
+}
+
+class LaunchScriptTest : public ModuleMessagesTest {
+protected:
+    static uint8_t* PString(const char* text, uint8_t (&buffer)[256]) {
+        buffer[0] = static_cast<uint8_t>(std::strlen(text));
+        std::memcpy(buffer + 1, text, buffer[0]);
+        return buffer;
+    }
+};
+
+TEST_F(LaunchScriptTest, WithoutTheLauncherAnswersFFFFAndLeavesTheOutsAlone) {
+    vdptest::TestHost h({});
+    uint8_t name[256];
+    char sentinel[] = "caller's";
+    char* text = sentinel;
+    int32_t length = 77;
+    EXPECT_EQ(LaunchScript(PString("job.sh", name), nullptr, &text, &length), 0xFFFF);
+    EXPECT_EQ(text, sentinel);
+    EXPECT_EQ(length, 77);
+}
+
+TEST_F(LaunchScriptTest, RunsAScriptWithTheScriptArgumentsAndReturnsItsOutput) {
+    vdptest::TestHost h({.plugIns = {vdptest::kLauncherPlugIn}});
+    vdptest::TempFolder scripts;
+    const std::string script = scripts / "echo args.sh";
+    {
+        std::ofstream out(script);
+        out << "#!/bin/sh\nprintf 'source=%s json=' \"$gJobSource\"\ncat\n";
+    }
+    std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+    {
+        host::InterfacePtr<host::IScriptArgs> args(
+            static_cast<host::IScriptArgs*>(host::UtilsBoss::QueryUtils(host::IID_ISCRIPTARGS)));
+        ASSERT_TRUE(args);
+        args->Clear();
+        args->Set(host::PMString("gJobSource"), host::PMString("hotFolder"));
+        args->Set(host::PMString("gJobJSON"), host::PMString("{\"a\":\"\xC3\xA9\"}"));
+    }
+    uint8_t name[256];
+    char* text = nullptr;
+    int32_t length = -1;
+    const host::IDFile folder(scripts.path());
+    ASSERT_EQ(LaunchScript(PString("echo args.sh", name), &folder, &text, &length), 0);
+    ASSERT_NE(text, nullptr);
+    const std::string expected =
+        "source=hotFolder json={\"gJobSource\":\"hotFolder\",\"gJobJSON\":\"{\\\"a\\\":\\\"\xC3\xA9\\\"}\"}";
+    EXPECT_EQ(std::string(text), expected);
+    EXPECT_EQ(length, static_cast<int32_t>(expected.size()));
+    std::free(text);
+}
+
+TEST_F(LaunchScriptTest, FailingOrMissingScriptsGiveANonZeroStatus) {
+    vdptest::TestHost h({.plugIns = {vdptest::kLauncherPlugIn}});
+    vdptest::TempFolder scripts;
+    const std::string script = scripts / "fail.sh";
+    {
+        std::ofstream out(script);
+        out << "#!/bin/sh\necho failed\nexit 3\n";
+    }
+    std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+    const host::IDFile folder(scripts.path());
+    uint8_t name[256];
+    char* text = nullptr;
+    int32_t length = 0;
+    EXPECT_EQ(LaunchScript(PString("fail.sh", name), &folder, &text, &length), 3);
+    ASSERT_NE(text, nullptr) << "a failed run's output still reaches callers that log it";
+    EXPECT_STREQ(text, "failed\n");
+    std::free(text);
+    text = nullptr;
+    EXPECT_EQ(LaunchScript(PString("missing.sh", name), &folder, &text, &length), 0xFFFF);
+    EXPECT_EQ(text, nullptr);
+}
+
+TEST_F(LaunchScriptTest, CannedReplyAnswersWithoutRunningAnything) {
+    vdptest::TestHost h({.plugIns = {vdptest::kLauncherPlugIn}});
+    host::InterfacePtr<kvn::IScriptLauncherControl> control(host::GetExecutionContextSession(),
+                                                            kvn::IID_ISCRIPTLAUNCHERCONTROL);
+    ASSERT_TRUE(control);
+    control->SetCannedReply(0, "{\"Result\":0}");
+    uint8_t name[256];
+    char* text = nullptr;
+    int32_t length = 0;
+    EXPECT_EQ(LaunchScript(PString("KVN Foldwright.jsxbin", name), nullptr, &text, &length), 0);
+    EXPECT_STREQ(text, "{\"Result\":0}");
+    EXPECT_EQ(length, 12);
+    std::free(text);
+    EXPECT_EQ(control->RunCount(), 1);
+    EXPECT_EQ(control->LastScriptPath(), h.AppFolder() + "/Scripts/KVN Foldwright.jsxbin");
+}
+
+}  // namespace

@@ -1,0 +1,96 @@
+// Bosses, interfaces and reference counts.
+#include <gtest/gtest.h>
+
+#include "host/object_model.h"
+#include "host/session.h"
+#include "support/fake_plugin.h"
+#include "support/test_host.h"
+
+namespace {
+
+using host::IPMUnknown;
+using host::PMIID;
+
+constexpr PMIID IID_ICOUNTER{0x7E0001};
+constexpr PMIID IID_INAME{0x7E0002};
+constexpr uint32_t kWidgetClass = 0x7E0100;
+
+int gLiveObjects = 0;
+
+class ICounter : public IPMUnknown {
+public:
+    virtual int Next() = 0;
+};
+class IName : public IPMUnknown {
+public:
+    virtual const char* Name() const = 0;
+};
+
+class Counter final : public host::CPMUnknown<ICounter> {
+public:
+    explicit Counter(IPMUnknown* boss) : CPMUnknown(boss) { ++gLiveObjects; }
+    ~Counter() override { --gLiveObjects; }
+    int Next() override { return ++n_; }
+
+private:
+    int n_ = 0;
+};
+
+class NameImpl final : public host::CPMUnknown<IName> {
+public:
+    explicit NameImpl(IPMUnknown* boss) : CPMUnknown(boss) { ++gLiveObjects; }
+    ~NameImpl() override { --gLiveObjects; }
+    const char* Name() const override { return "widget"; }
+};
+
+class ObjectModelTest : public ::testing::Test {
+protected:
+    ObjectModelTest() {
+        plugIn_.Implementation<Counter>(0x7E0201).Implementation<NameImpl>(0x7E0202);
+        plugIn_.Class(kWidgetClass, {{IID_ICOUNTER, host::ImplementationID{0x7E0201}},
+                                     {IID_INAME, host::ImplementationID{0x7E0202}}});
+        host_ = std::make_unique<vdptest::TestHost>(vdptest::TestHostOptions{.inProcessPlugIns = {&plugIn_}});
+    }
+    vdptest::FakePlugIn plugIn_;
+    std::unique_ptr<vdptest::TestHost> host_;
+};
+
+TEST_F(ObjectModelTest, QueryForIPMUnknownGivesTheBossWithOneMoreReference) {
+    auto* counter = host::CreateObjectAs<ICounter>(host::ClassID{kWidgetClass}, IID_ICOUNTER);
+    ASSERT_NE(counter, nullptr);
+    IPMUnknown* boss = counter->QueryInterface(host::IID_IPMUNKNOWN);
+    ASSERT_NE(boss, nullptr);
+    EXPECT_NE(static_cast<const void*>(boss), static_cast<const void*>(counter));
+    EXPECT_EQ(boss->AddRef(), 3);  // the create, the query, this AddRef
+    boss->Release();
+    boss->Release();
+    // Any other interface comes from the boss: the sibling implementation.
+    host::InterfacePtr<IName> name(counter, IID_INAME);
+    ASSERT_TRUE(name);
+    EXPECT_STREQ(name->Name(), "widget");
+    EXPECT_EQ(gLiveObjects, 2);
+    name.reset();
+    counter->Release();
+    EXPECT_EQ(gLiveObjects, 0) << "the last release destroys the boss and every object on it";
+}
+
+TEST_F(ObjectModelTest, UnknownClassOrInterfaceGivesNull) {
+    EXPECT_EQ(host::CreateObject(host::ClassID{0x7E0999}, IID_ICOUNTER), nullptr);
+    EXPECT_EQ(host::CreateObject(host::ClassID{kWidgetClass}, PMIID{0x7E0999}), nullptr);
+    EXPECT_EQ(gLiveObjects, 0);
+    EXPECT_TRUE((*host_)->Audit().empty());
+}
+
+TEST_F(ObjectModelTest, AuditNamesAReferenceLeftBehind) {
+    IPMUnknown* kept = host::CreateObject(host::ClassID{kWidgetClass}, IID_ICOUNTER);
+    host_->Shutdown();
+    const auto problems = (*host_)->Audit();
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_NE(problems[0].find("0x7E0100"), std::string::npos) << problems[0];
+    kept->Release();
+    EXPECT_TRUE((*host_)->Audit().empty());
+}
+
+TEST(SessionTest, NoHostNoSession) { EXPECT_EQ(host::GetExecutionContextSession(), nullptr); }
+
+}  // namespace

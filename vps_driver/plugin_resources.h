@@ -1,0 +1,13 @@
+// Vespren's resource table and string table.
+#pragma once
+
+#include <span>
+
+#include "host/plugin.h"
+
+namespace vespren {
+
+const host::ResourceTable& Resources();
+std::span<const host::StringEntry> StringTable();
+
+}  // namespace vespren

@@ -14,7 +14,7 @@ void FillFoldwrightDefaults() {
     g_prefs.impositionFlag = 1;
 }
 
-const PrefsFileSpec kPrefsSpec{
+const PrefsTraits kPrefsTraits{
     .fileName = kFoldwrightPrefsFileName,
     .recordName = kFoldwrightRecordName,
     .version = kFoldwrightPrefsVersion,
@@ -34,4 +34,4 @@ void LoadFoldwrightPrefs() { LoadPrefsAtStartup(); }
 
 }  // namespace foldwright
 
-const PrefsFileSpec& ThisPlugInPrefs() { return foldwright::kPrefsSpec; }
+const PrefsTraits& ThisPlugInPrefs() { return foldwright::kPrefsTraits; }

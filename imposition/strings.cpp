@@ -2,7 +2,16 @@
 #include "plugin_resources.h"
 
 namespace foldwright {
-// Foldwright shows no texts of its own yet.
-std::span<const host::StringEntry> StringTable() { return {}; }
+namespace {
+
+constexpr host::StringEntry kStrings[] = {
+    {"0x1E6400kFLDWMsgStr1Key",
+     "The Foldwright preferences file was written by another version and has been replaced by the default "
+     "settings."},
+};
+
+}  // namespace
+
+std::span<const host::StringEntry> StringTable() { return kStrings; }
 
 }  // namespace foldwright

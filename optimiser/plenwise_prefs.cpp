@@ -7,7 +7,7 @@ PlenwisePrefs g_prefs{};
 
 // Every field behind the header defaults to zero, which the common defaults
 // already give.
-const PrefsFileSpec kPrefsSpec{
+const PrefsTraits kPrefsTraits{
     .fileName = kPlenwisePrefsFileName,
     .recordName = kPlenwiseRecordName,
     .version = kPlenwisePrefsVersion,
@@ -27,4 +27,4 @@ void LoadPlenwisePrefs() { LoadPrefsAtStartup(); }
 
 }  // namespace plenwise
 
-const PrefsFileSpec& ThisPlugInPrefs() { return plenwise::kPrefsSpec; }
+const PrefsTraits& ThisPlugInPrefs() { return plenwise::kPrefsTraits; }

@@ -16,9 +16,12 @@ PathBlock NewPathBlock(std::string_view a, std::string_view b = {}, std::string_
     const size_t total = a.size() + b.size() + c.size();
     auto* block = static_cast<char*>(AllocBlock2(static_cast<uint32_t>(total + 1)));
     if (block == nullptr) return nullptr;
-    std::memcpy(block, a.data(), a.size());
-    std::memcpy(block + a.size(), b.data(), b.size());
-    std::memcpy(block + a.size() + b.size(), c.data(), c.size());
+    char* at = block;
+    for (const std::string_view part : {a, b, c}) {
+        if (part.empty()) continue;  // an empty view may have no data pointer
+        std::memcpy(at, part.data(), part.size());
+        at += part.size();
+    }
     block[total] = '\0';
     return block;
 }
@@ -40,7 +43,7 @@ int16_t AppendComponent(PathBlock* holder, std::string_view component) {
     return Replace(holder, NewPathBlock(path, needsSeparator ? DirectorySeparatorString() : "", component));
 }
 
-// The part of the path after its last separator.
+// What follows the path's last separator.
 std::string_view FileNamePart(std::string_view path) {
     const size_t at = path.rfind(DirectorySeparator());
     return at == std::string_view::npos ? path : path.substr(at + 1);
@@ -142,7 +145,7 @@ void PStrBaseName(const uint8_t* path, uint8_t* destination) {
     const std::string_view last = text.substr(start);
     const size_t dot = last.rfind('.');
     const std::string_view name = dot == std::string_view::npos ? last : last.substr(0, dot);
-    std::memmove(destination + 1, name.data(), name.size());
+    if (!name.empty()) std::memmove(destination + 1, name.data(), name.size());
     destination[0] = static_cast<uint8_t>(name.size());
 }
 

@@ -16,7 +16,7 @@ namespace {
 // Bytes a file must hold for its header to be judged: the name field and the version.
 constexpr size_t kJudgedHeaderBytes = offsetof(PrefsRecordHeader, resetByte);
 
-uint8_t* RecordBytes(const PrefsFileSpec& spec) { return static_cast<uint8_t*>(spec.record); }
+uint8_t* RecordBytes(const PrefsTraits& traits) { return static_cast<uint8_t*>(traits.record); }
 
 // Reads up to the record size from the file into `buffer`; the number read,
 // 0 when there is no file or nothing in it.
@@ -31,79 +31,79 @@ int32_t ReadFileInto(const host::IDFile& file, uint8_t* buffer, uint32_t size) {
 // True when the bytes read carry this record's name and version. The name's
 // count byte comes from the file: a count the 32-byte field cannot hold, or
 // one that reaches past the bytes read, marks a foreign file.
-bool HeaderMatches(const PrefsFileSpec& spec, const uint8_t* bytes, size_t count) {
+bool HeaderMatches(const PrefsTraits& traits, const uint8_t* bytes, size_t count) {
     if (count < kJudgedHeaderBytes) return false;
     const size_t nameLength = bytes[0];
     if (nameLength > kPrefsNameMaxLength) return false;
     uint8_t name[kPStringFieldSize] = {};
     std::memcpy(name, bytes, nameLength + 1);
-    if (ComparePStrCStr(spec.recordName, name) != 0) return false;
+    if (ComparePStrCStr(traits.recordName, name) != 0) return false;
     int32_t version = 0;
     std::memcpy(&version, bytes + offsetof(PrefsRecordHeader, version), sizeof version);
-    return version == spec.version;
+    return version == traits.version;
 }
 
-void ShowResetWarning(const PrefsFileSpec& spec) {
-    if (spec.resetWarningKey != nullptr) {
-        host::CAlert::WarningAlert(host::PMString(spec.resetWarningKey, true));
-    } else if (spec.resetWarningText != nullptr) {
-        host::CAlert::WarningAlert(spec.resetWarningText());
+void ShowResetWarning(const PrefsTraits& traits) {
+    if (traits.resetWarningKey != nullptr) {
+        host::CAlert::WarningAlert(host::PMString(traits.resetWarningKey, true));
+    } else if (traits.resetWarningText != nullptr) {
+        host::CAlert::WarningAlert(traits.resetWarningText());
     }
 }
 
 }  // namespace
 
-void GetPrefsFile(const PrefsFileSpec& spec, host::IDFile* file) {
+void GetPrefsFile(const PrefsTraits& traits, host::IDFile* file) {
     if (file == nullptr) return;
-    if (spec.createFolders) CreateConfigFolderIfNeeded();
+    if (traits.createFolders) CreateConfigFolderIfNeeded();
     GetConfigFolder(file);
-    host::FileUtils::AppendPath(file, host::PMString(spec.fileName));
+    host::FileUtils::AppendPath(file, host::PMString(traits.fileName));
 }
 
-void SetPrefsDefaults(const PrefsFileSpec& spec) {
-    uint8_t* record = RecordBytes(spec);
-    std::memset(record, 0, spec.recordSize);
+void SetPrefsDefaults(const PrefsTraits& traits) {
+    uint8_t* record = RecordBytes(traits);
+    std::memset(record, 0, traits.recordSize);
     PrefsRecordHeader header{};
     // The name field holds 31 characters; PStrFromCStr would fill 255.
-    const size_t nameLength = spec.recordName != nullptr ? strnlen(spec.recordName, kPrefsNameMaxLength) : 0;
+    const size_t nameLength = traits.recordName != nullptr ? strnlen(traits.recordName, kPrefsNameMaxLength) : 0;
     header.name[0] = static_cast<uint8_t>(nameLength);
-    if (nameLength > 0) std::memcpy(header.name + 1, spec.recordName, nameLength);
-    header.version = spec.version;
+    if (nameLength > 0) std::memcpy(header.name + 1, traits.recordName, nameLength);
+    header.version = traits.version;
     header.resetByte = 0;
     std::memcpy(record, &header, sizeof header);
-    if (spec.fillDefaults != nullptr) spec.fillDefaults();
+    if (traits.fillDefaults != nullptr) traits.fillDefaults();
     record[offsetof(PrefsRecordHeader, resetByte)] = 0;
 }
 
-int16_t ReadPrefsRecord(const PrefsFileSpec& spec) {
+int16_t ReadPrefsRecord(const PrefsTraits& traits) {
     host::IDFile file;
-    GetPrefsFile(spec, &file);
-    BlockOwner buffer(AllocBlock(spec.recordSize));
+    GetPrefsFile(traits, &file);
+    BlockOwner buffer(AllocBlock(traits.recordSize));
     if (buffer) {
         auto* bytes = static_cast<uint8_t*>(buffer.get());
-        const int32_t read = ReadFileInto(file, bytes, spec.recordSize);
+        const int32_t read = ReadFileInto(file, bytes, traits.recordSize);
         if (read > 0) {
-            if (HeaderMatches(spec, bytes, static_cast<size_t>(read))) {
+            if (HeaderMatches(traits, bytes, static_cast<size_t>(read))) {
                 // A file shorter than the record keeps the defaults behind its end.
-                SetPrefsDefaults(spec);
-                std::memcpy(RecordBytes(spec), bytes, static_cast<size_t>(read));
+                SetPrefsDefaults(traits);
+                std::memcpy(RecordBytes(traits), bytes, static_cast<size_t>(read));
                 return 0;
             }
-            ShowResetWarning(spec);
+            ShowResetWarning(traits);
         }
     }
     buffer.reset();
-    SetPrefsDefaults(spec);
-    WritePrefsRecord(spec);
+    SetPrefsDefaults(traits);
+    WritePrefsRecord(traits);
     return 0;
 }
 
-int16_t WritePrefsRecord(const PrefsFileSpec& spec) {
+int16_t WritePrefsRecord(const PrefsTraits& traits) {
     host::IDFile file;
-    GetPrefsFile(spec, &file);
+    GetPrefsFile(traits, &file);
     host::InterfacePtr<host::IPMStream> stream(host::StreamUtil::CreateFileStreamWrite(file, host::kOpenOut));
     if (!stream) return 0;
-    stream->XferByte(RecordBytes(spec), static_cast<int32_t>(spec.recordSize));
+    stream->XferByte(RecordBytes(traits), static_cast<int32_t>(traits.recordSize));
     stream->Close();
     return 0;
 }

@@ -146,8 +146,13 @@ std::string ApplyPicture(std::string_view picture, const DateNames& names, int y
     std::string out;
     for (size_t i = 0; i < picture.size();) {
         const char c = picture[i];
+        if (c == '\'' && i + 1 < picture.size() && picture[i + 1] == '\'') {
+            // Two quotes in a row stand for one, inside quoted text or not.
+            out += '\'';
+            i += 2;
+            continue;
+        }
         if (c == '\'') {
-            // Quoted text; two quotes in a row stand for one.
             ++i;
             while (i < picture.size()) {
                 if (picture[i] == '\'') {

@@ -46,7 +46,11 @@ public:
     }
 
     int32_t XferByte(uint8_t* buffer, int32_t count) override {
-        if (count <= 0 || !file_) return 0;
+        if (count <= 0) return 0;
+        if (!file_) {  // closed: every transfer comes up short
+            good_ = false;
+            return 0;
+        }
         const size_t n = reading_ ? std::fread(buffer, 1, static_cast<size_t>(count), file_.get())
                                   : std::fwrite(buffer, 1, static_cast<size_t>(count), file_.get());
         if (n < static_cast<size_t>(count)) good_ = false;
@@ -59,7 +63,7 @@ public:
         return size_ > position_ ? size_ - position_ : 0;
     }
 
-    bool IsGood() const override { return good_ && file_ != nullptr; }
+    bool IsGood() const override { return good_; }
 
     void Close() override {
         if (!file_) return;

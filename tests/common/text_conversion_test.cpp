@@ -113,7 +113,9 @@ TEST(TextConversionTest, UTF8ToWideUsesSurrogatePairsAndRefusesBadInput) {
         SCOPED_TRACE(testing::PrintToString(c.utf8));
         std::u16string out;
         EXPECT_EQ(UTF8ToWide(c.utf8, out), c.valid);
-        if (c.valid) EXPECT_EQ(out, c.wide);
+        if (c.valid) {
+            EXPECT_EQ(out, c.wide);
+        }
     }
 }
 

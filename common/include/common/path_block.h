@@ -39,7 +39,7 @@ int16_t CreatePathFile(PathBlock* holder, FourCharCode creator, FourCharCode fil
 int16_t DeletePathFile(PathBlock* holder);
 int16_t OpenPathFile(PathBlock* holder, int16_t permission, int16_t* descriptor);
 
-// The part after the last separator into `destination`, terminated and cut to
+// What follows the last separator, into `destination`, terminated and cut to
 // `destinationSize` - 1 bytes on a character boundary; -1 for a null argument
 // or a size of 0 (a usable destination is emptied first).
 int16_t GetPathFileName(char* destination, size_t destinationSize, const char* path);

@@ -24,7 +24,7 @@ static_assert(offsetof(PrefsRecordHeader, resetByte) == 36);
 inline constexpr size_t kPrefsNameMaxLength = 31;
 
 // What a deliverable tells the preferences code about its record.
-struct PrefsFileSpec {
+struct PrefsTraits {
     const char* fileName;    // in the configuration folder
     const char* recordName;  // the header's name
     int32_t version;         // the header's version
@@ -46,7 +46,7 @@ struct PrefsFileSpec {
 
 // The deliverable's record. Defined by each deliverable that keeps one
 // (Vespren, Plenwise, Foldwright).
-const PrefsFileSpec& ThisPlugInPrefs();
+const PrefsTraits& ThisPlugInPrefs();
 
 // Fills the global record from the file or with the defaults, writing the
 // defaults back at once when it took them. Returns 0.
@@ -58,10 +58,10 @@ int16_t WritePrefs();
 void LoadPrefsAtStartup();
 
 // The same for a given record (ReadPrefs and WritePrefs use ThisPlugInPrefs()).
-int16_t ReadPrefsRecord(const PrefsFileSpec& spec);
-int16_t WritePrefsRecord(const PrefsFileSpec& spec);
+int16_t ReadPrefsRecord(const PrefsTraits& traits);
+int16_t WritePrefsRecord(const PrefsTraits& traits);
 // Sets the record to its defaults.
-void SetPrefsDefaults(const PrefsFileSpec& spec);
+void SetPrefsDefaults(const PrefsTraits& traits);
 // The record's file: configuration folder / file name. Creates the folders
 // first when the record asks for it.
-void GetPrefsFile(const PrefsFileSpec& spec, host::IDFile* file);
+void GetPrefsFile(const PrefsTraits& traits, host::IDFile* file);

@@ -2,6 +2,7 @@
 // expanders exist, each with its own rules.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 #include <span>

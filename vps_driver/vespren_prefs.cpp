@@ -10,7 +10,7 @@ namespace {
 
 alignas(8) uint8_t g_settings[kDriverSettingsSize];
 
-const PrefsFileSpec kPrefsSpec{
+const PrefsTraits kPrefsTraits{
     .fileName = kVesprenPrefsFileName,
     .recordName = kVesprenRecordName,
     .version = kVesprenPrefsVersion,
@@ -43,4 +43,4 @@ void LoadVesprenPrefs() { LoadPrefsAtStartup(); }
 
 }  // namespace vespren
 
-const PrefsFileSpec& ThisPlugInPrefs() { return vespren::kPrefsSpec; }
+const PrefsTraits& ThisPlugInPrefs() { return vespren::kPrefsTraits; }

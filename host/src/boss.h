@@ -7,6 +7,7 @@
 
 #include "host/plugin.h"
 #include "host/pm_unknown.h"
+#include "host/uid.h"
 
 namespace host {
 
@@ -26,6 +27,9 @@ public:
     int32_t RefCount() const { return refs_; }
     BossDatabase* Database() const { return db_; }
     void SetDatabase(BossDatabase* db) { db_ = db; }
+    // The object's UID in its database (documents); kInvalidUID elsewhere.
+    UID GetUID() const { return uid_; }
+    void SetUID(UID uid) { uid_ = uid; }
 
     // Calls `visit(impl, entry, object)` for each implementation made so far.
     template <class F>
@@ -51,6 +55,7 @@ private:
     ClassID cls_;
     std::vector<Slot> slots_;
     BossDatabase* db_;
+    UID uid_;
     mutable int32_t refs_ = 0;
     mutable std::vector<IPMUnknown*> creationOrder_;
 };

@@ -3,13 +3,20 @@
 
 #include <string>
 
+#include "host/plugin.h"
 #include "host/session.h"
 
 namespace host {
 
-class BossDatabase final : public IDataBase {
+class Boss;
+
+class BossDatabase : public IDataBase {
 public:
     explicit BossDatabase(std::string name) : name_(std::move(name)) {}
+    virtual ~BossDatabase() = default;
+    // Called after an implementation object of one of the database's bosses
+    // was made; a document hands persistent objects their stored data here.
+    virtual void ObjectCreated(Boss&, ImplementationID, const RegistrationEntry&, IPMUnknown*) {}
     void BeginTransaction() override { ++depth_; }
     void EndTransaction() override {
         if (depth_ > 0) --depth_;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "boss_database.h"
+#include "documents/document_host.h"
 #include "host/host_runtime.h"
 #include "host/plugin.h"
 #include "host/startup_shutdown.h"
@@ -51,6 +52,9 @@ struct Host::Impl {
     Boss* utils = nullptr;
     std::vector<IStartupShutdownService*> services;  // started, in start order
     std::vector<std::string> serviceNames;           // their plug-ins' names
+
+    // Open documents, the document list and the command processor.
+    std::unique_ptr<doc::DocumentHost> documents;
 
     std::vector<DrawHandlerRegistration> drawHandlers;
     std::vector<uint32_t> drawServices;

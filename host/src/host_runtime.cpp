@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "boss.h"
+#include "documents/registrations.h"
 #include "host/idle_task.h"
 #include "host/pm_stream.h"
 #include "host_internal.h"
@@ -43,9 +44,14 @@ Host::Impl::Impl(HostOptions opts)
     if (options.roamingFolder.empty()) options.roamingFolder = DefaultRoamingFolder();
     RegisterBuiltInImplementations(model);
     model.AddResources(BuiltInResources(), {});
-    // Persistent implementations made on the workspace get their saved data back.
+    RegisterDocumentClasses(model);
+    model.AddResources(DocumentResources(), {});
+    documents = std::make_unique<doc::DocumentHost>(model);
+    // Persistent implementations made on the workspace or on a document's
+    // object get their saved data back.
     model.onObjectCreated = [this](Boss& boss, ImplementationID impl, const RegistrationEntry& entry,
                                    IPMUnknown* object) {
+        if (boss.Database() != nullptr) boss.Database()->ObjectCreated(boss, impl, entry, object);
         if (&boss != workspace || entry.persist == nullptr) return;
         auto it = workspaceData.find(impl.Get());
         if (it == workspaceData.end()) return;
@@ -88,6 +94,7 @@ Host::~Host() {
     if (impl_->started && !impl_->shutDown) Shutdown();
     impl_->scheduler.ReleaseAll();
     // Bosses created by plug-in code must go before the plug-in's code does.
+    impl_->documents->Release();
     impl_->ReleaseHostObjects();
     // Bosses still referenced now are leaks the audit reports; they are left
     // alone, since whatever holds them may still point into them.
@@ -190,6 +197,8 @@ void Host::RequestStop() { impl_->stopRequested = true; }
 void Host::Shutdown() {
     if (!impl_->started || impl_->shutDown) return;
     impl_->shutDown = true;
+    // Plug-ins hear of each document's close while they still run.
+    impl_->documents->CloseAll();
     for (size_t i = impl_->services.size(); i-- > 0;) {
         impl_->AddTrace("shutdown", impl_->serviceNames[i] + ": shutting down");
         impl_->services[i]->Shutdown();
@@ -197,6 +206,8 @@ void Host::Shutdown() {
     }
     impl_->services.clear();
     impl_->serviceNames.clear();
+    // The document list and the responders' bosses go with the services.
+    impl_->documents->Release();
     impl_->AddTrace("shutdown", "all services shut down");
 }
 

@@ -11,6 +11,7 @@
 #include "host/alert.h"
 #include "host/ids.h"
 #include "host/plugin.h"
+#include "host/uid.h"
 
 namespace host {
 
@@ -93,6 +94,23 @@ public:
     // fresh workspace boss (what the next host session would see).
     bool SaveWorkspace(const std::string& path);
     bool ReloadWorkspace(const std::string& path);
+
+    // --- Documents (the file format is described in examples/README.md) ---
+    // Opens a document file after start-up, with its open signals; the
+    // document's reference (its database and root UID), or kInvalidUIDRef
+    // with the reason in the trace.
+    UIDRef OpenDocument(const std::string& path);
+    // A new document, without a file, from the text of a document file.
+    UIDRef NewDocument(const std::string& documentText);
+    // Closes with the close signals; unsaved changes are dropped.
+    bool CloseDocument(const UIDRef& document);
+    // Saves to the document's file, or to `path`, which becomes its file.
+    bool SaveDocument(const UIDRef& document, const std::string& path = "");
+    // Writes the document to `path`; its own file stays what it was.
+    bool SaveDocumentCopy(const UIDRef& document, const std::string& path);
+    // The document as its file would hold it.
+    std::string DocumentText(const UIDRef& document);
+    int32_t OpenDocumentCount() const;
 
     // References still held on host objects after shutdown, one line each;
     // empty when everything was released.

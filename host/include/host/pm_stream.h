@@ -20,6 +20,12 @@ public:
     virtual void XferInt32(int32_t& value) = 0;
     // Transfers up to `count` bytes; returns the number moved.
     virtual int32_t XferByte(uint8_t* buffer, int32_t count) = 0;
+    // Transfers an int16 in little-endian byte order.
+    virtual void XferInt16(int16_t& value) {
+        uint8_t bytes[2] = {static_cast<uint8_t>(static_cast<uint16_t>(value)),
+                            static_cast<uint8_t>(static_cast<uint16_t>(value) >> 8)};
+        if (XferByte(bytes, 2) == 2 && IsReading()) value = static_cast<int16_t>(bytes[0] | (bytes[1] << 8));
+    }
     // Bytes still to be read; -1 for a writing stream.
     virtual int64_t BytesRemaining() const = 0;
     // False once a transfer came up short or the file could not be opened.

@@ -34,6 +34,11 @@ public:
     // Replaces a translatable key by its text from the string tables.
     void Translate();
 
+    // The string's stream form: an int32 count of UTF-16 code units, then
+    // the units, two bytes each, low byte first. A count that is negative
+    // or larger than the stream holds reads as the empty string.
+    void ReadWrite(class IPMStream* stream);
+
     friend bool operator==(const PMString& a, const PMString& b) { return a.text_ == b.text_; }
 
 private:

@@ -1,6 +1,7 @@
 // The root of every host interface and the reference-counting glue.
 #pragma once
 
+#include <concepts>
 #include <cstdint>
 #include <utility>
 
@@ -52,6 +53,12 @@ public:
     // Queries `from` for `iid`; null `from` gives a null pointer.
     InterfacePtr(const IPMUnknown* from, PMIID iid)
         : p_(from != nullptr ? static_cast<I*>(from->QueryInterface(iid)) : nullptr) {}
+    // Instantiates `iid` of the object that `ref` (a UIDRef) names.
+    template <class Ref>
+        requires requires(const Ref& r, PMIID i) {
+            { r.Instantiate(i) } -> std::convertible_to<IPMUnknown*>;
+        }
+    InterfacePtr(const Ref& ref, PMIID iid) : p_(static_cast<I*>(ref.Instantiate(iid))) {}
     InterfacePtr(const InterfacePtr&) = delete;
     InterfacePtr& operator=(const InterfacePtr&) = delete;
     InterfacePtr(InterfacePtr&& other) noexcept : p_(std::exchange(other.p_, nullptr)) {}

@@ -3,11 +3,11 @@
 
 #include <cstdint>
 
+#include "host/id_file.h"
 #include "host/pm_unknown.h"
+#include "host/uid.h"
 
 namespace host {
-
-class IDataBase;
 
 // The session boss carries the host's global interfaces and the plug-ins'
 // add-ins (idle tasks, module interfaces, the family's services).
@@ -32,6 +32,20 @@ public:
     virtual void PreDirty(const IPMUnknown* object, ImplementationID impl, int32_t flag) = 0;
     virtual int32_t DirtyCount() const = 0;
 
+    // Objects addressed by UID. Documents hold them; the workspace's database
+    // holds none, so these answer "nothing" there.
+    virtual ClassID GetClass(UID) const { return ClassID{}; }
+    virtual bool IsValidUID(UID) const { return false; }
+    // A counted interface of the object, or null.
+    virtual IPMUnknown* Instantiate(UID, PMIID) const { return nullptr; }
+    // The document object of a document's database.
+    virtual UID GetRootUID() const { return kInvalidUID; }
+    // The file the database is saved to; null for one that was never saved.
+    virtual const IDFile* GetSysFile() const { return nullptr; }
+    // The file the database was read from; for a document opened from a file
+    // the same as GetSysFile, null for a new one.
+    virtual const IDFile* GetReadOnlySysFile() const { return nullptr; }
+
 protected:
     ~IDataBase() = default;
 };
@@ -54,6 +68,9 @@ namespace host {
 class IApplication : public IPMUnknown {
 public:
     virtual const char* GetApplicationName() const = 0;
+    // The list of open documents (IDocumentList, counted), or null before
+    // the host has started.
+    virtual IPMUnknown* QueryDocumentList() const;
 };
 
 }  // namespace host

@@ -1,0 +1,122 @@
+#include "common/export_settings.h"
+
+#include <cmath>
+#include <string>
+
+#include "common/text_conversion.h"
+#include "host/cmd_utils.h"
+#include "host/export_prefs.h"
+#include "host/host_ids.h"
+#include "host/session.h"
+
+namespace {
+
+// Bleeds this close to 0 count as none.
+constexpr double kZeroBleedTolerance = 1e-8;
+
+bool AllZero(double a, double b, double c, double d) {
+    return std::fabs(a) <= kZeroBleedTolerance && std::fabs(b) <= kZeroBleedTolerance &&
+           std::fabs(c) <= kZeroBleedTolerance && std::fabs(d) <= kZeroBleedTolerance;
+}
+
+host::InterfacePtr<host::IPMUnknown> QueryWorkspace() {
+    host::ISession* session = host::GetExecutionContextSession();
+    return host::InterfacePtr<host::IPMUnknown>(session != nullptr ? session->QueryWorkspace() : nullptr);
+}
+
+// "+1+3" for the pages 0 and 2.
+host::PMString PageRangeText(std::span<const int32_t> pages) {
+    std::string text;
+    for (int32_t page : pages) {
+        text += '+';
+        text += std::to_string(page + 1);
+    }
+    return host::PMString(text, false);
+}
+
+void ApplyPDF(const host::IPMUnknown* workspace, bool secondFlag, double top, double left, double bottom,
+              double right, int16_t flagA, int16_t flagB) {
+    host::InterfacePtr<host::IPDFExportPrefs> current(workspace, host::IID_IPDFEXPORTPREFS);
+    host::InterfacePtr<host::ICommand> command(host::CmdUtils::CreateCommand(host::kSetPDFExportPrefsCmdBoss));
+    host::InterfacePtr<host::IPDFExportPrefs> data(command.get(), host::IID_IPDFEXPORTPREFS);
+    if (!current || !command || !data) return;
+    data->CopyPrefs(current.get());
+    data->SetFontEmbedding(secondFlag ? 1 : 2);
+    data->SetBleedTop(top);
+    data->SetBleedBottom(bottom);
+    data->SetBleedInside(left);
+    data->SetBleedOutside(right);
+    data->SetUseBleeds(AllZero(top, left, bottom, right) ? 2 : 1);
+    data->SetIncludeSlug(2);
+    data->SetOmitEPS(flagB != 0 ? 1 : 2);
+    data->SetOmitPDF(flagA != 0 ? 1 : 2);
+    data->SetOmitBitmaps(flagA != 0 || flagB != 0 ? 1 : 2);
+    host::CmdUtils::ExecuteCommand(command.get());
+}
+
+void ApplyEPS(const host::IPMUnknown* workspace, std::span<const int32_t> pages, bool secondFlag, double top,
+              double left, double bottom, double right, int16_t flagA, int16_t flagB, int32_t epsSetting1,
+              int32_t epsSetting2, const uint8_t* flattenerStyle) {
+    host::InterfacePtr<host::IEPSExportPrefs> current(workspace, host::IID_IEPSEXPORTPREFS);
+    host::InterfacePtr<host::ICommand> command(host::CmdUtils::CreateCommand(host::kSetEPSExportPrefsCmdBoss));
+    host::InterfacePtr<host::IEPSExportPrefs> data(command.get(), host::IID_IEPSEXPORTPREFSCMDDATA);
+    if (!current || !command || !data) return;
+    data->CopyPrefs(current.get());
+    data->SetPageRangeFormat(4);
+    data->SetColorSpace(16);
+    data->SetFontEmbedding(secondFlag ? 27 : 29);
+    data->SetBleedTop(top);
+    data->SetBleedBottom(bottom);
+    data->SetBleedInside(left);
+    data->SetBleedOutside(right);
+    data->SetBleedUsage(AllZero(top, left, bottom, right) ? 31 : 30);
+    data->SetDataFormat(45);
+    data->SetOmitEPS(flagB != 0 ? 46 : 47);
+    data->SetOmitPDF(flagA != 0 ? 48 : 49);
+    data->SetOmitBitmaps(flagA != 0 || flagB != 0 ? 25 : 26);
+    data->SetPostScriptLevel(epsSetting1 == 1 ? 20 : 19);
+    data->SetPreviewFormat(epsSetting2 == 1 ? 14 : epsSetting2 == 2 ? 12 : 13);
+    data->SetFlattenerStyle(FindFlattenerPreset(flattenerStyle));
+    data->SetPageRange(PageRangeText(pages));
+    host::CmdUtils::ExecuteCommand(command.get());
+}
+
+}  // namespace
+
+ExportOptions& JobExportOptions() {
+    static ExportOptions options;
+    return options;
+}
+
+void ApplyPageExportPrefs(std::span<const int32_t> pages, bool pdf, bool secondFlag, double bleedTop, double bleedLeft,
+                          double bleedBottom, double bleedRight, int16_t flagA, int16_t flagB, int32_t epsSetting1,
+                          int32_t epsSetting2, const uint8_t* flattenerStyle) {
+    host::InterfacePtr<host::IPMUnknown> workspace = QueryWorkspace();
+    if (!workspace) return;
+    if (pdf)
+        ApplyPDF(workspace.get(), secondFlag, bleedTop, bleedLeft, bleedBottom, bleedRight, flagA, flagB);
+    else
+        ApplyEPS(workspace.get(), pages, secondFlag, bleedTop, bleedLeft, bleedBottom, bleedRight, flagA, flagB,
+                 epsSetting1, epsSetting2, flattenerStyle);
+}
+
+void ApplyExportOptions(int32_t page, bool secondFlag) {
+    const ExportOptions& o = JobExportOptions();
+    const int32_t pages[1] = {page};
+    ApplyPageExportPrefs(pages, o.pdf, secondFlag, FixedToPoints(o.bleedTop), FixedToPoints(o.bleedLeft),
+                         FixedToPoints(o.bleedBottom), FixedToPoints(o.bleedRight), o.flagA, o.flagB, o.epsSetting1,
+                         o.epsSetting2, o.flattenerStyle);
+}
+
+host::UID FindFlattenerPreset(const uint8_t* name) {
+    host::InterfacePtr<host::IPMUnknown> workspace = QueryWorkspace();
+    host::InterfacePtr<host::IFlattenerStyleList> styles(workspace.get(), host::IID_IFLATTENERSTYLELIST);
+    if (!styles) return host::kInvalidUID;
+    host::PMString text;
+    PStringToPMString(text, name);
+    text.SetTranslatable(false);
+    const int32_t index = styles->FindByName(text);
+    if (index == -1) return host::kInvalidUID;
+    const host::UIDRef ref = styles->GetNthStyleRef(index);
+    return ref != host::kInvalidUIDRef ? ref.GetUID() : host::kInvalidUID;
+}

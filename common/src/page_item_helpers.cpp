@@ -1,0 +1,170 @@
+#include "common/page_item_helpers.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "host/document.h"
+#include "host/geometry.h"
+#include "host/hierarchy.h"
+#include "host/host_ids.h"
+#include "host/layer.h"
+#include "host/page_item_utils.h"
+#include "host/page_list.h"
+#include "host/script_args.h"
+#include "host/session.h"
+#include "host/spread.h"
+#include "host/text_model.h"
+
+namespace {
+
+using host::InterfacePtr;
+using host::UIDList;
+using host::UIDRef;
+
+InterfacePtr<host::IPageItemTypeUtils> TypeUtils() {
+    return InterfacePtr<host::IPageItemTypeUtils>(
+        static_cast<host::IPageItemTypeUtils*>(host::UtilsBoss::QueryUtils(host::IID_IPAGEITEMTYPEUTILS)));
+}
+
+// The inline frames of a descendant's text, in text order: each owned item,
+// then the tree of the frame it anchors.
+void AppendOwnedItems(const UIDRef& descendant, UIDList& list) {
+    InterfacePtr<host::ITextColumn> column(descendant, host::IID_ITEXTCOLUMN);
+    if (!column) return;
+    InterfacePtr<host::ITextModel> model(column->QueryTextModel());
+    if (!model) return;
+    InterfacePtr<host::IOwnedItemStrand> strand(
+        static_cast<host::IOwnedItemStrand*>(model->QueryStrand(host::kOwnedItemStrand, host::IID_IOWNEDITEMSTRAND)));
+    if (!strand) return;
+    std::vector<host::OwnedItem> owned;
+    strand->CollectOwnedItems(0, model->TotalLength(), &owned);
+    host::IDataBase* db = descendant.GetDataBase();
+    for (const host::OwnedItem& item : owned) {
+        AppendRefToList(list, UIDRef(db, item.uid));
+        InterfacePtr<host::IInlineObject> inlineObject(UIDRef(db, item.uid), host::IID_IINLINEOBJECT);
+        if (!inlineObject) continue;
+        InterfacePtr<host::IHierarchy> hierarchy(inlineObject.get(), host::IID_IHIERARCHY);
+        if (!hierarchy || hierarchy->GetChildCount() == 0) continue;
+        CollectItemTree(UIDRef(db, hierarchy->GetChildUID(0)), list);
+    }
+}
+
+// The column of a text frame, its parents up to the top, then the frame.
+void AppendTextFrameChain(const UIDRef& item, UIDList& list) {
+    InterfacePtr<host::ITextFrameOwner> owner(item, host::IID_ITEXTFRAMEOWNER);
+    if (owner) {
+        InterfacePtr<host::IPMUnknown> frameObject(owner->QueryFrameObject());
+        InterfacePtr<host::IFrameObject> frame(frameObject.get(), host::IID_IFRAMEOBJECT);
+        InterfacePtr<host::IHierarchy> node(frame ? frame->QueryHierarchy() : nullptr);
+        while (node) {
+            AppendRefToList(list, UIDRef(item.GetDataBase(), host::GetUID(node.get())));
+            node = InterfacePtr<host::IHierarchy>(node->QueryParent());
+        }
+    }
+    AppendRefToList(list, item);
+}
+
+void AppendDescendantTrees(const host::IHierarchy& hierarchy, const UIDRef& item, UIDList& list) {
+    UIDList descendants(item.GetDataBase());
+    hierarchy.GetDescendents(&descendants, host::IID_IDRAWABLEITEM, 0);
+    for (int32_t i = 0; i < descendants.Length(); ++i) {
+        AppendOwnedItems(descendants.GetRef(i), list);
+        AppendRefToList(list, descendants.GetRef(i));
+    }
+}
+
+}  // namespace
+
+void CollectGroupLeaves(const UIDRef& item, UIDList& list) { CollectGroupLeavesOf(item, list, GroupLeafClasses()); }
+
+void CollectGroupLeavesOf(const UIDRef& item, UIDList& list, std::span<const host::ClassID> leafClasses) {
+    InterfacePtr<host::IHierarchy> hierarchy(item, host::IID_IHIERARCHY);
+    if (!hierarchy) return;
+    host::IDataBase* db = item.GetDataBase();
+    // The count is read again after each child: collecting may change it.
+    for (int32_t i = 0; i < hierarchy->GetChildCount(); ++i) {
+        const host::UID child = hierarchy->GetChildUID(i);
+        const host::ClassID cls = db->GetClass(child);
+        if (cls == host::kGroupItemBoss)
+            CollectGroupLeavesOf(UIDRef(db, child), list, leafClasses);
+        else if (std::find(leafClasses.begin(), leafClasses.end(), cls) != leafClasses.end())
+            AppendRefToList(list, UIDRef(db, child));
+    }
+}
+
+void CollectItemTree(const UIDRef& item, UIDList& list) {
+    InterfacePtr<host::IPageItemTypeUtils> utils = TypeUtils();
+    InterfacePtr<host::IHierarchy> hierarchy(item, host::IID_IHIERARCHY);
+    if (utils && utils->IsGroup(item)) {
+        if (!hierarchy) return;
+        for (int32_t i = 0; i < hierarchy->GetChildCount(); ++i)
+            CollectItemTree(UIDRef(item.GetDataBase(), hierarchy->GetChildUID(i)), list);
+        AppendRefToList(list, item);
+        return;
+    }
+    if (hierarchy)
+        AppendDescendantTrees(*hierarchy, item, list);
+    else
+        AppendRefToList(list, item);
+    if (utils && utils->IsTextFrame(item)) AppendTextFrameChain(item, list);
+}
+
+void CollectDescendants(const UIDRef& item, UIDList& list) {
+    InterfacePtr<host::IHierarchy> hierarchy(item, host::IID_IHIERARCHY);
+    if (!hierarchy) {
+        AppendRefToList(list, item);
+        return;
+    }
+    UIDList descendants(item.GetDataBase());
+    hierarchy->GetDescendents(&descendants, host::IID_IDRAWABLEITEM);
+    for (int32_t i = 0; i < descendants.Length(); ++i)
+        if (!list.Contains(descendants.At(i))) AppendRefToList(list, descendants.GetRef(i));
+    AppendDescendantTrees(*hierarchy, item, list);
+    InterfacePtr<host::IPageItemTypeUtils> utils = TypeUtils();
+    if (utils && utils->IsTextFrame(item)) AppendTextFrameChain(item, list);
+}
+
+bool AppendRefToList(UIDList& list, const UIDRef& item) {
+    if (list.GetDataBase() == nullptr)
+        list = UIDList(item);
+    else
+        list.Append(item.GetUID());
+    return true;
+}
+
+UIDRef GetListRef(const UIDList& list, int32_t index) { return list.GetRef(index); }
+
+host::PMRect GetItemBoundsInSpread(const UIDRef& item) {
+    host::PMRect bounds;
+    InterfacePtr<host::IHierarchy> hierarchy(item, host::IID_IHIERARCHY);
+    if (!hierarchy) return bounds;
+    InterfacePtr<host::ISpreadLayer> layer(UIDRef(item.GetDataBase(), hierarchy->GetLayerUID()), host::IID_ISPREADLAYER);
+    InterfacePtr<host::IHierarchy> layerHierarchy(layer.get(), host::IID_IHIERARCHY);
+    InterfacePtr<host::IGeometry> geometry(item, host::IID_IGEOMETRY);
+    if (!layerHierarchy || !geometry) return bounds;
+    host::PMMatrix toLayer;
+    host::InnerToArbitraryParentMatrix(&toLayer, geometry.get(), layerHierarchy.get());
+    return geometry->GetBoundingBox(toLayer);
+}
+
+bool FindItemPosition(const host::IDocument* document, int32_t pageIndex, int32_t& spreadIndex, int32_t& pageInSpread) {
+    spreadIndex = -1;
+    const host::IPMUnknown* object = document;
+    InterfacePtr<host::IPageList> pages(object, host::IID_IPAGELIST);
+    InterfacePtr<host::ISpreadList> spreads(object, host::IID_ISPREADLIST);
+    if (!pages || !spreads) return false;
+    const host::UID page = pages->GetNthPageUID(pageIndex);
+    host::IDataBase* db = host::GetDataBase(object);
+    for (int32_t s = 0; s < spreads->GetSpreadCount(); ++s) {
+        InterfacePtr<host::ISpread> spread(UIDRef(db, spreads->GetNthSpreadUID(s)), host::IID_ISPREAD);
+        if (!spread) return false;
+        // Positions run from 0 to below the count: never one page too many.
+        for (int32_t p = 0; p < spread->GetNumPages(); ++p) {
+            if (spread->GetNthPageUID(p) != page) continue;
+            spreadIndex = s;
+            pageInSpread = p;
+            return true;
+        }
+    }
+    return false;
+}

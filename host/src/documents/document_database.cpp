@@ -1,0 +1,159 @@
+#include "document_database.h"
+
+#include "../boss.h"
+#include "../object_model.h"
+#include "host/pm_stream.h"
+
+namespace host::doc {
+
+DocumentDatabase::DocumentDatabase(ObjectModel& model, JournalSource& journals, std::string name)
+    : BossDatabase(std::move(name)), model_(model), journals_(journals) {}
+
+DocumentDatabase::~DocumentDatabase() {
+    for (auto& [uid, boss] : bosses_) {
+        // A boss someone still holds outlives the document; it must not reach
+        // back into a database that is gone. The audit reports it.
+        if (boss->RefCount() > 1) boss->SetDatabase(nullptr);
+        boss->Release();
+    }
+}
+
+ClassID DocumentDatabase::GetClass(UID uid) const {
+    const ObjectRecord* r = Find(uid);
+    return r != nullptr ? r->cls : ClassID{};
+}
+
+const ObjectRecord* DocumentDatabase::Find(UID uid) const {
+    auto it = records_.find(uid);
+    return it == records_.end() ? nullptr : &it->second;
+}
+
+void DocumentDatabase::JournalObject(UID uid) {
+    Journal* journal = journals_.CurrentJournal(*this);
+    if (journal == nullptr || journal->objects.count(uid) != 0) return;
+    const ObjectRecord* r = Find(uid);
+    journal->objects.emplace(uid, r != nullptr ? std::optional<ObjectRecord>(*r) : std::nullopt);
+}
+
+ObjectRecord* DocumentDatabase::EditRecord(UID uid) {
+    auto it = records_.find(uid);
+    if (it == records_.end()) return nullptr;
+    JournalObject(uid);
+    return &it->second;
+}
+
+UID DocumentDatabase::Create(ClassID cls, Payload data, UID wanted) {
+    UID uid = wanted;
+    if (uid == kInvalidUID || records_.count(uid) != 0) uid = UID{nextUID_};
+    if (uid.Get() >= nextUID_) nextUID_ = uid.Get() + 1;
+    JournalObject(uid);
+    records_.emplace(uid, ObjectRecord{cls, std::move(data), {}});
+    return uid;
+}
+
+void DocumentDatabase::Remove(UID uid) {
+    if (Find(uid) == nullptr) return;
+    JournalObject(uid);
+    records_.erase(uid);
+}
+
+Boss* DocumentDatabase::BossOf(UID uid) const {
+    auto it = bosses_.find(uid);
+    if (it != bosses_.end()) return it->second;
+    const ObjectRecord* r = Find(uid);
+    if (r == nullptr) return nullptr;
+    Boss* boss = model_.NewBoss(r->cls, const_cast<DocumentDatabase*>(this));
+    if (boss == nullptr) return nullptr;
+    boss->SetUID(uid);
+    boss->AddRef();
+    bosses_.emplace(uid, boss);
+    return boss;
+}
+
+IPMUnknown* DocumentDatabase::Instantiate(UID uid, PMIID iid) const {
+    if (Find(uid) == nullptr) return nullptr;
+    Boss* boss = BossOf(uid);
+    return boss != nullptr ? boss->QueryInterface(iid) : nullptr;
+}
+
+void DocumentDatabase::ObjectCreated(Boss& boss, ImplementationID impl, const RegistrationEntry& entry,
+                                     IPMUnknown* object) {
+    if (entry.persist == nullptr) return;
+    const ObjectRecord* r = Find(boss.GetUID());
+    if (r == nullptr) return;
+    auto it = r->plugins.find(impl.Get());
+    if (it == r->plugins.end()) return;
+    InterfacePtr<IPMStream> stream(MemoryStream::CreateReading(it->second));
+    entry.persist(object, stream.get(), impl);
+}
+
+PluginData DocumentDatabase::CapturePluginData(UID uid) const {
+    PluginData data;
+    auto it = bosses_.find(uid);
+    if (it == bosses_.end()) return data;
+    it->second->ForEachObject([&](ImplementationID impl, const RegistrationEntry& entry, IPMUnknown* object) {
+        if (entry.persist == nullptr) return;
+        InterfacePtr<MemoryStream> stream(MemoryStream::CreateWriting());
+        entry.persist(object, stream.get(), impl);
+        data[impl.Get()] = stream->Data();
+    });
+    return data;
+}
+
+void DocumentDatabase::PreDirty(const IPMUnknown* object, ImplementationID impl, int32_t flag) {
+    BossDatabase::PreDirty(object, impl, flag);
+    Boss* boss = Boss::From(object);
+    if (boss == nullptr || boss->Database() != this || Find(boss->GetUID()) == nullptr) return;
+    const UID uid = boss->GetUID();
+    // The object about to change, and any other persistent object of the
+    // boss, is remembered as it is now, once per sequence.
+    PluginData now = CapturePluginData(uid);
+    if (Journal* journal = journals_.CurrentJournal(*this))
+        for (const auto& [id, bytes] : now) journal->plugins.try_emplace({uid, id}, bytes);
+    // From now on the document holds data of these objects: their record
+    // (journalled, so a roll-back forgets this again) names them. An object
+    // that was only made, never changed, adds nothing to the document.
+    ObjectRecord* record = EditRecord(uid);
+    for (auto& [id, bytes] : now) record->plugins.try_emplace(id, std::move(bytes));
+}
+
+void DocumentDatabase::StorePluginData() {
+    for (auto& [uid, boss] : bosses_) {
+        auto it = records_.find(uid);
+        if (it == records_.end()) continue;
+        for (auto& [id, bytes] : CapturePluginData(uid)) {
+            auto stored = it->second.plugins.find(id);
+            if (stored != it->second.plugins.end()) stored->second = std::move(bytes);
+        }
+    }
+}
+
+void DocumentDatabase::RestoreRecord(UID uid, const std::optional<ObjectRecord>& before) {
+    if (!before) {
+        records_.erase(uid);
+        return;
+    }
+    records_.insert_or_assign(uid, *before);
+}
+
+void DocumentDatabase::RestorePluginData(UID uid, uint32_t impl, const std::vector<uint8_t>& bytes) {
+    auto it = bosses_.find(uid);
+    if (it == bosses_.end() || Find(uid) == nullptr) return;
+    it->second->ForEachObject([&](ImplementationID id, const RegistrationEntry& entry, IPMUnknown* object) {
+        if (id.Get() != impl || entry.persist == nullptr) return;
+        InterfacePtr<IPMStream> stream(MemoryStream::CreateReading(bytes));
+        entry.persist(object, stream.get(), id);
+    });
+}
+
+DocumentDatabase* DatabaseOf(const IPMUnknown* object) {
+    Boss* boss = Boss::From(object);
+    return boss != nullptr ? dynamic_cast<DocumentDatabase*>(boss->Database()) : nullptr;
+}
+
+UID UIDOf(const IPMUnknown* object) {
+    Boss* boss = Boss::From(object);
+    return boss != nullptr ? boss->GetUID() : kInvalidUID;
+}
+
+}  // namespace host::doc

@@ -1,0 +1,124 @@
+// A document's database: the records of its objects by UID, the bosses made
+// for them, its files, and the hooks through which changes reach the journal
+// of the open command sequence.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "../boss_database.h"
+#include "host/id_file.h"
+#include "model_records.h"
+
+namespace host {
+class Boss;
+class ObjectModel;
+}  // namespace host
+
+namespace host::doc {
+
+// What a sequence remembers of one document: each object's record as it was
+// before the sequence first touched it (nullopt: it did not exist), and the
+// plug-in data of each (object, implementation) before its first PreDirty.
+struct Journal {
+    std::map<UID, std::optional<ObjectRecord>> objects;
+    std::map<std::pair<UID, uint32_t>, std::vector<uint8_t>> plugins;
+};
+
+// Gives the journal of the innermost open sequence for a database, or null
+// when no sequence is open.
+class JournalSource {
+public:
+    virtual Journal* CurrentJournal(const class DocumentDatabase& db) = 0;
+
+protected:
+    ~JournalSource() = default;
+};
+
+class DocumentDatabase final : public BossDatabase {
+public:
+    static constexpr UID kRootUID{1};
+    static constexpr UID kWorkspaceUID{2};
+
+    DocumentDatabase(ObjectModel& model, JournalSource& journals, std::string name);
+    ~DocumentDatabase() override;
+    DocumentDatabase(const DocumentDatabase&) = delete;
+    DocumentDatabase& operator=(const DocumentDatabase&) = delete;
+
+    ClassID GetClass(UID uid) const override;
+    bool IsValidUID(UID uid) const override { return Find(uid) != nullptr; }
+    IPMUnknown* Instantiate(UID uid, PMIID iid) const override;
+    UID GetRootUID() const override { return kRootUID; }
+    const IDFile* GetSysFile() const override { return file_ ? &*file_ : nullptr; }
+    const IDFile* GetReadOnlySysFile() const override { return readFrom_ ? &*readFrom_ : nullptr; }
+    void PreDirty(const IPMUnknown* object, ImplementationID impl, int32_t flag) override;
+    void ObjectCreated(Boss& boss, ImplementationID impl, const RegistrationEntry& entry, IPMUnknown* object) override;
+
+    // --- Records ------------------------------------------------------------
+    const ObjectRecord* Find(UID uid) const;
+    template <class T>
+    const T* Get(UID uid) const {
+        const ObjectRecord* r = Find(uid);
+        return r != nullptr ? std::get_if<T>(&r->data) : nullptr;
+    }
+    // The record to change, journalled first; null when absent or of another kind.
+    template <class T>
+    T* Edit(UID uid) {
+        ObjectRecord* r = EditRecord(uid);
+        return r != nullptr ? std::get_if<T>(&r->data) : nullptr;
+    }
+    ObjectRecord* EditRecord(UID uid);
+    // A new object; `wanted` (when loading a file) fixes its UID.
+    UID Create(ClassID cls, Payload data, UID wanted = kInvalidUID);
+    // Removes the object's record; its boss lives on until the document
+    // closes, so that a roll-back can bring the same object back.
+    void Remove(UID uid);
+    // New objects get UIDs from `next` on (a file's own ids stay free).
+    void ReserveUIDs(uint32_t next) {
+        if (next > nextUID_) nextUID_ = next;
+    }
+    const std::map<UID, ObjectRecord>& Records() const { return records_; }
+    const RootRecord& Root() const { return *Get<RootRecord>(kRootUID); }
+    RootRecord& EditRoot() { return *Edit<RootRecord>(kRootUID); }
+    const WorkspaceRecord& Workspace() const { return *Get<WorkspaceRecord>(kWorkspaceUID); }
+
+    // --- Files --------------------------------------------------------------
+    void SetSysFile(std::optional<IDFile> file) { file_ = std::move(file); }
+    void SetReadOnlySysFile(std::optional<IDFile> file) { readFrom_ = std::move(file); }
+
+    // --- Bosses and plug-in data ---------------------------------------------
+    // The object's boss, made on first use; the database holds one reference.
+    Boss* BossOf(UID uid) const;
+    // Streams every live persistent plug-in object into its record (before saving).
+    void StorePluginData();
+    // The persistent plug-in objects of a live boss, streamed.
+    PluginData CapturePluginData(UID uid) const;
+
+    // --- Journal replay (not journalled itself) --------------------------------
+    void RestoreRecord(UID uid, const std::optional<ObjectRecord>& before);
+    void RestorePluginData(UID uid, uint32_t impl, const std::vector<uint8_t>& bytes);
+
+private:
+    void JournalObject(UID uid);
+
+    ObjectModel& model_;
+    JournalSource& journals_;
+    std::map<UID, ObjectRecord> records_;
+    mutable std::map<UID, Boss*> bosses_;
+    uint32_t nextUID_ = 3;
+    std::optional<IDFile> file_;
+    std::optional<IDFile> readFrom_;
+};
+
+// The document behind a database pointer; null for the workspace's and for none.
+inline DocumentDatabase* AsDocument(IDataBase* db) { return dynamic_cast<DocumentDatabase*>(db); }
+
+// The database and UID behind an interface of a document object.
+DocumentDatabase* DatabaseOf(const IPMUnknown* object);
+UID UIDOf(const IPMUnknown* object);
+
+}  // namespace host::doc

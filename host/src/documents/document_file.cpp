@@ -1,0 +1,735 @@
+#include "document_file.h"
+
+#include <rapidjson/document.h>
+#include <rapidjson/error/en.h>
+#include <rapidjson/prettywriter.h>
+#include <rapidjson/stringbuffer.h>
+
+#include <cinttypes>
+#include <cmath>
+#include <cstdio>
+#include <map>
+
+#include "document_database.h"
+#include "host/host_ids.h"
+#include "host/pm_string.h"
+#include "host/text_model.h"
+
+namespace host::doc {
+namespace {
+
+constexpr const char* kFormatName = "vdphost document";
+constexpr int kFormatVersion = 1;
+
+using Value = rapidjson::Value;
+
+struct ItemClassName {
+    ClassID cls;
+    const char* name;
+};
+constexpr ItemClassName kItemClasses[] = {
+    {kFrameItemBoss, "frame"}, {kTextFrameItemBoss, "text"}, {kGroupItemBoss, "group"},
+    {kGuideItemBoss, "guide"}, {kNoteItemBoss, "note"},
+};
+
+// --- Reading ------------------------------------------------------------------
+
+class Reader {
+public:
+    explicit Reader(DocumentDatabase& db) : db_(db) {}
+
+    bool Read(const Value& root);
+    const std::string& Error() const { return error_; }
+
+private:
+    bool Fail(std::string why) {
+        if (error_.empty()) error_ = std::move(why);
+        return false;
+    }
+    UID WantedId(const Value& v) const {
+        auto it = v.FindMember("id");
+        return it != v.MemberEnd() && it->value.IsUint() ? UID{it->value.GetUint()} : kInvalidUID;
+    }
+    bool ReadRect(const Value& v, const char* key, PMRect& out, bool required);
+    bool ReadMatrix(const Value& v, PMMatrix& out);
+    bool ReadPluginData(const Value& v, PluginData& out);
+    UID SwatchNamed(const Value& v, const char* key);
+    bool ReadLayers(const Value& list);
+    bool ReadSpread(const Value& v, bool master, UID& out);
+    bool ReadPage(const Value& v, UID spread, int32_t position, UID& out);
+    bool ReadItem(const Value& v, UID parent, UID& out);
+    bool ReadItemList(const Value& v, const char* key, UID parent, std::vector<UID>& out);
+    bool ReadContent(const Value& v, UID frame, UID& out);
+    bool ReadText(const Value& v, UID frame, ItemRecord& frameRecord);
+    bool ResolveMasters();
+
+    DocumentDatabase& db_;
+    std::string error_;
+    std::map<std::string, UID> swatches_;
+    std::map<std::string, UID> masters_;
+    struct PendingMaster {
+        UID page;
+        std::string name;
+    };
+    std::vector<PendingMaster> pendingMasters_;
+};
+
+uint32_t MaxId(const Value& v) {
+    uint32_t max = 0;
+    if (v.IsObject()) {
+        for (auto m = v.MemberBegin(); m != v.MemberEnd(); ++m) {
+            if (std::string_view(m->name.GetString()) == "id" && m->value.IsUint())
+                max = std::max(max, m->value.GetUint());
+            else
+                max = std::max(max, MaxId(m->value));
+        }
+    } else if (v.IsArray()) {
+        for (const Value& e : v.GetArray()) max = std::max(max, MaxId(e));
+    }
+    return max;
+}
+
+const Value* Member(const Value& v, const char* key) {
+    auto it = v.FindMember(key);
+    return it == v.MemberEnd() ? nullptr : &it->value;
+}
+
+std::string StringMember(const Value& v, const char* key, const char* fallback = "") {
+    const Value* m = Member(v, key);
+    return m != nullptr && m->IsString() ? std::string(m->GetString(), m->GetStringLength()) : fallback;
+}
+
+bool BoolMember(const Value& v, const char* key, bool fallback) {
+    const Value* m = Member(v, key);
+    return m != nullptr && m->IsBool() ? m->GetBool() : fallback;
+}
+
+double NumberMember(const Value& v, const char* key, double fallback) {
+    const Value* m = Member(v, key);
+    return m != nullptr && m->IsNumber() ? m->GetDouble() : fallback;
+}
+
+bool Reader::ReadRect(const Value& v, const char* key, PMRect& out, bool required) {
+    const Value* m = Member(v, key);
+    if (m == nullptr) return required ? Fail(std::string("missing \"") + key + "\"") : true;
+    if (!m->IsArray() || m->Size() != 4) return Fail(std::string("\"") + key + "\" needs four numbers");
+    double n[4];
+    for (rapidjson::SizeType i = 0; i < 4; ++i) {
+        if (!(*m)[i].IsNumber()) return Fail(std::string("\"") + key + "\" needs four numbers");
+        n[i] = (*m)[i].GetDouble();
+    }
+    out = PMRect(n[0], n[1], n[2], n[3]);
+    return true;
+}
+
+bool Reader::ReadMatrix(const Value& v, PMMatrix& out) {
+    const Value* m = Member(v, "matrix");
+    if (m == nullptr) return true;
+    if (!m->IsArray() || m->Size() != 6) return Fail("\"matrix\" needs six numbers");
+    double n[6];
+    for (rapidjson::SizeType i = 0; i < 6; ++i) {
+        if (!(*m)[i].IsNumber()) return Fail("\"matrix\" needs six numbers");
+        n[i] = (*m)[i].GetDouble();
+    }
+    out = PMMatrix{n[0], n[1], n[2], n[3], n[4], n[5]};
+    return true;
+}
+
+bool Reader::ReadPluginData(const Value& v, PluginData& out) {
+    const Value* m = Member(v, "plugInData");
+    if (m == nullptr) return true;
+    if (!m->IsObject()) return Fail("\"plugInData\" must be an object");
+    for (auto e = m->MemberBegin(); e != m->MemberEnd(); ++e) {
+        const std::string key = e->name.GetString();
+        char* end = nullptr;
+        const unsigned long impl = std::strtoul(key.c_str(), &end, 0);
+        if (end == key.c_str() || *end != '\0' || !e->value.IsString())
+            return Fail("bad plug-in data entry \"" + key + "\"");
+        const std::string_view hex(e->value.GetString(), e->value.GetStringLength());
+        if (hex.size() % 2 != 0) return Fail("plug-in data \"" + key + "\" has an odd number of digits");
+        std::vector<uint8_t> bytes(hex.size() / 2);
+        for (size_t i = 0; i < bytes.size(); ++i) {
+            unsigned int byte = 0;
+            if (std::sscanf(std::string(hex.substr(2 * i, 2)).c_str(), "%2x", &byte) != 1)
+                return Fail("plug-in data \"" + key + "\" is not hexadecimal");
+            bytes[i] = static_cast<uint8_t>(byte);
+        }
+        out[static_cast<uint32_t>(impl)] = std::move(bytes);
+    }
+    return true;
+}
+
+UID Reader::SwatchNamed(const Value& v, const char* key) {
+    const Value* m = Member(v, key);
+    if (m == nullptr) return kInvalidUID;
+    if (!m->IsString()) {
+        Fail(std::string("\"") + key + "\" must name a swatch");
+        return kInvalidUID;
+    }
+    auto it = swatches_.find(m->GetString());
+    if (it == swatches_.end()) {
+        Fail(std::string("unknown swatch \"") + m->GetString() + "\"");
+        return kInvalidUID;
+    }
+    return it->second;
+}
+
+bool Reader::ReadLayers(const Value& list) {
+    if (!list.IsArray() || list.Empty()) return Fail("\"layers\" must list at least one layer");
+    for (const Value& v : list.GetArray()) {
+        if (!v.IsObject()) return Fail("a layer must be an object");
+        LayerRecord layer;
+        layer.name = StringMember(v, "name");
+        if (layer.name.empty()) return Fail("a layer needs a name");
+        layer.visible = BoolMember(v, "visible", true);
+        layer.locked = BoolMember(v, "locked", false);
+        layer.printable = BoolMember(v, "printable", true);
+        layer.guide = BoolMember(v, "guide", false);
+        const UID uid = db_.Create(kDocumentLayerBoss, layer, WantedId(v));
+        db_.EditRoot().layers.push_back(uid);
+    }
+    return true;
+}
+
+bool Reader::ReadContent(const Value& v, UID frame, UID& out) {
+    if (!v.IsObject() || StringMember(v, "class") != "placed") return Fail("frame content must be of class \"placed\"");
+    ItemRecord content;
+    content.parent = frame;
+    if (!ReadRect(v, "bounds", content.bounds, true) || !ReadMatrix(v, content.matrix)) return false;
+    content.contentIndex = static_cast<int32_t>(NumberMember(v, "index", 1));
+    out = db_.Create(kPlacedContentBoss, content, WantedId(v));
+    if (const Value* link = Member(v, "link")) {
+        if (!link->IsObject() || StringMember(*link, "file").empty()) return Fail("a link needs a \"file\"");
+        const UID linkUID = db_.Create(kLinkBoss, LinkRecord{out, StringMember(*link, "file")}, WantedId(*link));
+        db_.Edit<ItemRecord>(out)->link = linkUID;
+        db_.EditRoot().links.push_back(linkUID);
+    }
+    PluginData plugins;
+    if (!ReadPluginData(v, plugins)) return false;
+    db_.EditRecord(out)->plugins = std::move(plugins);
+    return true;
+}
+
+bool Reader::ReadText(const Value& v, UID frame, ItemRecord& frameRecord) {
+    ItemRecord column;
+    column.parent = frame;
+    column.bounds = frameRecord.bounds;
+    const Value* columnId = Member(v, "column");
+    const UID columnUID =
+        db_.Create(kTextColumnBoss, column, columnId != nullptr && columnId->IsUint() ? UID{columnId->GetUint()} : kInvalidUID);
+    frameRecord.children.push_back(columnUID);
+
+    const Value* story = Member(v, "story");
+    StoryRecord record;
+    record.column = columnUID;
+    UID storyWanted = kInvalidUID;
+    const Value* inlines = nullptr;
+    if (story != nullptr) {
+        if (!story->IsObject()) return Fail("\"story\" must be an object");
+        record.text = Utf8ToUtf16(StringMember(*story, "text"));
+        storyWanted = WantedId(*story);
+        inlines = Member(*story, "inlines");
+    }
+    const UID storyUID = db_.Create(kStoryBoss, record, storyWanted);
+    db_.Edit<ItemRecord>(columnUID)->story = storyUID;
+
+    size_t anchors = 0;
+    for (char16_t c : record.text) anchors += c == kAnchorChar ? 1 : 0;
+    const size_t given = inlines != nullptr && inlines->IsArray() ? inlines->Size() : 0;
+    if (inlines != nullptr && !inlines->IsArray()) return Fail("\"inlines\" must be a list");
+    if (anchors != given) return Fail("a story needs one inline frame per anchor character U+FFFC");
+    std::vector<UID> inlineUIDs;
+    for (rapidjson::SizeType i = 0; i < given; ++i) {
+        const Value& entry = (*inlines)[i];
+        const Value* frameValue = entry.IsObject() ? Member(entry, "frame") : nullptr;
+        if (frameValue == nullptr) return Fail("an inline needs a \"frame\"");
+        ItemRecord inlineObject;
+        inlineObject.parent = columnUID;
+        inlineObject.story = storyUID;
+        const UID inlineUID = db_.Create(kInlineBoss, inlineObject, WantedId(entry));
+        UID child;
+        if (!ReadItem(*frameValue, inlineUID, child)) return false;
+        db_.Edit<ItemRecord>(inlineUID)->children.push_back(child);
+        inlineUIDs.push_back(inlineUID);
+    }
+    db_.Edit<StoryRecord>(storyUID)->inlines = std::move(inlineUIDs);
+    return true;
+}
+
+bool Reader::ReadItemList(const Value& v, const char* key, UID parent, std::vector<UID>& out) {
+    const Value* list = Member(v, key);
+    if (list == nullptr) return true;
+    if (!list->IsArray()) return Fail(std::string("\"") + key + "\" must be a list");
+    for (const Value& e : list->GetArray()) {
+        UID child;
+        if (!ReadItem(e, parent, child)) return false;
+        out.push_back(child);
+    }
+    return true;
+}
+
+bool Reader::ReadItem(const Value& v, UID parent, UID& out) {
+    if (!v.IsObject()) return Fail("an item must be an object");
+    const std::string className = StringMember(v, "class");
+    ClassID cls;
+    for (const ItemClassName& c : kItemClasses)
+        if (className == c.name) cls = c.cls;
+    if (!cls.IsValid()) return Fail("unknown item class \"" + className + "\"");
+
+    ItemRecord item;
+    item.parent = parent;
+    if (!ReadRect(v, "bounds", item.bounds, cls != kGroupItemBoss) || !ReadMatrix(v, item.matrix)) return false;
+    item.fill = SwatchNamed(v, "fill");
+    item.stroke = SwatchNamed(v, "stroke");
+    if (!error_.empty()) return false;
+    item.strokeWeight = NumberMember(v, "strokeWeight", 0);
+    item.locked = BoolMember(v, "locked", false);
+    if (const Value* m = Member(v, "masterItem"); m != nullptr && m->IsUint()) item.masterItem = UID{m->GetUint()};
+    PluginData plugins;
+    if (!ReadPluginData(v, plugins)) return false;
+
+    out = db_.Create(cls, item, WantedId(v));
+    db_.EditRecord(out)->plugins = std::move(plugins);
+    std::vector<UID> children;
+    if (cls == kGroupItemBoss) {
+        if (!ReadItemList(v, "items", out, children)) return false;
+    } else if (cls == kFrameItemBoss) {
+        if (const Value* content = Member(v, "content")) {
+            UID child;
+            if (!ReadContent(*content, out, child)) return false;
+            children.push_back(child);
+        }
+    } else if (cls == kTextFrameItemBoss) {
+        ItemRecord& record = *db_.Edit<ItemRecord>(out);
+        ItemRecord copy = record;
+        if (!ReadText(v, out, copy)) return false;
+        children = copy.children;
+    }
+    db_.Edit<ItemRecord>(out)->children = std::move(children);
+    return true;
+}
+
+bool Reader::ReadPage(const Value& v, UID spread, int32_t position, UID& out) {
+    if (!v.IsObject()) return Fail("a page must be an object");
+    PageRecord page;
+    page.spread = spread;
+    const PMPoint size = db_.Workspace().pageSize;
+    page.bounds = PMRect(position * size.x, 0, (position + 1) * size.x, size.y);
+    if (!ReadRect(v, "bounds", page.bounds, false)) return false;
+    page.masterPage = static_cast<int32_t>(NumberMember(v, "masterPage", 0));
+    if (const Value* m = Member(v, "overridden"); m != nullptr && m->IsArray())
+        for (const Value& e : m->GetArray())
+            if (e.IsUint()) page.overridden.push_back(UID{e.GetUint()});
+    out = db_.Create(kPageBoss, page, WantedId(v));
+    const std::string master = StringMember(v, "master");
+    if (!master.empty()) pendingMasters_.push_back({out, master});
+    return true;
+}
+
+bool Reader::ReadSpread(const Value& v, bool master, UID& out) {
+    if (!v.IsObject()) return Fail("a spread must be an object");
+    SpreadRecord spread;
+    if (master) {
+        spread.name = StringMember(v, "name");
+        if (spread.name.empty()) return Fail("a master spread needs a name");
+    }
+    out = db_.Create(master ? kMasterSpreadBoss : kSpreadBoss, spread, WantedId(v));
+    if (master) masters_[spread.name] = out;
+    PluginData plugins;
+    if (!ReadPluginData(v, plugins)) return false;
+    db_.EditRecord(out)->plugins = std::move(plugins);
+
+    const Value* pages = Member(v, "pages");
+    if (pages == nullptr || !pages->IsArray() || pages->Empty()) return Fail("a spread needs at least one page");
+    std::vector<UID> pageUIDs;
+    for (rapidjson::SizeType i = 0; i < pages->Size(); ++i) {
+        UID page;
+        if (!ReadPage((*pages)[i], out, static_cast<int32_t>(i), page)) return false;
+        pageUIDs.push_back(page);
+    }
+
+    // One spread layer per document layer, in layer-list order; the file
+    // names the ones that hold items (or gives their ids).
+    const Value* layers = Member(v, "layers");
+    if (layers != nullptr && !layers->IsArray()) return Fail("a spread's \"layers\" must be a list");
+    std::vector<UID> spreadLayers;
+    for (UID docLayer : db_.Root().layers) {
+        const std::string& name = db_.Get<LayerRecord>(docLayer)->name;
+        const Value* entry = nullptr;
+        if (layers != nullptr)
+            for (const Value& e : layers->GetArray())
+                if (e.IsObject() && StringMember(e, "layer") == name) entry = &e;
+        const UID layerUID =
+            db_.Create(kSpreadLayerBoss, SpreadLayerRecord{out, docLayer, {}}, entry ? WantedId(*entry) : kInvalidUID);
+        std::vector<UID> children;
+        if (entry != nullptr && !ReadItemList(*entry, "items", layerUID, children)) return false;
+        db_.Edit<SpreadLayerRecord>(layerUID)->children = std::move(children);
+        spreadLayers.push_back(layerUID);
+    }
+    if (layers != nullptr)
+        for (const Value& e : layers->GetArray()) {
+            bool known = false;
+            for (UID docLayer : db_.Root().layers)
+                known = known || (e.IsObject() && StringMember(e, "layer") == db_.Get<LayerRecord>(docLayer)->name);
+            if (!known) return Fail("a spread names the unknown layer \"" + StringMember(e, "layer") + "\"");
+        }
+    SpreadRecord& record = *db_.Edit<SpreadRecord>(out);
+    record.pages = std::move(pageUIDs);
+    record.layers = std::move(spreadLayers);
+    return true;
+}
+
+bool Reader::ResolveMasters() {
+    for (const PendingMaster& p : pendingMasters_) {
+        auto it = masters_.find(p.name);
+        if (it == masters_.end()) return Fail("unknown master spread \"" + p.name + "\"");
+        db_.Edit<PageRecord>(p.page)->master = it->second;
+    }
+    return true;
+}
+
+bool Reader::Read(const Value& root) {
+    if (!root.IsObject()) return Fail("a document must be a JSON object");
+    if (StringMember(root, "format") != kFormatName) return Fail(std::string("\"format\" must be \"") + kFormatName + "\"");
+    if (NumberMember(root, "version", 0) != kFormatVersion) return Fail("unsupported \"version\"");
+    db_.ReserveUIDs(MaxId(root) + 1);
+
+    RootRecord rootRecord;
+    rootRecord.name = StringMember(root, "name", "Untitled.indd");
+    rootRecord.workspace = DocumentDatabase::kWorkspaceUID;
+    db_.Create(kDocBoss, rootRecord, DocumentDatabase::kRootUID);
+    PluginData plugins;
+    if (!ReadPluginData(root, plugins)) return false;
+    db_.EditRecord(DocumentDatabase::kRootUID)->plugins = std::move(plugins);
+
+    WorkspaceRecord workspace;
+    PMRect size;
+    const Value* pageSize = Member(root, "pageSize");
+    if (pageSize == nullptr || !pageSize->IsArray() || pageSize->Size() != 2 || !(*pageSize)[0].IsNumber() ||
+        !(*pageSize)[1].IsNumber() || (*pageSize)[0].GetDouble() <= 0 || (*pageSize)[1].GetDouble() <= 0)
+        return Fail("\"pageSize\" needs a positive width and height");
+    workspace.pageSize = PMPoint{(*pageSize)[0].GetDouble(), (*pageSize)[1].GetDouble()};
+    db_.Create(kDocWorkspaceBoss, workspace, DocumentDatabase::kWorkspaceUID);
+
+    std::vector<std::string> swatchNames;
+    if (const Value* s = Member(root, "swatches"); s != nullptr && s->IsArray()) {
+        for (const Value& e : s->GetArray())
+            if (e.IsString()) swatchNames.emplace_back(e.GetString());
+    } else {
+        swatchNames = {"None", "Paper", "Black", "Registration"};
+    }
+    if (std::find(swatchNames.begin(), swatchNames.end(), "None") == swatchNames.end())
+        swatchNames.insert(swatchNames.begin(), "None");
+    for (const std::string& name : swatchNames) {
+        const UID uid = db_.Create(kSwatchBoss, SwatchRecord{name});
+        swatches_.emplace(name, uid);
+        db_.Edit<WorkspaceRecord>(DocumentDatabase::kWorkspaceUID)->swatches.push_back(uid);
+    }
+
+    const Value* layers = Member(root, "layers");
+    if (layers == nullptr) return Fail("missing \"layers\"");
+    if (!ReadLayers(*layers)) return false;
+
+    for (const char* key : {"masterSpreads", "spreads"}) {
+        const bool master = std::string_view(key) == "masterSpreads";
+        const Value* list = Member(root, key);
+        if (list == nullptr && master) continue;
+        if (list == nullptr || !list->IsArray()) return Fail(std::string("\"") + key + "\" must be a list");
+        for (const Value& v : list->GetArray()) {
+            UID spread;
+            if (!ReadSpread(v, master, spread)) return false;
+            (master ? db_.EditRoot().masters : db_.EditRoot().spreads).push_back(spread);
+        }
+    }
+    if (db_.Root().spreads.empty()) return Fail("a document needs at least one spread");
+    return ResolveMasters();
+}
+
+// --- Writing -----------------------------------------------------------------
+
+// ASCII output: characters beyond ASCII, the anchor character U+FFFC above all,
+// are written as \uXXXX escapes and stay visible in any editor.
+using Writer = rapidjson::PrettyWriter<rapidjson::StringBuffer, rapidjson::UTF8<>, rapidjson::ASCII<>>;
+
+class DocWriter {
+public:
+    DocWriter(const DocumentDatabase& db, Writer& w) : db_(db), w_(w) {}
+    void Write();
+
+private:
+    void Key(const char* k) { w_.Key(k); }
+    void String(const std::string& s) { w_.String(s.c_str(), static_cast<rapidjson::SizeType>(s.size())); }
+    void Number(double v) {
+        if (std::isfinite(v) && v == std::floor(v) && std::fabs(v) < 1e15)
+            w_.Int64(static_cast<int64_t>(v));
+        else
+            w_.Double(v);
+    }
+    void Id(UID uid) {
+        Key("id");
+        w_.Uint(uid.Get());
+    }
+    void Rect(const char* key, const PMRect& r) {
+        Key(key);
+        w_.StartArray();
+        for (double v : {r.Left(), r.Top(), r.Right(), r.Bottom()}) Number(v);
+        w_.EndArray();
+    }
+    void Matrix(const PMMatrix& m) {
+        if (m.IsIdentity()) return;
+        Key("matrix");
+        w_.StartArray();
+        for (double v : {m.a, m.b, m.c, m.d, m.tx, m.ty}) Number(v);
+        w_.EndArray();
+    }
+    void Plugins(const PluginData& data) {
+        if (data.empty()) return;
+        Key("plugInData");
+        w_.StartObject();
+        for (const auto& [impl, bytes] : data) {
+            char key[16];
+            std::snprintf(key, sizeof key, "0x%" PRIX32, impl);
+            Key(key);
+            std::string hex;
+            hex.reserve(bytes.size() * 2);
+            static constexpr char kDigits[] = "0123456789abcdef";
+            for (uint8_t b : bytes) {
+                hex += kDigits[b >> 4];
+                hex += kDigits[b & 15];
+            }
+            String(hex);
+        }
+        w_.EndObject();
+    }
+    void Swatch(const char* key, UID uid) {
+        const SwatchRecord* s = db_.Get<SwatchRecord>(uid);
+        if (s == nullptr) return;
+        Key(key);
+        String(s->name);
+    }
+    void Spread(UID uid);
+    void Item(UID uid);
+
+    const DocumentDatabase& db_;
+    Writer& w_;
+};
+
+void DocWriter::Item(UID uid) {
+    const ObjectRecord& record = *db_.Find(uid);
+    const ItemRecord& item = std::get<ItemRecord>(record.data);
+    w_.StartObject();
+    Id(uid);
+    Key("class");
+    for (const ItemClassName& c : kItemClasses)
+        if (c.cls == record.cls) w_.String(c.name);
+    if (record.cls != kGroupItemBoss) Rect("bounds", item.bounds);
+    Matrix(item.matrix);
+    Swatch("fill", item.fill);
+    Swatch("stroke", item.stroke);
+    if (item.strokeWeight != 0) {
+        Key("strokeWeight");
+        Number(item.strokeWeight);
+    }
+    if (item.locked) {
+        Key("locked");
+        w_.Bool(true);
+    }
+    if (item.masterItem.IsValid()) {
+        Key("masterItem");
+        w_.Uint(item.masterItem.Get());
+    }
+    if (record.cls == kGroupItemBoss) {
+        Key("items");
+        w_.StartArray();
+        for (UID child : item.children) Item(child);
+        w_.EndArray();
+    } else if (record.cls == kFrameItemBoss && !item.children.empty()) {
+        const UID contentUID = item.children.front();
+        const ObjectRecord& contentRecord = *db_.Find(contentUID);
+        const ItemRecord& content = std::get<ItemRecord>(contentRecord.data);
+        Key("content");
+        w_.StartObject();
+        Id(contentUID);
+        Key("class");
+        w_.String("placed");
+        Rect("bounds", content.bounds);
+        Matrix(content.matrix);
+        if (content.contentIndex != 1) {
+            Key("index");
+            w_.Int(content.contentIndex);
+        }
+        if (const LinkRecord* link = db_.Get<LinkRecord>(content.link)) {
+            Key("link");
+            w_.StartObject();
+            Id(content.link);
+            Key("file");
+            String(link->path);
+            w_.EndObject();
+        }
+        Plugins(contentRecord.plugins);
+        w_.EndObject();
+    } else if (record.cls == kTextFrameItemBoss && !item.children.empty()) {
+        const UID columnUID = item.children.front();
+        const ItemRecord& column = *db_.Get<ItemRecord>(columnUID);
+        Key("column");
+        w_.Uint(columnUID.Get());
+        if (const StoryRecord* story = db_.Get<StoryRecord>(column.story)) {
+            Key("story");
+            w_.StartObject();
+            Id(column.story);
+            Key("text");
+            String(Utf16ToUtf8(story->text));
+            if (!story->inlines.empty()) {
+                Key("inlines");
+                w_.StartArray();
+                for (UID inlineUID : story->inlines) {
+                    w_.StartObject();
+                    Id(inlineUID);
+                    const ItemRecord& inlineObject = *db_.Get<ItemRecord>(inlineUID);
+                    if (!inlineObject.children.empty()) {
+                        Key("frame");
+                        Item(inlineObject.children.front());
+                    }
+                    w_.EndObject();
+                }
+                w_.EndArray();
+            }
+            w_.EndObject();
+        }
+    }
+    Plugins(record.plugins);
+    w_.EndObject();
+}
+
+void DocWriter::Spread(UID uid) {
+    const ObjectRecord& record = *db_.Find(uid);
+    const SpreadRecord& spread = std::get<SpreadRecord>(record.data);
+    w_.StartObject();
+    Id(uid);
+    if (record.cls == kMasterSpreadBoss) {
+        Key("name");
+        String(spread.name);
+    }
+    Key("pages");
+    w_.StartArray();
+    for (UID pageUID : spread.pages) {
+        const PageRecord& page = *db_.Get<PageRecord>(pageUID);
+        w_.StartObject();
+        Id(pageUID);
+        Rect("bounds", page.bounds);
+        if (const SpreadRecord* master = db_.Get<SpreadRecord>(page.master)) {
+            Key("master");
+            String(master->name);
+            Key("masterPage");
+            w_.Int(page.masterPage);
+        }
+        if (!page.overridden.empty()) {
+            Key("overridden");
+            w_.StartArray();
+            for (UID o : page.overridden) w_.Uint(o.Get());
+            w_.EndArray();
+        }
+        w_.EndObject();
+    }
+    w_.EndArray();
+    Key("layers");
+    w_.StartArray();
+    for (UID layerUID : spread.layers) {
+        const SpreadLayerRecord& layer = *db_.Get<SpreadLayerRecord>(layerUID);
+        w_.StartObject();
+        Id(layerUID);
+        Key("layer");
+        String(db_.Get<LayerRecord>(layer.layer)->name);
+        Key("items");
+        w_.StartArray();
+        for (UID child : layer.children) Item(child);
+        w_.EndArray();
+        w_.EndObject();
+    }
+    w_.EndArray();
+    Plugins(record.plugins);
+    w_.EndObject();
+}
+
+void DocWriter::Write() {
+    const RootRecord& root = db_.Root();
+    const WorkspaceRecord& workspace = db_.Workspace();
+    w_.StartObject();
+    Key("format");
+    w_.String(kFormatName);
+    Key("version");
+    w_.Int(kFormatVersion);
+    Key("name");
+    String(root.name);
+    Key("pageSize");
+    w_.StartArray();
+    Number(workspace.pageSize.x);
+    Number(workspace.pageSize.y);
+    w_.EndArray();
+    Key("swatches");
+    w_.StartArray();
+    for (UID s : workspace.swatches) String(db_.Get<SwatchRecord>(s)->name);
+    w_.EndArray();
+    Key("layers");
+    w_.StartArray();
+    for (UID uid : root.layers) {
+        const LayerRecord& layer = *db_.Get<LayerRecord>(uid);
+        w_.StartObject();
+        Id(uid);
+        Key("name");
+        String(layer.name);
+        Key("visible");
+        w_.Bool(layer.visible);
+        Key("locked");
+        w_.Bool(layer.locked);
+        Key("printable");
+        w_.Bool(layer.printable);
+        Key("guide");
+        w_.Bool(layer.guide);
+        w_.EndObject();
+    }
+    w_.EndArray();
+    Key("masterSpreads");
+    w_.StartArray();
+    for (UID uid : root.masters) Spread(uid);
+    w_.EndArray();
+    Key("spreads");
+    w_.StartArray();
+    for (UID uid : root.spreads) Spread(uid);
+    w_.EndArray();
+    Plugins(db_.Find(DocumentDatabase::kRootUID)->plugins);
+    w_.EndObject();
+}
+
+}  // namespace
+
+bool ReadDocumentJson(std::string_view text, DocumentDatabase& db, std::string* error) {
+    rapidjson::Document json;
+    constexpr unsigned kFlags = rapidjson::kParseCommentsFlag | rapidjson::kParseTrailingCommasFlag |
+                                rapidjson::kParseValidateEncodingFlag;
+    json.Parse<kFlags>(text.data(), text.size());
+    if (json.HasParseError()) {
+        if (error != nullptr)
+            *error = std::string(rapidjson::GetParseError_En(json.GetParseError())) + " at offset " +
+                     std::to_string(json.GetErrorOffset());
+        return false;
+    }
+    Reader reader(db);
+    const bool ok = reader.Read(json);
+    if (!ok && error != nullptr) *error = reader.Error();
+    return ok;
+}
+
+std::string WriteDocumentJson(DocumentDatabase& db) {
+    db.StorePluginData();
+    rapidjson::StringBuffer buffer;
+    Writer writer(buffer);
+    writer.SetIndent(' ', 2);
+    writer.SetFormatOptions(rapidjson::kFormatSingleLineArray);
+    DocWriter(db, writer).Write();
+    std::string text(buffer.GetString(), buffer.GetSize());
+    text += '\n';
+    return text;
+}
+
+}  // namespace host::doc

@@ -1,0 +1,381 @@
+// The host's layout commands. Each reads its data interfaces, changes the
+// document through its records (so the open sequence journals every change)
+// and fails with the global error code 1 when its arguments do not fit.
+#include <algorithm>
+#include <string>
+
+#include "command_data_impls.h"
+#include "doc_impl.h"
+#include "host/cmd_utils.h"
+#include "host/host_ids.h"
+#include "host/text_model.h"
+#include "impl_ids.h"
+#include "model_queries.h"
+#include "registrations.h"
+
+namespace host::doc {
+namespace {
+
+// Base of the layout commands: data access and failure.
+class LayoutCommand : public Command {
+public:
+    using Command::Command;
+
+protected:
+    template <class Impl>
+    const Impl* Data(PMIID iid) const {
+        InterfacePtr<IPMUnknown> data(GetBoss(), iid);
+        // The command's boss keeps its data alive while the command runs.
+        return static_cast<const Impl*>(data.get());
+    }
+    DocumentDatabase* ListDb() const { return AsDocument(itemList_.GetDataBase()); }
+    static void Fail() { ErrorUtils::PMSetGlobalErrorCode(kFailure); }
+};
+
+class NewLayerCmd final : public LayoutCommand {
+public:
+    using LayoutCommand::LayoutCommand;
+    void Do() override {
+        const auto* data = Data<NewLayerCmdDataImpl>(IID_INEWLAYERCMDDATA);
+        DocumentDatabase* db = data != nullptr ? AsDocument(data->document.GetDataBase()) : nullptr;
+        if (db == nullptr || data->name.empty()) return Fail();
+        LayerRecord layer;
+        layer.name = data->name.GetUTF8String();
+        layer.visible = data->visible;
+        layer.locked = data->locked;
+        layer.printable = data->printable;
+        const UID uid = db->Create(kDocumentLayerBoss, layer);
+        db->EditRoot().layers.push_back(uid);
+        AddSpreadLayers(*db, uid);
+        itemList_ = UIDList(UIDRef(db, uid));
+    }
+    PMString* CreateName() override { return new PMString("New layer"); }
+};
+
+class MoveToLayerCmd final : public LayoutCommand {
+public:
+    using LayoutCommand::LayoutCommand;
+    void Do() override {
+        const auto* data = Data<UIDDataImpl>(IID_IUIDDATA);
+        DocumentDatabase* db = ListDb();
+        if (data == nullptr || db == nullptr || data->ref.GetDataBase() != db) return Fail();
+        const auto& layers = db->Root().layers;
+        const auto index = std::find(layers.begin(), layers.end(), data->ref.GetUID()) - layers.begin();
+        if (index == static_cast<ptrdiff_t>(layers.size())) return Fail();
+        for (UID item : itemList_) {
+            const SpreadRecord* spread = db->Get<SpreadRecord>(SpreadOf(*db, item));
+            if (spread == nullptr || db->GetClass(ParentOf(*db, item)) != kSpreadLayerBoss) return Fail();
+            const UID target = spread->layers[static_cast<size_t>(index)];
+            DetachItem(*db, item);
+            AttachItem(*db, item, target);
+        }
+    }
+    PMString* CreateName() override { return new PMString("Move to layer"); }
+};
+
+class DeleteCmd final : public LayoutCommand {
+public:
+    using LayoutCommand::LayoutCommand;
+    void Do() override {
+        DocumentDatabase* db = ListDb();
+        if (db == nullptr) return Fail();
+        // Members of a group deleted earlier in the list are gone already.
+        for (UID item : itemList_) DeleteItemTree(*db, item);
+    }
+    PMString* CreateName() override { return new PMString("Delete"); }
+};
+
+class SendBackwardCmd final : public LayoutCommand {
+public:
+    using LayoutCommand::LayoutCommand;
+    void Do() override {
+        DocumentDatabase* db = ListDb();
+        if (db == nullptr || itemList_.IsEmpty()) return Fail();
+        for (UID item : itemList_) {
+            const UID parent = ParentOf(*db, item);
+            std::vector<UID> children = ChildrenOf(*db, parent);
+            auto it = std::find(children.begin(), children.end(), item);
+            // An item already at the back cannot go further back.
+            if (it == children.end() || it == children.begin()) return Fail();
+            const int32_t index = static_cast<int32_t>(it - children.begin());
+            DetachItem(*db, item);
+            AttachItem(*db, item, parent, index - 1);
+        }
+    }
+    PMString* CreateName() override { return new PMString("Send backward"); }
+};
+
+class ApplyMasterCmd final : public LayoutCommand {
+public:
+    using LayoutCommand::LayoutCommand;
+    void Do() override {
+        const auto* data = Data<ApplyMasterCmdDataImpl>(IID_IAPPLYMASTERCMDDATA);
+        DocumentDatabase* db = ListDb();
+        if (data == nullptr || db == nullptr) return Fail();
+        const bool none = data->master.GetUID() == kInvalidUID;
+        const SpreadRecord* master = none ? nullptr : db->Get<SpreadRecord>(data->master.GetUID());
+        if (!none && (data->master.GetDataBase() != db || db->GetClass(data->master.GetUID()) != kMasterSpreadBoss))
+            return Fail();
+        for (UID pageUID : itemList_) {
+            PageRecord* page = db->Edit<PageRecord>(pageUID);
+            if (page == nullptr) return Fail();
+            const auto& pages = db->Get<SpreadRecord>(page->spread)->pages;
+            const auto position = static_cast<int32_t>(std::find(pages.begin(), pages.end(), pageUID) - pages.begin());
+            page->master = none ? kInvalidUID : data->master.GetUID();
+            // A page takes the master page at its own position, or the
+            // master's last page when the master has fewer pages.
+            page->masterPage = none ? 0 : std::min(position, static_cast<int32_t>(master->pages.size()) - 1);
+            page->overridden.clear();
+        }
+    }
+    PMString* CreateName() override { return new PMString("Apply master"); }
+};
+
+class NewSpreadCmd final : public LayoutCommand {
+public:
+    using LayoutCommand::LayoutCommand;
+    void Do() override {
+        const auto* data = Data<NewSpreadCmdDataImpl>(IID_INEWSPREADCMDDATA);
+        DocumentDatabase* db = data != nullptr ? AsDocument(data->document.GetDataBase()) : nullptr;
+        if (db == nullptr || data->spreadCount < 1 || data->pagesPerSpread < 1) return Fail();
+        PMPoint size{data->pageWidth, data->pageHeight};
+        if (size.x <= 0 || size.y <= 0) size = db->Workspace().pageSize;
+        const auto* masterData = Data<IntDataImpl>(IID_INEWSPREADMASTERDATA);
+        const int32_t masterIndex = masterData != nullptr ? masterData->value : -1;
+        UIDList made(db);
+        for (int32_t i = 0; i < data->spreadCount; ++i) {
+            std::string name;
+            if (data->asMaster) name.append("M").append(std::to_string(db->Root().masters.size() + 1));
+            const UID spread = AppendSpread(*db, data->asMaster, data->pagesPerSpread, size, name);
+            if (!data->asMaster && data->position >= 0) {
+                auto& spreads = db->EditRoot().spreads;
+                spreads.pop_back();
+                spreads.insert(spreads.begin() + std::min<size_t>(static_cast<size_t>(data->position) + i, spreads.size()),
+                               spread);
+            }
+            const auto& masters = db->Root().masters;
+            if (masterIndex >= 0 && masterIndex < static_cast<int32_t>(masters.size())) {
+                const UID master = masters[static_cast<size_t>(masterIndex)];
+                const auto masterPages = static_cast<int32_t>(db->Get<SpreadRecord>(master)->pages.size());
+                const std::vector<UID> pages = db->Get<SpreadRecord>(spread)->pages;
+                for (size_t p = 0; p < pages.size(); ++p) {
+                    PageRecord* page = db->Edit<PageRecord>(pages[p]);
+                    page->master = master;
+                    page->masterPage = std::min(static_cast<int32_t>(p), masterPages - 1);
+                }
+            }
+            made.Append(spread);
+        }
+        itemList_ = made;
+    }
+    PMString* CreateName() override { return new PMString("New spread"); }
+};
+
+class MoveSpreadItemsToMasterCmd final : public LayoutCommand {
+public:
+    using LayoutCommand::LayoutCommand;
+    void Do() override {
+        const auto* data = Data<SpreadPairDataImpl>(IID_ISPREADPAIRDATA);
+        DocumentDatabase* db = data != nullptr ? AsDocument(data->first.GetDataBase()) : nullptr;
+        if (db == nullptr || data->second.GetDataBase() != db) return Fail();
+        const SpreadRecord* from = db->Get<SpreadRecord>(data->first.GetUID());
+        const SpreadRecord* to = db->Get<SpreadRecord>(data->second.GetUID());
+        if (from == nullptr || to == nullptr || db->GetClass(data->second.GetUID()) != kMasterSpreadBoss) return Fail();
+        const SpreadRecord source = *from;
+        const SpreadRecord target = *to;
+        for (size_t l = 0; l < source.layers.size() && l < target.layers.size(); ++l) {
+            const std::vector<UID> children = db->Get<SpreadLayerRecord>(source.layers[l])->children;
+            for (UID item : children) {
+                // Each item keeps its place on its page: staging page p maps
+                // to master page p (the last one when the master has fewer).
+                const UID page = OwnerPageOf(*db, item);
+                auto p = std::find(source.pages.begin(), source.pages.end(), page) - source.pages.begin();
+                if (p == static_cast<ptrdiff_t>(source.pages.size())) p = 0;
+                const size_t q = std::min(static_cast<size_t>(p), target.pages.size() - 1);
+                const PMRect& a = db->Get<PageRecord>(source.pages[static_cast<size_t>(p)])->bounds;
+                const PMRect& b = db->Get<PageRecord>(target.pages[q])->bounds;
+                const PMMatrix shift = PMMatrix::Translation(b.Left() - a.Left(), b.Top() - a.Top());
+                DetachItem(*db, item);
+                ItemRecord* record = db->Edit<ItemRecord>(item);
+                record->matrix = record->matrix.Then(shift);
+                record->parent = kInvalidUID;
+                AttachItem(*db, item, target.layers[l]);
+            }
+        }
+    }
+    PMString* CreateName() override { return new PMString("Move items to master"); }
+};
+
+class DeleteSpreadCmd final : public LayoutCommand {
+public:
+    using LayoutCommand::LayoutCommand;
+    void Do() override {
+        DocumentDatabase* db = ListDb();
+        if (db == nullptr || itemList_.IsEmpty()) return Fail();
+        for (UID spread : itemList_) {
+            if (db->Get<SpreadRecord>(spread) == nullptr) return Fail();
+            // A document keeps at least one ordinary spread.
+            const auto& spreads = db->Root().spreads;
+            if (spreads.size() == 1 && spreads.front() == spread) return Fail();
+            DeleteSpreadTree(*db, spread);
+        }
+    }
+    PMString* CreateName() override { return new PMString("Delete spread"); }
+};
+
+class SetItemStateCmd final : public LayoutCommand {
+public:
+    using LayoutCommand::LayoutCommand;
+    void Do() override {
+        const auto* data = Data<BoolDataImpl>(IID_IBOOLDATA);
+        DocumentDatabase* db = ListDb();
+        if (data == nullptr || db == nullptr) return Fail();
+        for (UID item : itemList_) {
+            ItemRecord* record = db->Edit<ItemRecord>(item);
+            if (record == nullptr) return Fail();
+            record->locked = data->value;
+        }
+    }
+    PMString* CreateName() override { return new PMString("Lock position"); }
+};
+
+class ApplyGraphicAttrCmd final : public LayoutCommand {
+public:
+    using LayoutCommand::LayoutCommand;
+    void Do() override {
+        const auto* data = Data<GraphicAttrCmdDataImpl>(IID_IGRAPHICATTRCMDDATA);
+        DocumentDatabase* db = ListDb();
+        if (data == nullptr || db == nullptr) return Fail();
+        for (UID item : itemList_) {
+            ItemRecord* record = db->Edit<ItemRecord>(item);
+            if (record == nullptr) return Fail();
+            if (data->fill) record->fill = *data->fill;
+            if (data->stroke) record->stroke = *data->stroke;
+            if (data->strokeWeight) record->strokeWeight = *data->strokeWeight;
+        }
+    }
+    PMString* CreateName() override { return new PMString("Apply graphic attributes"); }
+};
+
+UID NewFrame(DocumentDatabase& db, UID spreadLayer, const PMRect& bounds, ClassID cls = kFrameItemBoss) {
+    ItemRecord frame;
+    frame.bounds = bounds;
+    const UID uid = db.Create(cls, frame);
+    AttachItem(db, uid, spreadLayer);
+    return uid;
+}
+
+class CreateFrameCmd final : public LayoutCommand {
+public:
+    using LayoutCommand::LayoutCommand;
+    void Do() override {
+        const auto* data = Data<CreateFrameCmdDataImpl>(IID_ICREATEFRAMECMDDATA);
+        DocumentDatabase* db = data != nullptr ? AsDocument(data->spreadLayer.GetDataBase()) : nullptr;
+        if (db == nullptr || db->GetClass(data->spreadLayer.GetUID()) != kSpreadLayerBoss || data->bounds.IsEmpty())
+            return Fail();
+        itemList_ = UIDList(UIDRef(db, NewFrame(*db, data->spreadLayer.GetUID(), data->bounds)));
+    }
+    PMString* CreateName() override { return new PMString("Create frame"); }
+};
+
+class PlaceFileCmd final : public LayoutCommand {
+public:
+    using LayoutCommand::LayoutCommand;
+    void Do() override {
+        const auto* data = Data<PlaceFileCmdDataImpl>(IID_IPLACEFILECMDDATA);
+        DocumentDatabase* db = data != nullptr ? AsDocument(data->spreadLayer.GetDataBase()) : nullptr;
+        if (db == nullptr || db->GetClass(data->spreadLayer.GetUID()) != kSpreadLayerBoss || data->bounds.IsEmpty() ||
+            data->file.empty())
+            return Fail();
+        const UID frame = NewFrame(*db, data->spreadLayer.GetUID(), data->bounds);
+        ItemRecord content;
+        content.parent = frame;
+        content.bounds = data->bounds;
+        content.contentIndex = data->contentIndex;
+        const UID contentUID = db->Create(kPlacedContentBoss, content);
+        const UID link = db->Create(kLinkBoss, LinkRecord{contentUID, data->file.GetPath()});
+        db->Edit<ItemRecord>(contentUID)->link = link;
+        db->Edit<ItemRecord>(frame)->children.push_back(contentUID);
+        db->EditRoot().links.push_back(link);
+        itemList_ = UIDList(UIDRef(db, frame));
+    }
+    PMString* CreateName() override { return new PMString("Place"); }
+};
+
+class CreateTextFrameCmd final : public LayoutCommand {
+public:
+    using LayoutCommand::LayoutCommand;
+    void Do() override {
+        const auto* data = Data<CreateTextFrameCmdDataImpl>(IID_ICREATETEXTFRAMECMDDATA);
+        DocumentDatabase* db = data != nullptr ? AsDocument(data->spreadLayer.GetDataBase()) : nullptr;
+        // An anchor would need an inline frame behind it, which this command
+        // does not make.
+        if (db == nullptr || db->GetClass(data->spreadLayer.GetUID()) != kSpreadLayerBoss || data->bounds.IsEmpty() ||
+            data->text.find(kAnchorChar) != std::u16string::npos)
+            return Fail();
+        const UID frame = NewFrame(*db, data->spreadLayer.GetUID(), data->bounds, kTextFrameItemBoss);
+        // The column fills the frame, as when a document file is read.
+        ItemRecord column;
+        column.parent = frame;
+        column.bounds = data->bounds;
+        const UID columnUID = db->Create(kTextColumnBoss, column);
+        const UID story = db->Create(kStoryBoss, StoryRecord{data->text, {}, columnUID});
+        db->Edit<ItemRecord>(columnUID)->story = story;
+        db->Edit<ItemRecord>(frame)->children.push_back(columnUID);
+        itemList_ = UIDList(UIDRef(db, frame));
+    }
+    PMString* CreateName() override { return new PMString("Create text frame"); }
+};
+
+class OverrideMasterItemsCmd final : public LayoutCommand {
+public:
+    using LayoutCommand::LayoutCommand;
+    void Do() override {
+        DocumentDatabase* db = ListDb();
+        if (db == nullptr || itemList_.IsEmpty()) return Fail();
+        for (UID pageUID : itemList_) {
+            const PageRecord* page = db->Get<PageRecord>(pageUID);
+            if (page == nullptr) return Fail();
+            const SpreadRecord* master = db->Get<SpreadRecord>(page->master);
+            if (master == nullptr || page->masterPage >= static_cast<int32_t>(master->pages.size())) continue;
+            const PMRect pageBox = page->bounds;
+            const PMRect masterBox = db->Get<PageRecord>(master->pages[static_cast<size_t>(page->masterPage)])->bounds;
+            std::vector<UID> items;
+            ItemsOnPage(*db, page->master, page->masterPage, false, false, true, items);
+            const auto& layers = db->Root().layers;
+            const std::vector<UID> pageSpreadLayers = db->Get<SpreadRecord>(page->spread)->layers;
+            for (UID item : items) {
+                const std::vector<UID> hidden = db->Get<PageRecord>(pageUID)->overridden;
+                if (std::find(hidden.begin(), hidden.end(), item) != hidden.end()) continue;
+                const UID docLayer = db->Get<SpreadLayerRecord>(ParentOf(*db, item))->layer;
+                const auto l = std::find(layers.begin(), layers.end(), docLayer) - layers.begin();
+                const UID copy = CopyItemTree(*db, item, pageSpreadLayers[static_cast<size_t>(l)],
+                                              pageBox.Left() - masterBox.Left(), pageBox.Top() - masterBox.Top());
+                db->Edit<ItemRecord>(copy)->masterItem = item;
+                db->Edit<PageRecord>(pageUID)->overridden.push_back(item);
+            }
+        }
+    }
+    PMString* CreateName() override { return new PMString("Override all master items"); }
+};
+
+}  // namespace
+
+void RegisterLayoutCommandImplementations(IImplementationRegistry& registry) {
+    registry.Add(HostEntry<NewLayerCmd>(kNewLayerCmdImpl));
+    registry.Add(HostEntry<MoveToLayerCmd>(kMoveToLayerCmdImpl));
+    registry.Add(HostEntry<DeleteCmd>(kDeleteCmdImpl));
+    registry.Add(HostEntry<SendBackwardCmd>(kSendBackwardCmdImpl));
+    registry.Add(HostEntry<ApplyMasterCmd>(kApplyMasterCmdImpl));
+    registry.Add(HostEntry<NewSpreadCmd>(kNewSpreadCmdImpl));
+    registry.Add(HostEntry<MoveSpreadItemsToMasterCmd>(kMoveSpreadItemsToMasterCmdImpl));
+    registry.Add(HostEntry<DeleteSpreadCmd>(kDeleteSpreadCmdImpl));
+    registry.Add(HostEntry<SetItemStateCmd>(kSetItemStateCmdImpl));
+    registry.Add(HostEntry<ApplyGraphicAttrCmd>(kApplyGraphicAttrCmdImpl));
+    registry.Add(HostEntry<CreateFrameCmd>(kCreateFrameCmdImpl));
+    registry.Add(HostEntry<PlaceFileCmd>(kPlaceFileCmdImpl));
+    registry.Add(HostEntry<OverrideMasterItemsCmd>(kOverrideMasterItemsCmdImpl));
+    registry.Add(HostEntry<CreateTextFrameCmd>(kCreateTextFrameCmdImpl));
+}
+
+}  // namespace host::doc

@@ -1,0 +1,361 @@
+#include "model_queries.h"
+
+#include <algorithm>
+
+#include "host/host_ids.h"
+
+namespace host::doc {
+
+UID ParentOf(const DocumentDatabase& db, UID uid) {
+    if (const ItemRecord* item = db.Get<ItemRecord>(uid)) return item->parent;
+    if (const SpreadLayerRecord* layer = db.Get<SpreadLayerRecord>(uid)) return layer->spread;
+    if (const PageRecord* page = db.Get<PageRecord>(uid)) return page->spread;
+    return kInvalidUID;
+}
+
+std::vector<UID> ChildrenOf(const DocumentDatabase& db, UID uid) {
+    if (const ItemRecord* item = db.Get<ItemRecord>(uid)) return item->children;
+    if (const SpreadLayerRecord* layer = db.Get<SpreadLayerRecord>(uid)) return layer->children;
+    if (const SpreadRecord* spread = db.Get<SpreadRecord>(uid)) return spread->layers;
+    return {};
+}
+
+UID SpreadLayerOf(const DocumentDatabase& db, UID uid) {
+    // Bounded by the document's size: a parent chain never loops.
+    for (UID x = uid; x.IsValid(); x = ParentOf(db, x))
+        if (db.GetClass(x) == kSpreadLayerBoss) return x;
+    return kInvalidUID;
+}
+
+UID SpreadOf(const DocumentDatabase& db, UID uid) {
+    for (UID x = uid; x.IsValid(); x = ParentOf(db, x))
+        if (db.Get<SpreadRecord>(x) != nullptr) return x;
+    return kInvalidUID;
+}
+
+UID TopLevelItemOf(const DocumentDatabase& db, UID uid) {
+    for (UID x = uid; x.IsValid(); x = ParentOf(db, x)) {
+        const ItemRecord* item = db.Get<ItemRecord>(x);
+        if (item == nullptr) return kInvalidUID;
+        if (db.GetClass(item->parent) == kSpreadLayerBoss) return x;
+    }
+    return kInvalidUID;
+}
+
+UID InlineOwnerOf(const DocumentDatabase& db, UID uid) {
+    const ItemRecord* item = db.Get<ItemRecord>(uid);
+    if (item == nullptr || db.GetClass(item->parent) != kInlineBoss) return kInvalidUID;
+    const ItemRecord* inlineObject = db.Get<ItemRecord>(item->parent);
+    const ItemRecord* column = db.Get<ItemRecord>(inlineObject->parent);
+    return column != nullptr ? column->parent : kInvalidUID;
+}
+
+PMRect InnerBounds(const DocumentDatabase& db, UID uid) {
+    const ObjectRecord* r = db.Find(uid);
+    if (r == nullptr) return {};
+    if (const PageRecord* page = std::get_if<PageRecord>(&r->data)) return page->bounds;
+    const ItemRecord* item = std::get_if<ItemRecord>(&r->data);
+    if (item == nullptr) return {};
+    if (r->cls != kGroupItemBoss && r->cls != kInlineBoss) return item->bounds;
+    PMRect box;
+    for (UID child : item->children) box = box.Union(InnerToParent(db, child).TransformBox(InnerBounds(db, child)));
+    return box;
+}
+
+PMMatrix InnerToParent(const DocumentDatabase& db, UID uid) {
+    const ItemRecord* item = db.Get<ItemRecord>(uid);
+    return item != nullptr ? item->matrix : PMMatrix{};
+}
+
+PMMatrix InnerToAncestor(const DocumentDatabase& db, UID uid, UID ancestor) {
+    PMMatrix m;
+    for (UID x = uid; x.IsValid() && x != ancestor; x = ParentOf(db, x)) m = m.Then(InnerToParent(db, x));
+    return m;
+}
+
+PMRect BoundsInSpread(const DocumentDatabase& db, UID uid) {
+    return InnerToAncestor(db, uid, kInvalidUID).TransformBox(InnerBounds(db, uid));
+}
+
+namespace {
+
+double OverlapArea(const PMRect& a, const PMRect& b) {
+    PMRect overlap;
+    return Intersect(a, b, &overlap) ? overlap.Width() * overlap.Height() : 0;
+}
+
+}  // namespace
+
+UID OwnerPageOf(const DocumentDatabase& db, UID item) {
+    const UID top = TopLevelItemOf(db, item);
+    const SpreadRecord* spread = db.Get<SpreadRecord>(SpreadOf(db, top));
+    if (!top.IsValid() || spread == nullptr) return kInvalidUID;
+    const PMRect box = BoundsInSpread(db, top);
+    const PMPoint centre = box.Center();
+    // Left and top edges belong to a page, right and bottom ones to the
+    // next: a centre on the line between two pages is on the right-hand one.
+    for (UID page : spread->pages) {
+        const PMRect& p = db.Get<PageRecord>(page)->bounds;
+        if (centre.x >= p.Left() && centre.x < p.Right() && centre.y >= p.Top() && centre.y < p.Bottom()) return page;
+    }
+    UID best;
+    double bestArea = 0;
+    for (UID page : spread->pages) {
+        const double area = OverlapArea(box, db.Get<PageRecord>(page)->bounds);
+        if (area > bestArea) {
+            bestArea = area;
+            best = page;
+        }
+    }
+    return best;
+}
+
+namespace {
+
+void AppendDescendants(const DocumentDatabase& db, UID uid, std::vector<UID>& out) {
+    for (UID child : ChildrenOf(db, uid)) {
+        out.push_back(child);
+        AppendDescendants(db, child, out);
+    }
+}
+
+}  // namespace
+
+void ItemsOnPage(const DocumentDatabase& db, UID spreadUID, int32_t position, bool includePage, bool includePasteboard,
+                 bool topLevelOnly, std::vector<UID>& out) {
+    const SpreadRecord* spread = db.Get<SpreadRecord>(spreadUID);
+    if (spread == nullptr || position < 0 || position >= static_cast<int32_t>(spread->pages.size())) return;
+    const UID page = spread->pages[static_cast<size_t>(position)];
+    if (includePage) out.push_back(page);
+    for (UID layerUID : spread->layers) {
+        for (UID child : db.Get<SpreadLayerRecord>(layerUID)->children) {
+            const UID owner = OwnerPageOf(db, child);
+            if (owner != page && !(includePasteboard && !owner.IsValid())) continue;
+            out.push_back(child);
+            if (!topLevelOnly) AppendDescendants(db, child, out);
+        }
+    }
+}
+
+std::optional<std::vector<int64_t>> StackingKey(const DocumentDatabase& db, UID uid) {
+    std::vector<int64_t> reversed;
+    UID x = uid;
+    for (;;) {
+        const UID parent = ParentOf(db, x);
+        if (!parent.IsValid()) return std::nullopt;
+        if (const SpreadLayerRecord* layer = db.Get<SpreadLayerRecord>(parent)) {
+            const auto& c = layer->children;
+            reversed.push_back(std::find(c.begin(), c.end(), x) - c.begin());
+            const RootRecord& root = db.Root();
+            const auto& layers = root.layers;
+            reversed.push_back(std::find(layers.begin(), layers.end(), layer->layer) - layers.begin());
+            const auto& masters = root.masters;
+            const auto& spreads = root.spreads;
+            auto m = std::find(masters.begin(), masters.end(), layer->spread);
+            const int64_t spreadRank =
+                m != masters.end()
+                    ? m - masters.begin()
+                    : static_cast<int64_t>(masters.size()) + (std::find(spreads.begin(), spreads.end(), layer->spread) -
+                                                              spreads.begin());
+            reversed.push_back(spreadRank);
+            break;
+        }
+        const ItemRecord* p = db.Get<ItemRecord>(parent);
+        if (p == nullptr) return std::nullopt;
+        auto it = std::find(p->children.begin(), p->children.end(), x);
+        if (it != p->children.end()) {
+            reversed.push_back(it - p->children.begin());
+        } else if (const StoryRecord* story = db.Get<StoryRecord>(p->story)) {
+            // An inline object under the column that shows its story: after
+            // the column's own drawing, in text order.
+            const auto& inl = story->inlines;
+            reversed.push_back(static_cast<int64_t>(p->children.size()) + (std::find(inl.begin(), inl.end(), x) - inl.begin()));
+        } else {
+            return std::nullopt;
+        }
+        x = parent;
+    }
+    return std::vector<int64_t>(reversed.rbegin(), reversed.rend());
+}
+
+std::vector<UID> DocumentPages(const DocumentDatabase& db) {
+    std::vector<UID> pages;
+    for (UID spread : db.Root().spreads) {
+        const auto& p = db.Get<SpreadRecord>(spread)->pages;
+        pages.insert(pages.end(), p.begin(), p.end());
+    }
+    return pages;
+}
+
+// --- Changes ---------------------------------------------------------------------
+
+namespace {
+
+std::vector<UID>* EditableChildren(DocumentDatabase& db, UID parent) {
+    if (db.GetClass(parent) == kSpreadLayerBoss) return &db.Edit<SpreadLayerRecord>(parent)->children;
+    if (ItemRecord* item = db.Edit<ItemRecord>(parent)) return &item->children;
+    return nullptr;
+}
+
+}  // namespace
+
+void DetachItem(DocumentDatabase& db, UID item) {
+    const UID parent = ParentOf(db, item);
+    std::vector<UID>* children = EditableChildren(db, parent);
+    if (children == nullptr) return;
+    auto it = std::find(children->begin(), children->end(), item);
+    if (it != children->end()) children->erase(it);
+}
+
+void AttachItem(DocumentDatabase& db, UID item, UID parent, int32_t index) {
+    std::vector<UID>* children = EditableChildren(db, parent);
+    ItemRecord* record = db.Edit<ItemRecord>(item);
+    if (children == nullptr || record == nullptr) return;
+    record->parent = parent;
+    if (index < 0 || index > static_cast<int32_t>(children->size()))
+        children->push_back(item);
+    else
+        children->insert(children->begin() + index, item);
+}
+
+namespace {
+
+void DeleteSubtree(DocumentDatabase& db, UID uid) {
+    const ItemRecord* item = db.Get<ItemRecord>(uid);
+    if (item == nullptr) return;
+    const ItemRecord copy = *item;
+    for (UID child : copy.children) DeleteSubtree(db, child);
+    if (copy.link.IsValid()) {
+        auto& links = db.EditRoot().links;
+        links.erase(std::remove(links.begin(), links.end(), copy.link), links.end());
+        db.Remove(copy.link);
+    }
+    if (db.GetClass(uid) == kTextColumnBoss) {
+        if (const StoryRecord* story = db.Get<StoryRecord>(copy.story)) {
+            const std::vector<UID> inlines = story->inlines;
+            for (UID inl : inlines) DeleteSubtree(db, inl);
+            db.Remove(copy.story);
+        }
+    }
+    db.Remove(uid);
+}
+
+}  // namespace
+
+void DeleteItemTree(DocumentDatabase& db, UID item) {
+    if (db.Get<ItemRecord>(item) == nullptr) return;
+    if (db.GetClass(ParentOf(db, item)) == kInlineBoss) {
+        // An inline frame goes with its anchor: the story loses the character.
+        const UID inlineUID = ParentOf(db, item);
+        const UID storyUID = db.Get<ItemRecord>(inlineUID)->story;
+        if (StoryRecord* story = db.Edit<StoryRecord>(storyUID)) {
+            auto pos = std::find(story->inlines.begin(), story->inlines.end(), inlineUID) - story->inlines.begin();
+            story->inlines.erase(story->inlines.begin() + pos);
+            int64_t seen = -1;
+            for (size_t i = 0; i < story->text.size(); ++i)
+                if (story->text[i] == u'\uFFFC' && ++seen == pos) {
+                    story->text.erase(i, 1);
+                    break;
+                }
+        }
+        DeleteSubtree(db, inlineUID);
+        return;
+    }
+    DetachItem(db, item);
+    DeleteSubtree(db, item);
+}
+
+namespace {
+
+UID CopySubtree(DocumentDatabase& db, UID uid, UID parent, const PMMatrix* shift) {
+    const ObjectRecord* r = db.Find(uid);
+    if (r == nullptr) return kInvalidUID;
+    const ObjectRecord original = *r;
+    const ItemRecord* item = std::get_if<ItemRecord>(&original.data);
+    if (item == nullptr) return kInvalidUID;
+    ItemRecord copy = *item;
+    copy.parent = parent;
+    copy.children.clear();
+    copy.link = kInvalidUID;
+    copy.story = kInvalidUID;
+    if (shift != nullptr) copy.matrix = copy.matrix.Then(*shift);
+    const UID uidCopy = db.Create(original.cls, copy);
+    db.EditRecord(uidCopy)->plugins = original.plugins;
+    std::vector<UID> children;
+    for (UID child : item->children) children.push_back(CopySubtree(db, child, uidCopy, nullptr));
+    db.Edit<ItemRecord>(uidCopy)->children = children;
+    if (const LinkRecord* link = db.Get<LinkRecord>(item->link)) {
+        const UID linkCopy = db.Create(kLinkBoss, LinkRecord{uidCopy, link->path});
+        db.Edit<ItemRecord>(uidCopy)->link = linkCopy;
+        db.EditRoot().links.push_back(linkCopy);
+    }
+    if (const StoryRecord* story = db.Get<StoryRecord>(item->story); story != nullptr && original.cls == kTextColumnBoss) {
+        const StoryRecord storyOriginal = *story;
+        const UID storyCopy = db.Create(kStoryBoss, StoryRecord{storyOriginal.text, {}, uidCopy});
+        std::vector<UID> inlines;
+        for (UID inl : storyOriginal.inlines) {
+            const UID inlCopy = CopySubtree(db, inl, uidCopy, nullptr);
+            db.Edit<ItemRecord>(inlCopy)->story = storyCopy;
+            inlines.push_back(inlCopy);
+        }
+        db.Edit<StoryRecord>(storyCopy)->inlines = std::move(inlines);
+        db.Edit<ItemRecord>(uidCopy)->story = storyCopy;
+    }
+    return uidCopy;
+}
+
+}  // namespace
+
+UID CopyItemTree(DocumentDatabase& db, UID item, UID parent, double dx, double dy) {
+    const PMMatrix shift = PMMatrix::Translation(dx, dy);
+    const UID copy = CopySubtree(db, item, parent, &shift);
+    if (!copy.IsValid()) return copy;
+    // CopySubtree set the parent; the parent's list gets the copy in front.
+    db.Edit<ItemRecord>(copy)->parent = kInvalidUID;
+    AttachItem(db, copy, parent);
+    return copy;
+}
+
+void DeleteSpreadTree(DocumentDatabase& db, UID spreadUID) {
+    const SpreadRecord* spread = db.Get<SpreadRecord>(spreadUID);
+    if (spread == nullptr) return;
+    const SpreadRecord copy = *spread;
+    for (UID layer : copy.layers) {
+        const std::vector<UID> children = db.Get<SpreadLayerRecord>(layer)->children;
+        for (UID child : children) DeleteSubtree(db, child);
+        db.Remove(layer);
+    }
+    for (UID page : copy.pages) db.Remove(page);
+    RootRecord& root = db.EditRoot();
+    for (auto* list : {&root.spreads, &root.masters}) list->erase(std::remove(list->begin(), list->end(), spreadUID), list->end());
+    db.Remove(spreadUID);
+}
+
+void AddSpreadLayers(DocumentDatabase& db, UID docLayer) {
+    const RootRecord root = db.Root();
+    for (const auto* list : {&root.masters, &root.spreads})
+        for (UID spread : *list) {
+            const UID layer = db.Create(kSpreadLayerBoss, SpreadLayerRecord{spread, docLayer, {}});
+            db.Edit<SpreadRecord>(spread)->layers.push_back(layer);
+        }
+}
+
+UID AppendSpread(DocumentDatabase& db, bool master, int32_t pageCount, PMPoint pageSize, const std::string& name) {
+    const UID spreadUID = db.Create(master ? kMasterSpreadBoss : kSpreadBoss, SpreadRecord{master ? name : "", {}, {}});
+    std::vector<UID> pages;
+    for (int32_t p = 0; p < pageCount; ++p) {
+        PageRecord page;
+        page.spread = spreadUID;
+        page.bounds = PMRect(p * pageSize.x, 0, (p + 1) * pageSize.x, pageSize.y);
+        pages.push_back(db.Create(kPageBoss, page));
+    }
+    std::vector<UID> layers;
+    for (UID docLayer : db.Root().layers) layers.push_back(db.Create(kSpreadLayerBoss, SpreadLayerRecord{spreadUID, docLayer, {}}));
+    SpreadRecord& spread = *db.Edit<SpreadRecord>(spreadUID);
+    spread.pages = std::move(pages);
+    spread.layers = std::move(layers);
+    (master ? db.EditRoot().masters : db.EditRoot().spreads).push_back(spreadUID);
+    return spreadUID;
+}
+
+}  // namespace host::doc

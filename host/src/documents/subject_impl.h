@@ -1,0 +1,34 @@
+// The host's subject: attached observers with their protocols, told of
+// model changes in attach order.
+#pragma once
+
+#include <vector>
+
+#include "host/subject.h"
+
+namespace host::doc {
+
+class SubjectList {
+public:
+    SubjectList() = default;
+    SubjectList(const SubjectList&) = delete;
+    SubjectList& operator=(const SubjectList&) = delete;
+    ~SubjectList() { Clear(); }
+
+    void Attach(IObserver* observer, PMIID protocol, PMIID attachIID);
+    void Detach(IObserver* observer, PMIID protocol, PMIID attachIID);
+    bool IsAttached(const IObserver* observer, PMIID protocol, PMIID attachIID) const;
+    void Notify(ClassID changedBy, ISubject* subject, PMIID protocol, void* changer);
+    void Clear();
+    size_t Count() const { return entries_.size(); }
+
+private:
+    struct Entry {
+        IObserver* observer;  // counted
+        PMIID protocol;
+        PMIID attachIID;
+    };
+    std::vector<Entry> entries_;
+};
+
+}  // namespace host::doc

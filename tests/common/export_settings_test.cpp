@@ -1,0 +1,113 @@
+// Export settings written into the workspace's EPS and PDF preferences, in
+// the order and with the values the host receives.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstring>
+
+#include "common/export_settings.h"
+#include "document_fixture.h"
+#include "host/export_prefs.h"
+
+namespace {
+
+using host::PrefValue;
+
+class ExportSettingsTest : public ::testing::Test {
+protected:
+    host::InterfacePtr<host::IPMUnknown> Workspace() {
+        return host::InterfacePtr<host::IPMUnknown>(host::GetExecutionContextSession()->QueryWorkspace());
+    }
+    std::vector<PrefValue> EPSLog() {
+        return host::InterfacePtr<host::IEPSExportPrefs>(Workspace().get(), host::IID_IEPSEXPORTPREFS)->GetSetterLog();
+    }
+    std::vector<PrefValue> PDFLog() {
+        return host::InterfacePtr<host::IPDFExportPrefs>(Workspace().get(), host::IID_IPDFEXPORTPREFS)->GetSetterLog();
+    }
+    host::UIDRef AddStyle(const char* name) {
+        host::InterfacePtr<host::IFlattenerStyleList> styles(Workspace().get(), host::IID_IFLATTENERSTYLELIST);
+        return styles->AddStyle(host::PMString(name));
+    }
+    static std::array<uint8_t, kPStringFieldSize> Name(const char* text) {
+        std::array<uint8_t, kPStringFieldSize> name{};
+        PStrFromCStr(name.data(), text);
+        return name;
+    }
+
+    doctest::DocumentClassesPlugIn plugIn_;
+};
+
+TEST_F(ExportSettingsTest, EPSForTwoPagesSetsEveryValueInOrder) {
+    const host::UIDRef style = AddStyle("X");
+    const int32_t pages[] = {0, 2};
+    // "VPS Element OPI" 3: both flags; EPS settings 1 and 2.
+    ApplyPageExportPrefs(pages, false, false, 0, 0, 0, 0, 1, 1, 1, 2, Name("X").data());
+    const std::vector<PrefValue> expected = {4,   16,  29, 0.0, 0.0, 0.0, 0.0,         31,
+                                             45,  46,  48, 25,  20,  12,  style.GetUID(), std::string("+1+3")};
+    EXPECT_EQ(EPSLog(), expected);
+    host::InterfacePtr<host::IEPSExportPrefs> prefs(Workspace().get(), host::IID_IEPSEXPORTPREFS);
+    EXPECT_EQ(prefs->GetPageRange().GetUTF8String(), "+1+3");
+    EXPECT_EQ(prefs->GetFlattenerStyle(), style.GetUID());
+}
+
+TEST_F(ExportSettingsTest, ABleedOfOneSixteenSixteenUnitIsNotZero) {
+    ExportOptions& options = JobExportOptions();
+    options = ExportOptions{};
+    options.pdf = true;
+    options.bleedTop = options.bleedLeft = options.bleedBottom = options.bleedRight = 1;
+    ApplyExportOptions(4, true);
+    const double bleed = 1.0 / 65536;
+    const std::vector<PrefValue> expected = {1, bleed, bleed, bleed, bleed, 1, 2, 2, 2, 2};
+    EXPECT_EQ(PDFLog(), expected);
+
+    options.pdf = false;
+    options.bleedTop = options.bleedLeft = options.bleedBottom = options.bleedRight = 9 * 65536;
+    ApplyExportOptions(4, true);
+    const std::vector<PrefValue> log = EPSLog();
+    ASSERT_EQ(log.size(), 16u);
+    EXPECT_EQ(log[2], PrefValue(27));
+    EXPECT_EQ(log[3], PrefValue(9.0));
+    EXPECT_EQ(log[7], PrefValue(30));
+    EXPECT_EQ(log[15], PrefValue(std::string("+5")));
+    options = ExportOptions{};
+}
+
+TEST_F(ExportSettingsTest, UnknownOrEmptyFlattenerStylesGiveUIDZero) {
+    AddStyle("X");
+    EXPECT_EQ(FindFlattenerPreset(Name("Y").data()), host::kInvalidUID);
+    EXPECT_EQ(FindFlattenerPreset(Name("").data()), host::kInvalidUID);
+    EXPECT_NE(FindFlattenerPreset(Name("[High Resolution]").data()), host::kInvalidUID);
+    const int32_t pages[] = {0};
+    ApplyPageExportPrefs(pages, false, false, 0, 0, 0, 0, 0, 0, 0, 0, Name("Y").data());
+    EXPECT_EQ(EPSLog()[14], PrefValue(host::kInvalidUID));
+}
+
+struct OPICase {
+    int vpsElementOpi;
+    std::array<int32_t, 3> eps;  // omit EPS, omit PDF, omit bitmaps
+    std::array<int32_t, 3> pdf;
+};
+
+class OPITest : public ExportSettingsTest, public ::testing::WithParamInterface<OPICase> {};
+
+TEST_P(OPITest, FlagsFollowTheOPISetting) {
+    const int opi = GetParam().vpsElementOpi;
+    const int16_t flagA = opi == 2 || opi == 3;
+    const int16_t flagB = opi == 3;
+    const int32_t pages[] = {0};
+    ApplyPageExportPrefs(pages, false, false, 0, 0, 0, 0, flagA, flagB, 0, 0, Name("").data());
+    const std::vector<PrefValue> eps = EPSLog();
+    EXPECT_EQ((std::array<PrefValue, 3>{eps[9], eps[10], eps[11]}),
+              (std::array<PrefValue, 3>{GetParam().eps[0], GetParam().eps[1], GetParam().eps[2]}));
+    ApplyPageExportPrefs(pages, true, false, 0, 0, 0, 0, flagA, flagB, 0, 0, Name("").data());
+    const std::vector<PrefValue> pdf = PDFLog();
+    EXPECT_EQ((std::array<PrefValue, 3>{pdf[7], pdf[8], pdf[9]}),
+              (std::array<PrefValue, 3>{GetParam().pdf[0], GetParam().pdf[1], GetParam().pdf[2]}));
+    EXPECT_EQ(pdf[5], PrefValue(2)) << "zero bleeds";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, OPITest,
+                         ::testing::Values(OPICase{1, {47, 49, 26}, {2, 2, 2}}, OPICase{2, {47, 48, 25}, {2, 1, 1}},
+                                           OPICase{3, {46, 48, 25}, {1, 1, 1}}));
+
+}  // namespace

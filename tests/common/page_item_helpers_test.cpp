@@ -1,0 +1,143 @@
+// The page-item helpers over the host's documents.
+#include <gtest/gtest.h>
+
+#include <array>
+
+#include "common/page_item_helpers.h"
+#include "document_fixture.h"
+#include "host/document.h"
+#include "host/host_ids.h"
+
+namespace {
+
+using host::UID;
+using host::UIDList;
+using host::UIDRef;
+
+std::vector<UID> Uids(std::initializer_list<uint32_t> values) {
+    std::vector<UID> out;
+    for (uint32_t v : values) out.push_back(UID{v});
+    return out;
+}
+
+class PageItemHelpersTest : public ::testing::Test {
+protected:
+    // Group 40 [frame 41, group 42 [frame 43, text 44, group 45 [frame 46,
+    // note 47]], frame 48]; group 50 [note 51, guide 52]; frame 60 holding
+    // placed content 61; group 70 moved by (100, 50) holding frame 71.
+    static constexpr const char* kItems = R"([
+        {"id": 40, "class": "group", "items": [
+            {"id": 41, "class": "frame", "bounds": [0, 0, 10, 10]},
+            {"id": 42, "class": "group", "items": [
+                {"id": 43, "class": "frame", "bounds": [0, 0, 10, 10]},
+                {"id": 44, "class": "text", "bounds": [0, 0, 10, 10], "column": 49},
+                {"id": 45, "class": "group", "items": [
+                    {"id": 46, "class": "frame", "bounds": [0, 0, 10, 10]},
+                    {"id": 47, "class": "note", "bounds": [0, 0, 10, 10]}]}]},
+            {"id": 48, "class": "frame", "bounds": [0, 0, 10, 10]}]},
+        {"id": 50, "class": "group", "items": [
+            {"id": 51, "class": "note", "bounds": [0, 0, 10, 10]},
+            {"id": 52, "class": "guide", "bounds": [0, 0, 10, 10]}]},
+        {"id": 60, "class": "frame", "bounds": [0, 0, 10, 10],
+         "content": {"id": 61, "class": "placed", "bounds": [0, 0, 10, 10]}},
+        {"id": 70, "class": "group", "matrix": [1, 0, 0, 1, 100, 50], "items": [
+            {"id": 71, "class": "frame", "bounds": [-3, 0, 10, 20]}]}])";
+
+    PageItemHelpersTest() : doc_(plugIn_.Host().NewDocument(doctest::DocumentWith(kItems, 3))) {}
+    UIDRef Ref(uint32_t uid) const { return UIDRef(doc_.GetDataBase(), UID{uid}); }
+
+    doctest::DocumentClassesPlugIn plugIn_;
+    UIDRef doc_;
+};
+
+TEST_F(PageItemHelpersTest, GroupLeavesOfNestedGroupsComeDepthFirstWithoutTheGroups) {
+    UIDList leaves(doc_.GetDataBase());
+    CollectGroupLeaves(Ref(40), leaves);
+    EXPECT_EQ(leaves.Items(), Uids({41, 43, 44, 46, 48})) << "frames and text frames";
+    UIDList frames(doc_.GetDataBase());
+    static constexpr std::array kFramesOnly{host::kFrameItemBoss};
+    CollectGroupLeavesOf(Ref(40), frames, kFramesOnly);
+    EXPECT_EQ(frames.Items(), Uids({41, 43, 46, 48})) << "frames only";
+    UIDList none(doc_.GetDataBase());
+    CollectGroupLeaves(Ref(50), none);
+    EXPECT_TRUE(none.IsEmpty()) << "a group of other classes adds nothing";
+}
+
+TEST_F(PageItemHelpersTest, ItemTreeOfAGroupListsTheMembersBeforeTheGroup) {
+    UIDList tree(doc_.GetDataBase());
+    CollectItemTree(Ref(70), tree);
+    EXPECT_EQ(tree.Items(), Uids({71, 70}));
+    tree.Clear();
+    CollectItemTree(Ref(60), tree);
+    EXPECT_EQ(tree.Items(), Uids({60, 61}));
+    UIDList descendants(doc_.GetDataBase());
+    CollectDescendants(Ref(60), descendants);
+    EXPECT_EQ(descendants.Items(), Uids({60, 61, 60, 61}));
+}
+
+TEST_F(PageItemHelpersTest, AppendingToAnEmptyListBindsItsDatabase) {
+    UIDList list;
+    EXPECT_TRUE(AppendRefToList(list, Ref(41)));
+    EXPECT_EQ(list.GetDataBase(), doc_.GetDataBase());
+    EXPECT_EQ(list.Items(), Uids({41}));
+    AppendRefToList(list, Ref(41));
+    EXPECT_EQ(list.Length(), 2);
+    EXPECT_EQ(GetListRef(list, 1), Ref(41));
+}
+
+TEST_F(PageItemHelpersTest, BoundsInSpreadFollowTheGroupsMatrixAndNeedALayer) {
+    EXPECT_EQ(GetItemBoundsInSpread(Ref(71)), (host::PMRect{97, 50, 110, 70}));
+    EXPECT_EQ(GetItemBoundsInSpread(Ref(70)), (host::PMRect{97, 50, 110, 70}));
+    EXPECT_TRUE(GetItemBoundsInSpread(Ref(21)).IsEmpty()) << "a page lies on no layer";
+    EXPECT_TRUE(GetItemBoundsInSpread(Ref(999)).IsEmpty()) << "no such item";
+}
+
+TEST(PageItemHelpersLetterTest, TextFrameWithTwoInlineGraphics) {
+    doctest::DocumentClassesPlugIn plugIn;
+    const UIDRef doc = plugIn.Host().OpenDocument(doctest::ExamplePath("letter.json"));
+    UIDList tree(doc.GetDataBase());
+    CollectItemTree(UIDRef(doc.GetDataBase(), UID{70}), tree);
+    // The frame, then the first inline object with its frame's tree, the
+    // second, the text column; then the column's chain up to the spread and
+    // the frame again.
+    EXPECT_EQ(tree.Items(), Uids({70, 73, 74, 75, 77, 78, 71, 71, 70, 63, 60, 70}));
+}
+
+struct Position {
+    int32_t page;
+    bool found;
+    int32_t spread;
+    int32_t inSpread;
+};
+
+class FindItemPositionTest : public ::testing::TestWithParam<Position> {};
+
+TEST_P(FindItemPositionTest, LocatesAPageAmongTheSpreads) {
+    doctest::DocumentClassesPlugIn plugIn;
+    // One two-page spread, then a one-page spread.
+    const std::string text = R"({"format": "vdphost document", "version": 1, "pageSize": [100, 100],
+        "layers": [{"name": "L"}], "spreads": [{"pages": [{}, {}]}, {"pages": [{}]}]})";
+    const UIDRef doc = plugIn.Host().NewDocument(text);
+    host::InterfacePtr<host::IDocument> document(doc, host::IID_IDOCUMENT);
+    int32_t spread = 77, inSpread = 77;
+    EXPECT_EQ(FindItemPosition(document.get(), GetParam().page, spread, inSpread), GetParam().found);
+    EXPECT_EQ(spread, GetParam().spread);
+    EXPECT_EQ(inSpread, GetParam().inSpread);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FindItemPositionTest,
+                         ::testing::Values(Position{0, true, 0, 0}, Position{1, true, 0, 1}, Position{2, true, 1, 0},
+                                           // Past the last page: no spread, and the page output untouched.
+                                           Position{3, false, -1, 77}, Position{-1, false, -1, 77}));
+
+TEST(FindItemPositionLetterTest, TheFirstPageOfTheSecondSingleSpreadIsSpreadOnePageZero) {
+    doctest::DocumentClassesPlugIn plugIn;
+    const UIDRef doc = plugIn.Host().OpenDocument(doctest::ExamplePath("letter.json"));
+    host::InterfacePtr<host::IDocument> document(doc, host::IID_IDOCUMENT);
+    int32_t spread = -5, inSpread = -5;
+    ASSERT_TRUE(FindItemPosition(document.get(), 1, spread, inSpread));
+    EXPECT_EQ(spread, 1);
+    EXPECT_EQ(inSpread, 0);
+}
+
+}  // namespace

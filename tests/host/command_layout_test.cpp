@@ -1,0 +1,250 @@
+// The host's layout commands, each on a small document.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "document_test_support.h"
+#include "host/cmd_utils.h"
+#include "host/command_data.h"
+#include "host/document.h"
+#include "host/hierarchy.h"
+#include "host/host_ids.h"
+#include "host/layer.h"
+#include "host/link_manager.h"
+#include "host/page_item.h"
+#include "host/page_item_utils.h"
+#include "host/page_list.h"
+#include "host/script_args.h"
+#include "host/spread.h"
+
+namespace {
+
+using doctest::Query;
+using host::InterfacePtr;
+using host::UID;
+
+// Back: frames 40, 41, 42 (back to front); Front: frame 50 and group 51 of
+// frames 52 and 53 (53 holds a placed file).
+const std::string kItems = R"([{"id": 50, "class": "frame", "bounds": [10, 10, 60, 60]},
+    {"id": 51, "class": "group", "items": [{"id": 52, "class": "frame", "bounds": [100, 10, 150, 60]},
+        {"id": 53, "class": "frame", "bounds": [200, 10, 250, 60],
+         "content": {"id": 54, "class": "placed", "bounds": [200, 10, 250, 60], "link": {"id": 55, "file": "/art/a.eps"}}}]}])";
+const std::string kBackItems = R"("items": [{"id": 40, "class": "frame", "bounds": [0, 0, 5, 5]},
+    {"id": 41, "class": "frame", "bounds": [0, 0, 6, 6]}, {"id": 42, "class": "frame", "bounds": [0, 0, 7, 7]}])";
+
+class LayoutCommandTest : public ::testing::Test {
+protected:
+    LayoutCommandTest() {
+        std::string text = doctest::SimpleDocument(kItems, 2);
+        text.replace(text.find("\"items\": []"), 11, kBackItems);
+        doc_ = t_.New(text);
+        db_ = doc_.GetDataBase();
+    }
+    host::ErrorCode Run(host::ClassID cls, std::vector<UID> items, const std::function<void(host::ICommand*)>& setup = {}) {
+        InterfacePtr<host::ICommand> command(host::CmdUtils::CreateCommand(cls));
+        if (!command) return -1;
+        host::UIDList list(db_);
+        for (UID uid : items) list.Append(uid);
+        command->SetItemList(list);
+        if (setup) setup(command.get());
+        const host::ErrorCode result = host::CmdUtils::ProcessCommand(command.get());
+        made_ = *command->GetItemList();
+        return result;
+    }
+    std::vector<UID> Children(UID uid) {
+        auto h = Query<host::IHierarchy>(db_, uid, host::IID_IHIERARCHY);
+        std::vector<UID> out;
+        for (int32_t i = 0; h && i < h->GetChildCount(); ++i) out.push_back(h->GetChildUID(i));
+        return out;
+    }
+    template <class I>
+    InterfacePtr<I> Data(host::ICommand* command, host::PMIID iid) {
+        return InterfacePtr<I>(command, iid);
+    }
+
+    doctest::DocumentHostTest t_;
+    host::UIDRef doc_;
+    host::IDataBase* db_ = nullptr;
+    host::UIDList made_;
+};
+
+TEST_F(LayoutCommandTest, NewLayerComesInFrontWithASpreadLayerOnEverySpread) {
+    ASSERT_EQ(Run(host::kNewLayerCmdBoss, {}, [&](host::ICommand* c) {
+                  const host::PMString name("_Tallowgrain_");
+                  Data<host::INewLayerCmdData>(c, host::IID_INEWLAYERCMDDATA)
+                      ->Set(doc_, &name, true, false, true, false, false, true, true);
+              }),
+              host::kSuccess);
+    ASSERT_EQ(made_.Length(), 1);
+    InterfacePtr<host::ILayerList> layers(doc_, host::IID_ILAYERLIST);
+    EXPECT_EQ(layers->GetCount(), 3);
+    EXPECT_EQ(layers->GetNthLayerUID(2), made_.At(0));
+    auto spread = Query<host::ISpread>(db_, UID{20}, host::IID_ISPREAD);
+    ASSERT_EQ(spread->GetNumLayers(), 3);
+    auto spreadLayer = Query<host::ISpreadLayer>(db_, spread->GetSpreadLayerUID(2), host::IID_ISPREADLAYER);
+    EXPECT_EQ(spreadLayer->GetDocLayerUID(), made_.At(0));
+    EXPECT_TRUE(spreadLayer->IsVisible());
+}
+
+TEST_F(LayoutCommandTest, MoveToLayerPutsTheItemsInFrontOnTheTargetLayer) {
+    ASSERT_EQ(Run(host::kMoveToLayerCmdBoss, {UID{51}, UID{40}},
+                  [&](host::ICommand* c) {
+                      Data<host::IUIDData>(c, host::IID_IUIDDATA)->Set(host::UIDRef(db_, UID{10}));
+                  }),
+              host::kSuccess);
+    EXPECT_EQ(Children(UID{30}), (std::vector<UID>{UID{41}, UID{42}, UID{51}, UID{40}}));
+    EXPECT_EQ(Children(UID{31}), (std::vector<UID>{UID{50}}));
+}
+
+TEST_F(LayoutCommandTest, SendBackwardMovesOneStepAndFailsAtTheBack) {
+    EXPECT_EQ(Run(host::kSendBackwardCmdBoss, {UID{42}}), host::kSuccess);
+    EXPECT_EQ(Children(UID{30}), (std::vector<UID>{UID{40}, UID{42}, UID{41}}));
+    EXPECT_EQ(Run(host::kSendBackwardCmdBoss, {UID{40}}), 1);
+    EXPECT_EQ(host::ErrorUtils::PMGetGlobalErrorCode(), 1);
+    EXPECT_EQ(Children(UID{30}), (std::vector<UID>{UID{40}, UID{42}, UID{41}}));
+}
+
+TEST_F(LayoutCommandTest, DeletingAGroupTakesItsMembersContentAndLinks) {
+    ASSERT_EQ(Run(host::kDeleteCmdBoss, {UID{51}}), host::kSuccess);
+    EXPECT_EQ(Children(UID{31}), (std::vector<UID>{UID{50}}));
+    for (UID gone : {UID{51}, UID{52}, UID{53}, UID{54}, UID{55}}) EXPECT_FALSE(db_->IsValidUID(gone)) << gone.Get();
+    InterfacePtr<host::ILinkManager> links(doc_, host::IID_ILINKMANAGER);
+    EXPECT_EQ(links->GetLinkCount(), 0);
+    EXPECT_EQ(Run(host::kDeleteItemsCmdBoss, {UID{40}, UID{41}}), host::kSuccess);
+    EXPECT_EQ(Children(UID{30}), (std::vector<UID>{UID{42}}));
+}
+
+TEST_F(LayoutCommandTest, NewSpreadBecomesTheLastWithItsMaster) {
+    ASSERT_EQ(Run(host::kNewSpreadCmdBoss, {}, [&](host::ICommand* c) {
+                  Data<host::INewSpreadCmdData>(c, host::IID_INEWSPREADCMDDATA)
+                      ->Set(doc_, 1, -1, false, 2, 0, 0, 0, 612, 792);
+                  Data<host::IIntData>(c, host::IID_INEWSPREADMASTERDATA)->Set(-1);
+              }),
+              host::kSuccess);
+    InterfacePtr<host::ISpreadList> spreads(doc_, host::IID_ISPREADLIST);
+    ASSERT_EQ(spreads->GetSpreadCount(), 2);
+    EXPECT_EQ(spreads->GetNthSpreadUID(1), made_.At(0));
+    InterfacePtr<host::IPageList> pages(doc_, host::IID_IPAGELIST);
+    EXPECT_EQ(pages->GetPageCount(), 4);
+    auto spread = Query<host::ISpread>(db_, made_.At(0), host::IID_ISPREAD);
+    EXPECT_EQ(spread->GetNumLayers(), 2);
+    auto layout = InterfacePtr<host::ILayoutUtils>(
+        static_cast<host::ILayoutUtils*>(host::UtilsBoss::QueryUtils(host::IID_ILAYOUTUTILS)));
+    EXPECT_EQ(layout->GetPageBounds(host::UIDRef(db_, spread->GetNthPageUID(1)), host::PMMatrix{}, 1),
+              (host::PMRect{612, 0, 1224, 792}));
+}
+
+TEST_F(LayoutCommandTest, DeleteSpreadKeepsTheLastOrdinarySpread) {
+    EXPECT_EQ(Run(host::kDeleteSpreadCmdBoss, {UID{20}}), 1);
+    InterfacePtr<host::ISpreadList> spreads(doc_, host::IID_ISPREADLIST);
+    EXPECT_EQ(spreads->GetSpreadCount(), 1);
+}
+
+TEST_F(LayoutCommandTest, ItemStateGraphicAttributesFramesAndPlacedFiles) {
+    ASSERT_EQ(Run(host::kSetItemStateCmdBoss, {UID{50}},
+                  [&](host::ICommand* c) { Data<host::IBoolData>(c, host::IID_IBOOLDATA)->Set(true); }),
+              host::kSuccess);
+    EXPECT_EQ(Query<host::IItemState>(db_, UID{50}, host::IID_IITEMSTATE)->GetState(0, 0), 1);
+
+    InterfacePtr<host::IDocument> document(doc_, host::IID_IDOCUMENT);
+    InterfacePtr<host::ISwatchList> swatches(document->GetDocWorkSpace(), host::IID_ISWATCHLIST);
+    const UID none = swatches->FindSwatch(host::PMString("None"));
+    ASSERT_TRUE(none.IsValid());
+    ASSERT_EQ(Run(host::kApplyGraphicAttrCmdBoss, {UID{50}},
+                  [&](host::ICommand* c) {
+                      auto data = Data<host::IGraphicAttrCmdData>(c, host::IID_IGRAPHICATTRCMDDATA);
+                      data->SetFillSwatch(none);
+                      data->SetStrokeSwatch(none);
+                      data->SetStrokeWeight(0);
+                  }),
+              host::kSuccess);
+    auto style = Query<host::IGraphicStyle>(db_, UID{50}, host::IID_IGRAPHICSTYLE);
+    EXPECT_EQ(style->GetFillSwatch(), none);
+    EXPECT_EQ(style->GetStrokeWeight(), 0);
+
+    ASSERT_EQ(Run(host::kCreateFrameCmdBoss, {},
+                  [&](host::ICommand* c) {
+                      Data<host::ICreateFrameCmdData>(c, host::IID_ICREATEFRAMECMDDATA)
+                          ->Set(host::UIDRef(db_, UID{31}), host::PMRect{-9, -9, 621, 801});
+                  }),
+              host::kSuccess);
+    EXPECT_EQ(Children(UID{31}).back(), made_.At(0));
+
+    ASSERT_EQ(Run(host::kPlaceFileCmdBoss, {},
+                  [&](host::ICommand* c) {
+                      Data<host::IPlaceFileCmdData>(c, host::IID_IPLACEFILECMDDATA)
+                          ->Set(host::IDFile("/runs/vdp_Test_0001.eps"), host::UIDRef(db_, UID{31}),
+                                host::PMRect{0, 0, 612, 792}, 1);
+                  }),
+              host::kSuccess);
+    const std::vector<UID> content = Children(made_.At(0));
+    ASSERT_EQ(content.size(), 1u);
+    EXPECT_EQ(db_->GetClass(content[0]), host::kPlacedContentBoss);
+    InterfacePtr<host::ILinkManager> links(doc_, host::IID_ILINKMANAGER);
+    host::UIDList found;
+    links->QueryLinksByObjectUID(content[0], &found);
+    ASSERT_EQ(found.Length(), 1);
+    InterfacePtr<host::ILinkResource> resource(links->QueryResourceByUID(found.At(0)));
+    EXPECT_EQ(resource->GetName(1).GetUTF8String(), "/runs/vdp_Test_0001.eps");
+}
+
+TEST_F(LayoutCommandTest, RelinkPointsALinkIntoAFolder) {
+    auto linkUtils = InterfacePtr<host::ILinkUtils>(
+        static_cast<host::ILinkUtils*>(host::UtilsBoss::QueryUtils(host::IID_ILINKUTILS)));
+    auto uriUtils = InterfacePtr<host::IURIUtils>(
+        static_cast<host::IURIUtils*>(host::UtilsBoss::QueryUtils(host::IID_IURIUTILS)));
+    ASSERT_TRUE(linkUtils && uriUtils);
+    EXPECT_TRUE(linkUtils->CanBeRelinked(host::UIDRef(db_, UID{55})));
+    EXPECT_FALSE(linkUtils->CanBeRelinked(host::UIDRef(db_, UID{53})));
+    host::URI uri;
+    ASSERT_TRUE(uriUtils->IDFileToURI(host::IDFile("/tmp/TempFiles/"), &uri));
+    EXPECT_EQ(uri.text, "file:///tmp/TempFiles/");
+    EXPECT_EQ(linkUtils->RelinkLinks(host::UIDList(host::UIDRef(db_, UID{55})), uri, 0), host::kSuccess);
+    InterfacePtr<host::ILinkManager> links(doc_, host::IID_ILINKMANAGER);
+    InterfacePtr<host::ILinkResource> resource(links->QueryResourceByUID(UID{55}));
+    EXPECT_EQ(resource->GetName(1).GetUTF8String(), "/tmp/TempFiles/a.eps");
+}
+
+TEST(MasterCommandTest, ApplyOverrideAndCarryItemsBackToTheMaster) {
+    vdptest::TestHost h({});
+    const host::UIDRef doc = h->OpenDocument(doctest::ExamplePath("letter.json"));
+    host::IDataBase* db = doc.GetDataBase();
+    const auto run = [&](host::ClassID cls, host::UIDList items, const std::function<void(host::ICommand*)>& setup) {
+        InterfacePtr<host::ICommand> command(host::CmdUtils::CreateCommand(cls));
+        command->SetItemList(items);
+        if (setup) setup(command.get());
+        return host::CmdUtils::ProcessCommand(command.get());
+    };
+    // Page 2 overrides its master items: copies land on its own layers, and
+    // the master items no longer show there.
+    auto masters = InterfacePtr<host::IMasterPageUtils>(
+        static_cast<host::IMasterPageUtils*>(host::UtilsBoss::QueryUtils(host::IID_IMASTERPAGEUTILS)));
+    const host::UIDList page2{host::UIDRef(db, UID{61})};
+    EXPECT_EQ(masters->CreateOverrideMasterItemsCmd(page2, 0, 13), nullptr);
+    InterfacePtr<host::ICommand> override(masters->CreateOverrideMasterItemsCmd(page2, 0, 14));
+    ASSERT_EQ(host::CmdUtils::ProcessCommand(override.get()), host::kSuccess);
+    EXPECT_NE(masters->IsMasterItemHidden(host::UIDRef(db, UID{30}), host::UIDRef(db, UID{61})), 0);
+    EXPECT_EQ(masters->IsMasterItemHidden(host::UIDRef(db, UID{30}), host::UIDRef(db, UID{41})), 0);
+    auto letterhead = Query<host::IHierarchy>(db, UID{62}, host::IID_IHIERARCHY);
+    ASSERT_EQ(letterhead->GetChildCount(), 2);
+
+    // Without a master, page 2 keeps its copies; then they go back onto the
+    // master spread.
+    ASSERT_EQ(run(host::kApplyMasterCmdBoss, page2,
+                  [&](host::ICommand* c) {
+                      InterfacePtr<host::IApplyMasterCmdData>(c, host::IID_IAPPLYMASTERCMDDATA)->Set(host::UIDRef::gNull, true);
+                  }),
+              host::kSuccess);
+    EXPECT_EQ(Query<host::IMasterPage>(db, UID{61}, host::IID_IMASTERPAGE)->GetMasterSpreadUID(), host::kInvalidUID);
+    ASSERT_EQ(run(host::kMoveSpreadItemsToMasterCmdBoss, {},
+                  [&](host::ICommand* c) {
+                      InterfacePtr<host::ISpreadPairData>(c, host::IID_ISPREADPAIRDATA)
+                          ->Set(host::UIDRef(db, UID{60}), host::UIDRef(db, UID{20}));
+                  }),
+              host::kSuccess);
+    EXPECT_EQ(letterhead->GetChildCount(), 0);
+    EXPECT_EQ(Query<host::IHierarchy>(db, UID{22}, host::IID_IHIERARCHY)->GetChildCount(), 4);
+    EXPECT_EQ(Query<host::IHierarchy>(db, UID{23}, host::IID_IHIERARCHY)->GetChildCount(), 1);
+}
+
+}  // namespace

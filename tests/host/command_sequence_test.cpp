@@ -1,0 +1,172 @@
+// Command sequences: a roll-back puts the document back exactly as it was,
+// host objects and plug-in data alike; a failing command leaves nothing.
+#include <gtest/gtest.h>
+
+#include "document_test_support.h"
+#include "host/cmd_utils.h"
+#include "host/command_data.h"
+#include "host/host_ids.h"
+#include "host/layer.h"
+#include "host/link_manager.h"
+#include "host/page_item_utils.h"
+#include "host/pm_stream.h"
+#include "host/script_args.h"
+#include "support/fake_plugin.h"
+
+namespace {
+
+using host::InterfacePtr;
+using host::UID;
+
+// A plug-in's persistent number on frames; it marks itself dirty before it
+// changes, as persistent plug-in data must.
+constexpr host::PMIID IID_ICOUNTER{0x7E6001};
+constexpr uint32_t kCounterImpl = 0x7E6101;
+
+class ICounter : public host::IPMUnknown {
+public:
+    virtual int32_t Get() const = 0;
+    virtual void Set(int32_t value) = 0;
+};
+
+class Counter final : public host::CPMUnknown<ICounter> {
+public:
+    using CPMUnknown::CPMUnknown;
+    int32_t Get() const override { return value_; }
+    void Set(int32_t value) override {
+        if (host::IDataBase* db = host::GetDataBase(this)) db->PreDirty(this, host::ImplementationID{}, 1);
+        value_ = value;
+    }
+    void ReadWrite(host::IPMStream* stream, host::ImplementationID) { stream->XferInt32(value_); }
+
+private:
+    int32_t value_ = 0;
+};
+
+class CommandSequenceTest : public ::testing::Test {
+protected:
+    CommandSequenceTest() {
+        plugIn_.Implementation<Counter>(kCounterImpl, true);
+        plugIn_.AddIn(host::kFrameItemBoss, {{IID_ICOUNTER, host::ImplementationID{kCounterImpl}}});
+        host_ = std::make_unique<vdptest::TestHost>(vdptest::TestHostOptions{.inProcessPlugIns = {&plugIn_}});
+        doc_ = (*host_)->OpenDocument(doctest::ExamplePath("letter.json"));
+        db_ = doc_.GetDataBase();
+    }
+    std::string Text() { return (*host_)->DocumentText(doc_); }
+    host::ErrorCode Run(host::ClassID cls, std::vector<UID> items, const std::function<void(host::ICommand*)>& setup = {}) {
+        InterfacePtr<host::ICommand> command(host::CmdUtils::CreateCommand(cls));
+        host::UIDList list(db_);
+        for (UID uid : items) list.Append(uid);
+        command->SetItemList(list);
+        if (setup) setup(command.get());
+        const host::ErrorCode result = host::CmdUtils::ProcessCommand(command.get());
+        made_ = *command->GetItemList();
+        return result;
+    }
+    void SetCounter(UID frame, int32_t value) {
+        InterfacePtr<ICounter> counter(host::UIDRef(db_, frame), IID_ICOUNTER);
+        ASSERT_TRUE(counter);
+        counter->Set(value);
+    }
+    // What a merge and an optimiser pass do to a document, in one go.
+    void ChangeEverything() {
+        const host::PMString name("_Tallowgrain_");
+        ASSERT_EQ(Run(host::kNewLayerCmdBoss, {},
+                      [&](host::ICommand* c) {
+                          InterfacePtr<host::INewLayerCmdData>(c, host::IID_INEWLAYERCMDDATA)
+                              ->Set(doc_, &name, true, false, true, false, false, true, true);
+                      }),
+                  0);
+        const UID layer = made_.At(0);
+        ASSERT_EQ(Run(host::kNewSpreadCmdBoss, {},
+                      [&](host::ICommand* c) {
+                          InterfacePtr<host::INewSpreadCmdData>(c, host::IID_INEWSPREADCMDDATA)
+                              ->Set(doc_, 1, -1, false, 1, 0, 0, 0, 0, 0);
+                          InterfacePtr<host::IIntData>(c, host::IID_INEWSPREADMASTERDATA)->Set(0);
+                      }),
+                  0);
+        ASSERT_EQ(Run(host::kMoveToLayerCmdBoss, {UID{50}, UID{53}},
+                      [&](host::ICommand* c) {
+                          InterfacePtr<host::IUIDData>(c, host::IID_IUIDDATA)->Set(host::UIDRef(db_, layer));
+                      }),
+                  0);
+        ASSERT_EQ(Run(host::kDeleteCmdBoss, {UID{70}}), 0);
+        ASSERT_EQ(Run(host::kSetItemStateCmdBoss, {UID{54}},
+                      [&](host::ICommand* c) { InterfacePtr<host::IBoolData>(c, host::IID_IBOOLDATA)->Set(true); }),
+                  0);
+        auto masters = InterfacePtr<host::IMasterPageUtils>(
+            static_cast<host::IMasterPageUtils*>(host::UtilsBoss::QueryUtils(host::IID_IMASTERPAGEUTILS)));
+        InterfacePtr<host::ICommand> override(masters->CreateOverrideMasterItemsCmd(host::UIDList(host::UIDRef(db_, UID{41})), 0, 14));
+        ASSERT_EQ(host::CmdUtils::ProcessCommand(override.get()), 0);
+        InterfacePtr<host::ILayerList> layers(doc_, host::IID_ILAYERLIST);
+        InterfacePtr<host::IDocumentLayer>(layers->QueryLayer(0))->SetLocked(true);
+        auto links = InterfacePtr<host::ILinkUtils>(
+            static_cast<host::ILinkUtils*>(host::UtilsBoss::QueryUtils(host::IID_ILINKUTILS)));
+        ASSERT_EQ(links->RelinkLinks(host::UIDList(host::UIDRef(db_, UID{32})), host::URI{"file:///temp/"}, 0), 0);
+        SetCounter(UID{54}, 7);
+    }
+
+    vdptest::FakePlugIn plugIn_;
+    std::unique_ptr<vdptest::TestHost> host_;
+    host::UIDRef doc_;
+    host::IDataBase* db_ = nullptr;
+    host::UIDList made_;
+};
+
+TEST_F(CommandSequenceTest, RollingBackAnAbortableSequenceRestoresTheDocumentExactly) {
+    SetCounter(UID{54}, 3);
+    const std::string before = Text();
+    host::ICommandSequence* sequence = host::CmdUtils::BeginAbortableCmdSeq();
+    ASSERT_NE(sequence, nullptr);
+    ChangeEverything();
+    ASSERT_NE(Text(), before);
+    EXPECT_EQ(host::CmdUtils::RollBackCommandSequence(sequence), 0);
+    EXPECT_EQ(Text(), before);
+    EXPECT_EQ(InterfacePtr<ICounter>(host::UIDRef(db_, UID{54}), IID_ICOUNTER)->Get(), 3);
+    EXPECT_EQ(host::CmdUtils::EndCommandSequence(sequence), 0);
+    EXPECT_EQ(host::CmdUtils::SequenceDepth(), 0);
+
+    // The restored document goes on working, and a second pass rolls back too.
+    sequence = host::CmdUtils::BeginAbortableCmdSeq();
+    ChangeEverything();
+    host::CmdUtils::RollBackCommandSequence(sequence);
+    host::CmdUtils::EndCommandSequence(sequence);
+    EXPECT_EQ(Text(), before);
+}
+
+TEST_F(CommandSequenceTest, AnInnerSequenceHandsItsChangesToTheOuterOne) {
+    const std::string before = Text();
+    host::ICommandSequence* outer = host::CmdUtils::BeginAbortableCmdSeq();
+    ASSERT_EQ(Run(host::kDeleteCmdBoss, {UID{50}}), 0);
+    const std::string afterFirst = Text();
+    host::ICommandSequence* inner = host::CmdUtils::BeginCommandSequence();
+    inner->SetName(host::PMString("0x11b800kPLNWptimizeSequenceStringKey", true));
+    ASSERT_EQ(Run(host::kDeleteCmdBoss, {UID{53}}), 0);
+    SetCounter(UID{74}, 9);
+    host::CmdUtils::RollBackCommandSequence(inner);
+    EXPECT_EQ(Text(), afterFirst) << "the inner roll-back undoes only its own changes";
+    ASSERT_EQ(Run(host::kDeleteCmdBoss, {UID{53}}), 0);
+    host::CmdUtils::EndCommandSequence(inner);
+    host::CmdUtils::RollBackCommandSequence(outer);
+    host::CmdUtils::EndCommandSequence(outer);
+    EXPECT_EQ(Text(), before);
+}
+
+TEST_F(CommandSequenceTest, AFailingCommandLeavesNothingBehind) {
+    const std::string before = Text();
+    // The group can move back, its first member cannot: neither moves.
+    EXPECT_EQ(Run(host::kSendBackwardCmdBoss, {UID{53}, UID{54}}), 1);
+    EXPECT_EQ(Text(), before);
+    EXPECT_EQ(host::CmdUtils::ProcessCommand(nullptr), 1);
+    EXPECT_EQ(host::CmdUtils::SequenceDepth(), 0);
+}
+
+TEST_F(CommandSequenceTest, ClosingADocumentInsideASequenceForgetsItsJournal) {
+    host::ICommandSequence* sequence = host::CmdUtils::BeginAbortableCmdSeq();
+    ASSERT_EQ(Run(host::kDeleteCmdBoss, {UID{50}}), 0);
+    EXPECT_TRUE((*host_)->CloseDocument(doc_));
+    EXPECT_EQ(host::CmdUtils::RollBackCommandSequence(sequence), 0);
+    EXPECT_EQ(host::CmdUtils::EndCommandSequence(sequence), 0);
+}
+
+}  // namespace

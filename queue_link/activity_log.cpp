@@ -1,22 +1,16 @@
 #include "activity_log.h"
 
-#include <cstdio>
 #include <ctime>
-#include <memory>
 
-#include "config_folder.h"
+#include "common/file_layer.h"
 #include "host/file_utils.h"
 #include "host/host_runtime.h"
+#include "jolex_folders.h"
 
 namespace {
 
 // Paths longer than this are not handled by the rest of the system either.
 constexpr size_t kPathLimit = 1023;
-
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
 
 }  // namespace
 
@@ -40,12 +34,19 @@ void WriteLog(std::string_view message) {
     const std::string path = ActivityLogPath();
     // The host's wall clock, so that a test host's virtual time stamps the entry.
     const std::string header = LogEntryHeader(static_cast<long long>(host::HostWallSeconds()));
-    FileHandle file(std::fopen(path.c_str(), "ab"));
-    if (!file) return;
-    // A failed write does not stop the next one or the close.
-    std::fwrite(header.data(), 1, header.size(), file.get());
-    const size_t length = message.find('\0') == std::string_view::npos ? message.size() : message.find('\0');
-    if (length != 0) std::fwrite(message.data(), 1, length, file.get());
+    int16_t osError = 0;
+    if (!host::FileUtils::DoesFileExist(host::IDFile(path)) &&
+        FileCreate(path.c_str(), kTextFileCreator, kTextFileType, &osError, kFileOk) != kFileOk)
+        return;
+    FileDescriptor file;
+    if (FileOpen(path.c_str(), kOpenReadWriteToo, file.Out(), &osError, kFileOk) != kFileOk) return;
+    FileSetPosition(file.get(), kSeekFromEnd, 0, &osError, kFileOk);
+    // Each write goes on whatever the one before it did: what can be kept is kept.
+    int32_t count = static_cast<int32_t>(header.size());
+    FileWrite(file.get(), header.data(), &count, &osError, kFileOk);
+    const size_t terminator = message.find('\0');
+    count = static_cast<int32_t>(terminator == std::string_view::npos ? message.size() : terminator);
+    if (count > 0) FileWrite(file.get(), message.data(), &count, &osError, kFileOk);
 }
 
 void WriteLogCut(std::string_view message) { WriteLog(message.substr(0, kLogEntryLimit)); }

@@ -7,9 +7,9 @@
 #include <memory>
 #include <string_view>
 
-#include "config_folder.h"
+#include "jolex_folders.h"
 #include "host/file_utils.h"
-#include "prefs_file.h"
+#include "jolex_prefs_file.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <memory>
 
-#include "config_folder.h"
+#include "jolex_folders.h"
 #include "connect_settings.h"
 #include "host/file_utils.h"
 #include "jolex_prefs.h"

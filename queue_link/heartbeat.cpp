@@ -16,7 +16,7 @@ namespace {
 
 OneShotTimer gHeartbeatTimer;
 
-void ArmHeartbeatTimer() { gHeartbeatTimer.Arm(&HeartbeatTick, Prefs().engine.tickIntervalMs); }
+void ArmHeartbeatTimer() { gHeartbeatTimer.Arm(&HeartbeatTick, Prefs().engine.tickInterval); }
 
 void Member(rapidjson::Writer<rapidjson::StringBuffer>& writer, const char* name, std::string_view value) {
     writer.Key(name);

@@ -19,7 +19,7 @@ JobQueueScan gScan;
 
 void ArmFolderTimer() {
     // A 32-bit product, as the delay the timer takes.
-    const uint32_t delayMs = Prefs().folderWatcher.tickIntervalSeconds * 1000u;
+    const uint32_t delayMs = Prefs().folderWatcher.tickInterval * 1000u;
     gFolderTimer.Arm(&FolderTimerTick, delayMs);
 }
 

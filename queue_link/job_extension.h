@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-// The part of a file name from its last "." on, the dot included; empty
+// A file name from its last "." on, the dot included; empty
 // without a dot.
 std::string_view JobFileExtension(std::string_view fileName);
 

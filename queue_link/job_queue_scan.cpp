@@ -7,14 +7,13 @@
 
 #include "activity_log.h"
 #include "common/text_conversion.h"
-#include "host/file_ops.h"
 #include "host/file_utils.h"
 #include "job_extension.h"
 #include "wide_text.h"
 
 namespace {
 
-// A name as the log can show it: bytes that are not UTF-8 become "?".
+// A name as the log can show it: every byte outside printable ASCII becomes "?".
 std::string Printable(const std::string& raw) {
     std::string out;
     for (unsigned char c : raw) out += c < 0x80 && c >= 0x20 ? static_cast<char>(c) : '?';
@@ -46,6 +45,7 @@ std::vector<JobCandidate> JobQueueScan::ReadyJobs(const host::IDFile& folder) {
     std::vector<JobCandidate> ready;
     std::map<std::string, Observation> seenNow;
     std::set<std::string> listed;
+    std::set<std::string> badNow;
 
     boost::system::error_code ec;
     bfs::directory_iterator it(bfs::path(folder.GetPath()), ec);
@@ -58,8 +58,9 @@ std::vector<JobCandidate> JobQueueScan::ReadyJobs(const host::IDFile& folder) {
         const std::string raw = it->path().filename().string();
         std::string name;
         if (!NameText(raw, name)) {
-            if (badNamesReported_.insert(raw).second)
+            if (badNamesReported_.count(raw) == 0)
                 WriteLogCut("Job file name cannot be read as text; passed over: " + Printable(raw));
+            badNow.insert(raw);
             continue;
         }
         if (!IsMappedExtension(JobFileExtension(name))) continue;
@@ -85,6 +86,7 @@ std::vector<JobCandidate> JobQueueScan::ReadyJobs(const host::IDFile& folder) {
         if (before != seen_.end() && before->second == now) ready.push_back(std::move(job));
     }
     seen_ = std::move(seenNow);
+    badNamesReported_ = std::move(badNow);
     // Files that left the folder start afresh should they come back.
     std::erase_if(blocked_, [&](const auto& entry) { return listed.count(entry.first) == 0; });
     return ready;

@@ -42,7 +42,7 @@ void ResetPreferences() {
     gPrefs.version = kPrefsVersion;
 
     EnginePrefs& e = gPrefs.engine;
-    e.tickIntervalMs = 15000;
+    e.tickInterval = 15000;
     e.tickCount = 1;
     e.engineName.Set("Pellmora");
     e.hotFolder.Set("HotFolders\\Pellmora");
@@ -55,7 +55,7 @@ void ResetPreferences() {
     q.enqueueJobPath.Set("API/Job");
     q.baseFolderPath.Set("C:\\Temp\\GoodStuff\\Brennick\\JobQueue\\");
 
-    gPrefs.folderWatcher.tickIntervalSeconds = 15;
+    gPrefs.folderWatcher.tickInterval = 15;
 
     CommunicationMethods().clear();
     CommunicationMethods().push_back("hotFolder");

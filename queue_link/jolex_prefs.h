@@ -31,8 +31,8 @@ static_assert(sizeof(PrefText) == 1024);
 
 struct EnginePrefs {
     bool autoStart;
-    uint32_t tickIntervalMs;
-    int32_t tickCount;
+    uint32_t tickInterval;  // milliseconds between heartbeat timer ticks
+    int32_t tickCount;  // a heartbeat every this many ticks
     PrefText engineName;
     PrefText instancePort;
     PrefText hotFolder;
@@ -52,7 +52,7 @@ struct QueuePrefs {
 
 struct FolderWatcherPrefs {
     bool autoStart;
-    uint32_t tickIntervalSeconds;
+    uint32_t tickInterval;  // seconds between hot-folder ticks
     int32_t tickCount;  // read and written only
     bool deleteFiles;
 };

@@ -21,8 +21,16 @@ constexpr std::array kWorkspaceAddIns{
     host::InterfaceBinding{IID_IJOLEXAPPPREFS, host::ImplementationID{kJolexAppPrefsImpl}},
 };
 
+// The document-watch trio on one boss, found through the document signals.
+constexpr std::array kDocWatchInterfaces{
+    host::InterfaceBinding{host::IID_IK2SERVICEPROVIDER, host::ImplementationID{kJolexDocWatchServiceProviderImpl}},
+    host::InterfaceBinding{host::IID_IRESPONDER, host::ImplementationID{kJolexDocWatchResponderImpl}},
+    host::InterfaceBinding{IID_IJOLEXDOCWATCHOBSERVER, host::ImplementationID{kJolexDocWatchObserverImpl}},
+};
+
 constexpr std::array kBosses{
     host::BossDefinition{kJolexStartupShutdownBoss, kStartupShutdownInterfaces},
+    host::BossDefinition{kJolexDocWatchBoss, kDocWatchInterfaces},
 };
 constexpr std::array kAddIns{
     host::AddInDefinition{host::kSessionBoss, kSessionAddIns},
@@ -30,6 +38,7 @@ constexpr std::array kAddIns{
 };
 constexpr std::array kServices{
     host::ServiceRegistration{host::kStartupShutdownService, kJolexStartupShutdownBoss},
+    host::ServiceRegistration{host::kBeforeNewDocSignal, kJolexDocWatchBoss},
 };
 
 }  // namespace

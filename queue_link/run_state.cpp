@@ -1,8 +1,13 @@
 #include "run_state.h"
 
+#include "common/config_folder.h"
+
 JolexRunState& RunState() {
     static JolexRunState state;
     return state;
 }
 
-void ResetJolexRunState() { RunState() = JolexRunState{}; }
+void ResetJolexRunState() {
+    RunState() = JolexRunState{};
+    SetConfigFolderFlag(0);
+}

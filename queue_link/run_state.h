@@ -1,4 +1,6 @@
-// Jolex's process-wide run state, reset at every start-up.
+// Jolex's process-wide run state, reset at every start-up. The third item of
+// that state, the Config flag that selects the base folder, is kept with the
+// family's folder choice (common/config_folder.h) and reset with the rest.
 #pragma once
 
 #include <cstdint>
@@ -8,9 +10,6 @@ struct JolexRunState {
     bool autoStarted = false;
     // Timer ticks since the last periodic heartbeat.
     int32_t heartbeatTicks = 0;
-    // Set when the application's "Plug-Ins"/"Corvane"/"Config" folder exists; it
-    // moves every file Jolex keeps from the roaming folder into the application.
-    bool configFolder = false;
 };
 
 JolexRunState& RunState();

@@ -3,14 +3,14 @@
 
 #include "activity_log.h"
 #include "common/plugin_identity.h"
-#include "config_folder.h"
+#include "jolex_folders.h"
 #include "heartbeat.h"
 #include "host/alert.h"
 #include "host/scripting_prefs.h"
 #include "host/session.h"
 #include "hot_folder.h"
 #include "jolex_prefs.h"
-#include "prefs_file.h"
+#include "jolex_prefs_file.h"
 #include "run_state.h"
 
 namespace {

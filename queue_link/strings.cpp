@@ -9,6 +9,9 @@ namespace {
 constexpr host::StringEntry kStrings[] = {
     {"0x1A7300kJolexIdleTaskKey", "Jolex idle task"},
     {"0x1A7300kKVNJolexServerRunning", "Jolex is running on this server."},
+    {"0x1A7300kJolexPrefsResetWarningKey",
+     "The Jolex preferences file could not be used and was replaced by the defaults. "
+     "The old file was kept beside it as \"KVN Jolex.prf.bak\"."},
 };
 
 }  // namespace

@@ -10,7 +10,9 @@
 #include "host/script_args.h"
 #include "host/session.h"
 #include "host/timer.h"
+#include "host/scripting_prefs.h"
 #include "host_internal.h"
+#include "scripting_prefs.h"
 
 namespace host {
 namespace {
@@ -120,7 +122,10 @@ constexpr std::array kSessionInterfaces{
     InterfaceBinding{IID_ISESSION, kSessionImpl},
     InterfaceBinding{IID_IDRWEVTDISPATCHER, kDispatcherImpl},
 };
-constexpr std::array kWorkspaceInterfaces{InterfaceBinding{IID_IWORKSPACE, kWorkspaceImpl}};
+constexpr std::array kWorkspaceInterfaces{
+    InterfaceBinding{IID_IWORKSPACE, kWorkspaceImpl},
+    InterfaceBinding{IID_ISCRIPTINGPREFS, kScriptingPrefsImpl},
+};
 constexpr std::array kApplicationInterfaces{InterfaceBinding{IID_IAPPLICATION, kApplicationImpl}};
 constexpr std::array kUtilsInterfaces{InterfaceBinding{IID_ISCRIPTARGS, kScriptArgsImpl}};
 constexpr std::array kTimerInterfaces{InterfaceBinding{IID_ITIMER, kTimerImpl}};
@@ -136,6 +141,7 @@ constexpr std::array kBosses{
 }  // namespace
 
 void RegisterBuiltInImplementations(IImplementationRegistry& registry) {
+    registry.Add(ScriptingPrefsRegistration());
     registry.Add(EntryFor<SessionImpl>(kSessionImpl));
     registry.Add(EntryFor<WorkspaceImpl>(kWorkspaceImpl));
     registry.Add(EntryFor<ApplicationImpl>(kApplicationImpl));

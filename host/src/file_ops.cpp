@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <set>
+#include <stdexcept>
 #include <utility>
 
 namespace host {
@@ -12,17 +13,31 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::set<std::pair<FileOpsFaults::Op, std::string>>& Faults() {
-    static std::set<std::pair<FileOpsFaults::Op, std::string>> faults;
+using FaultSet = std::set<std::pair<FileOpsFaults::Op, std::string>>;
+
+FaultSet& Faults() {
+    static FaultSet faults;
     return faults;
 }
 
-bool Failing(FileOpsFaults::Op op, const std::string& path) { return Faults().count({op, path}) != 0; }
+FaultSet& Throws() {
+    static FaultSet throws;
+    return throws;
+}
+
+bool Failing(FileOpsFaults::Op op, const std::string& path) {
+    if (Throws().count({op, path}) != 0) throw std::runtime_error("file system error on " + path);
+    return Faults().count({op, path}) != 0;
+}
 
 }  // namespace
 
 void FileOpsFaults::Fail(Op op, const std::string& path) { Faults().insert({op, path}); }
-void FileOpsFaults::Clear() { Faults().clear(); }
+void FileOpsFaults::Throw(Op op, const std::string& path) { Throws().insert({op, path}); }
+void FileOpsFaults::Clear() {
+    Faults().clear();
+    Throws().clear();
+}
 
 bool WFileUtility::DeleteFileW(const IDFile& file) {
     if (Failing(FileOpsFaults::Op::Delete, file.GetPath())) return false;

@@ -23,10 +23,12 @@ inline constexpr int32_t kOpenForWrite = 2;
 inline constexpr int32_t kOpenForReadWrite = 3;
 
 // Test seams: make one operation fail for one path (for a move, the source's
-// path). They stay until cleared.
+// path), or throw std::runtime_error there as a broken file system call
+// might. They stay until cleared.
 struct FileOpsFaults {
     enum class Op { Move, Open, Delete, ModificationDate };
     static void Fail(Op op, const std::string& path);
+    static void Throw(Op op, const std::string& path);
     static void Clear();
 };
 

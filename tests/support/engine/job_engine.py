@@ -115,6 +115,8 @@ def main():
         context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
         context.load_cert_chain(cert, key)
     engine = Engine(args, context)
+    # The test holds our standard input open while it lives; its end is ours.
+    threading.Thread(target=lambda: (sys.stdin.buffer.read(), os._exit(0)), daemon=True).start()
     sys.stdout.write("PORT %d\n" % engine.server_address[1])
     sys.stdout.flush()
     try:

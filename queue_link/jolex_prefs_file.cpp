@@ -1,4 +1,4 @@
-#include "prefs_file.h"
+#include "jolex_prefs_file.h"
 
 #include <strings.h>
 #include <tinyxml.h>
@@ -8,7 +8,8 @@
 #include <filesystem>
 #include <string_view>
 
-#include "config_folder.h"
+#include "common/config_folder.h"
+#include "jolex_folders.h"
 #include "host/alert.h"
 #include "host/file_utils.h"
 #include "jolex_prefs.h"
@@ -87,7 +88,7 @@ void ReadFields(const TiXmlElement* root) {
 
     const TiXmlElement* engine = root->FirstChildElement("engine");
     ReadBool(engine, "autoStart", p.engine.autoStart);
-    ReadDecimal(engine, "tickInterval", p.engine.tickIntervalMs);
+    ReadDecimal(engine, "tickInterval", p.engine.tickInterval);
     ReadDecimal(engine, "tickCount", p.engine.tickCount);
     ReadText(engine, "engineName", p.engine.engineName);
     ReadCommunicationMethods(engine);
@@ -107,7 +108,7 @@ void ReadFields(const TiXmlElement* root) {
 
     const TiXmlElement* watcher = root->FirstChildElement("folderWatcher");
     ReadBool(watcher, "autoStart", p.folderWatcher.autoStart);
-    ReadDecimal(watcher, "tickInterval", p.folderWatcher.tickIntervalSeconds);
+    ReadDecimal(watcher, "tickInterval", p.folderWatcher.tickInterval);
     ReadDecimal(watcher, "tickCount", p.folderWatcher.tickCount);
     ReadMappings(watcher);
     ReadBool(watcher, "deleteFiles", p.folderWatcher.deleteFiles);
@@ -199,7 +200,7 @@ int16_t SavePreferences() {
 
     TiXmlElement* engine = AddElement(*root, "engine");
     AddBool(*engine, "autoStart", p.engine.autoStart);
-    AddDecimal(*engine, "tickInterval", static_cast<int32_t>(p.engine.tickIntervalMs));
+    AddDecimal(*engine, "tickInterval", static_cast<int32_t>(p.engine.tickInterval));
     AddDecimal(*engine, "tickCount", p.engine.tickCount);
     AddText(*engine, "engineName", p.engine.engineName.View());
     TiXmlElement* methods = AddElement(*engine, "communicationMethods");
@@ -220,7 +221,7 @@ int16_t SavePreferences() {
 
     TiXmlElement* watcher = AddElement(*root, "folderWatcher");
     AddBool(*watcher, "autoStart", p.folderWatcher.autoStart);
-    AddDecimal(*watcher, "tickInterval", static_cast<int32_t>(p.folderWatcher.tickIntervalSeconds));
+    AddDecimal(*watcher, "tickInterval", static_cast<int32_t>(p.folderWatcher.tickInterval));
     AddDecimal(*watcher, "tickCount", p.folderWatcher.tickCount);
     TiXmlElement* mappings = AddElement(*watcher, "mappings");
     for (const auto& [extension, script] : ScriptMappings()) {

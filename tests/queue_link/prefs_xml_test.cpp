@@ -1,0 +1,255 @@
+// The preferences file: defaults, the reading rules, rejected files and the
+// rewrite that normalises an edited file.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <regex>
+
+#include "host/host_runtime.h"
+#include "jolex_prefs.h"
+#include "jolex_prefs_file.h"
+#include "jolex_test_support.h"
+
+namespace jolextest {
+namespace {
+
+// Prints the file as its elements in document order, one per line: the path,
+// then "=" and the text, or the attributes of a map, or the comment's text.
+constexpr const char* kXmlReader = R"PY(
+import sys, xml.etree.ElementTree as ET
+builder = ET.TreeBuilder(insert_comments=True)
+parser = ET.XMLParser(target=builder)
+parser.feed(open(sys.argv[1], 'rb').read())
+root = parser.close()
+def walk(e, path):
+    if e.tag is ET.Comment:
+        print(path + '/#comment=[' + e.text + ']')
+        return
+    here = path + '/' + e.tag
+    if e.attrib:
+        print(here + ' ' + ' '.join(k + '=' + v for k, v in e.attrib.items()))
+    elif len(e) == 0:
+        print(here + '=' + (e.text or ''))
+    else:
+        print(here)
+    for child in e:
+        walk(child, here)
+walk(root, '')
+)PY";
+
+const char* const kDefaultLayout =
+    "/configuration\n"
+    "/configuration/#comment=[ configuration for Jolex plug-in ]\n"
+    "/configuration/signature=Jolex\n"
+    "/configuration/version=114\n"
+    "/configuration/engine\n"
+    "/configuration/engine/autoStart=FALSE\n"
+    "/configuration/engine/tickInterval=15000\n"
+    "/configuration/engine/tickCount=1\n"
+    "/configuration/engine/engineName=Pellmora\n"
+    "/configuration/engine/communicationMethods\n"
+    "/configuration/engine/communicationMethods/communicationMethod=hotFolder\n"
+    "/configuration/engine/instancePort=\n"
+    "/configuration/engine/hotFolder=HotFolders\\Pellmora\n"
+    "/configuration/engine/orderCode=ORDERCODE\n"
+    "/configuration/engine/tallowgrainVersion=12.3.4\n"
+    "/configuration/engine/type=\n"
+    "/configuration/engine/soapScriptPath=C:\\blah\\where\\script.jsx\n"
+    "/configuration/queue\n"
+    "/configuration/queue/instanceHost=\n"
+    "/configuration/queue/instancePort=\n"
+    "/configuration/queue/heartbeatPath=API/Heartbeat\n"
+    "/configuration/queue/enqueueJobPath=API/Job\n"
+    "/configuration/queue/baseFolderPath=C:\\Temp\\GoodStuff\\Brennick\\JobQueue\\\n"
+    "/configuration/folderWatcher\n"
+    "/configuration/folderWatcher/autoStart=FALSE\n"
+    "/configuration/folderWatcher/tickInterval=15\n"
+    "/configuration/folderWatcher/tickCount=0\n"
+    "/configuration/folderWatcher/mappings\n"
+    "/configuration/folderWatcher/mappings/map ext=json script=Launcher.jsx\n"
+    "/configuration/folderWatcher/deleteFiles=FALSE\n";
+
+class PrefsXmlTest : public JolexTest {
+protected:
+    std::string PrefsPath() const { return BaseFolder() + "/Config/KVN Jolex.prf"; }
+    std::string Layout() const { return RunPython(kXmlReader, {PrefsPath()}); }
+    size_t ResetWarnings() {
+        size_t n = 0;
+        for (const host::AlertRecord& a : Host().Alerts())
+            n += a.kind == host::CAlert::Kind::Warning && a.key == kPrefsResetWarningKey;
+        return n;
+    }
+    // LoadPreferences then SavePreferences, as start-up runs them.
+    void StartUpWith(const std::string& xml) {
+        WriteFile(PrefsPath(), xml);
+        LoadPreferences();
+        SavePreferences();
+    }
+};
+
+std::string Doc(const std::string& engine, const std::string& queue = "", const std::string& watcher = "",
+                const std::string& header = "<signature>Jolex</signature><version>114</version>") {
+    return "<?xml version=\"1.0\" ?><configuration>" + header + "<engine>" + engine + "</engine><queue>" + queue +
+           "</queue><folderWatcher>" + watcher + "</folderWatcher></configuration>";
+}
+
+TEST_F(PrefsXmlTest, WithoutAFileTheDefaultsAreWrittenInOrder) {
+    EXPECT_EQ(LoadPreferences(), 0);
+    EXPECT_EQ(ResetWarnings(), 0u);
+    EXPECT_TRUE(ReadFile(PrefsPath()).starts_with("<?xml version=\"1.0\" ?>\n<configuration>"));
+    const std::string orderCode = Prefs().engine.orderCode.Str();
+    EXPECT_TRUE(std::regex_match(orderCode, std::regex("[0-9]{4}-[0-9]{17}"))) << orderCode;
+    std::string expected = kDefaultLayout;
+    expected.replace(expected.find("ORDERCODE"), 9, orderCode);
+    EXPECT_EQ(Layout(), expected);
+    EXPECT_FALSE(std::filesystem::exists(PrefsPath() + ".bak"));
+}
+
+struct ReadCase {
+    const char* name;
+    std::string xml;
+    std::function<void()> check;
+};
+
+class PrefsReadingRules : public PrefsXmlTest, public ::testing::WithParamInterface<ReadCase> {};
+
+TEST_P(PrefsReadingRules, FieldsFollowTheRules) {
+    StartUpWith(GetParam().xml);
+    EXPECT_EQ(ResetWarnings(), 0u);
+    GetParam().check();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PrefsReadingRules,
+    ::testing::Values(
+        ReadCase{"BooleansIgnoreCase", Doc("<autoStart>true</autoStart>", "", "<autoStart>TrUe</autoStart><deleteFiles>yes</deleteFiles>"),
+                 [] {
+                     EXPECT_TRUE(Prefs().engine.autoStart);
+                     EXPECT_TRUE(Prefs().folderWatcher.autoStart);
+                     EXPECT_FALSE(Prefs().folderWatcher.deleteFiles);
+                 }},
+        ReadCase{"DecimalsTakeTheLeadingNumber",
+                 Doc("<tickInterval>abc</tickInterval><tickCount>  -12xyz</tickCount>", "",
+                     "<tickInterval>+42s</tickInterval><tickCount>7</tickCount>"),
+                 [] {
+                     EXPECT_EQ(Prefs().engine.tickInterval, 0u);
+                     EXPECT_EQ(Prefs().engine.tickCount, -12);
+                     EXPECT_EQ(Prefs().folderWatcher.tickInterval, 42u);
+                     EXPECT_EQ(Prefs().folderWatcher.tickCount, 7);
+                 }},
+        ReadCase{"ACommentFirstEndsTheMethodList",
+                 Doc("<communicationMethods><!-- none --><m>hotFolder</m></communicationMethods>"),
+                 [] { EXPECT_TRUE(CommunicationMethods().empty()); }},
+        ReadCase{"MethodsWithoutTextArePassedOverAndNamesAreNotTested",
+                 Doc("<communicationMethods><a/><b>x</b><communicationMethod>y</communicationMethod>"
+                     "</communicationMethods>"),
+                 [] { EXPECT_EQ(CommunicationMethods(), (std::vector<std::string>{"x", "y"})); }},
+        ReadCase{"AMapWithOneAttributeMapsTheExtensionToItself",
+                 Doc("", "", "<mappings><map ext=\"json\"/></mappings>"),
+                 [] { EXPECT_EQ(ScriptMappings(), (std::map<std::string, std::string>{{"json", "json"}})); }},
+        ReadCase{"TheFirstMapOfAnExtensionWins",
+                 Doc("", "",
+                     "<mappings><map ext=\"json\" script=\"first.sh\"/><map a=\"json\" b=\"x\" "
+                     "c=\"second.sh\"/><map ext=\"xml\" script=\"x.sh\"/></mappings>"),
+                 [] {
+                     EXPECT_EQ(ScriptMappings(), (std::map<std::string, std::string>{{"json", "first.sh"},
+                                                                                      {"xml", "x.sh"}}));
+                 }},
+        ReadCase{"AnEmptyTextLeavesTheFieldUnchanged", Doc("<type></type><engineName/>"),
+                 [] {
+                     EXPECT_TRUE(Prefs().engine.type.empty());
+                     EXPECT_TRUE(Prefs().engine.engineName.empty());
+                 }},
+        ReadCase{"WithoutEngineItsFieldsStayZero",
+                 "<?xml version=\"1.0\" ?><configuration><signature>Jolex</signature><version>114</version>"
+                 "<queue><instanceHost>h</instanceHost></queue></configuration>",
+                 [] {
+                     EXPECT_FALSE(Prefs().engine.autoStart);
+                     EXPECT_EQ(Prefs().engine.tickInterval, 0u);
+                     EXPECT_TRUE(Prefs().engine.hotFolder.empty());
+                     EXPECT_TRUE(CommunicationMethods().empty());
+                     EXPECT_EQ(Prefs().queue.instanceHost.Str(), "h");
+                 }},
+        ReadCase{"LongTextsAreCutTo1023Bytes", Doc("<engineName>" + std::string(1500, 'n') + "</engineName>"),
+                 [] { EXPECT_EQ(Prefs().engine.engineName.Str(), std::string(1023, 'n')); }},
+        ReadCase{"MarkupSurvivesTheRoundTrip",
+                 Doc("<hotFolder>a&lt;b&gt;&amp;&quot;c</hotFolder>", "", "<mappings><map ext=\"j&amp;s\" script=\"&lt;x&gt;\"/></mappings>"),
+                 [] {
+                     EXPECT_EQ(Prefs().engine.hotFolder.Str(), "a<b>&\"c");
+                     EXPECT_EQ(ScriptMappings().at("j&s"), "<x>");
+                 }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PrefsXmlTest, WhatWasReadIsWhatIsWrittenBack) {
+    // A second start reads the first start's file and writes it unchanged.
+    StartUpWith(Doc("<hotFolder>a&lt;b&gt;</hotFolder><communicationMethods><x>m1</x><y>m2</y></communicationMethods>",
+                    "<instanceHost>127.0.0.1</instanceHost>",
+                    "<mappings><map ext=\"json\" script=\"a.sh\"/><map ext=\"json\" script=\"b.sh\"/></mappings>"));
+    const std::string first = ReadFile(PrefsPath());
+    Prefs() = JolexPrefs{};
+    CommunicationMethods().clear();
+    ScriptMappings().clear();
+    StartUpWith(first);
+    EXPECT_EQ(ReadFile(PrefsPath()), first);
+    const std::string layout = Layout();
+    EXPECT_NE(layout.find("/communicationMethods/communicationMethod=m1\n"), std::string::npos);
+    EXPECT_NE(layout.find("/communicationMethods/communicationMethod=m2\n"), std::string::npos);
+    EXPECT_NE(layout.find("map ext=json script=a.sh\n"), std::string::npos);
+    EXPECT_EQ(layout.find("b.sh"), std::string::npos);
+}
+
+TEST_F(PrefsXmlTest, AnEditedFileIsNormalisedOnTheNextStart) {
+    StartUpWith(Doc("<!-- a site's note --><unknown>1</unknown><engineName>E</engineName>", "<extra/>", "") +
+                "<!-- trailing -->");
+    const std::string layout = Layout();
+    EXPECT_EQ(layout.find("unknown"), std::string::npos);
+    EXPECT_EQ(layout.find("extra"), std::string::npos);
+    EXPECT_EQ(layout.find("site's note"), std::string::npos);
+    EXPECT_EQ(layout.find("trailing"), std::string::npos);
+    // Keys the file lacked are written with what the record holds: empty, 0, FALSE.
+    EXPECT_NE(layout.find("/configuration/engine/engineName=E\n"), std::string::npos);
+    EXPECT_NE(layout.find("/configuration/engine/tickInterval=0\n"), std::string::npos);
+    EXPECT_NE(layout.find("/configuration/queue/heartbeatPath=\n"), std::string::npos);
+    EXPECT_NE(layout.find("/configuration/folderWatcher/mappings=\n"), std::string::npos);
+    EXPECT_EQ(layout.find("/map "), std::string::npos);
+}
+
+struct RejectCase {
+    const char* name;
+    std::string content;
+};
+
+class PrefsRejected : public PrefsXmlTest, public ::testing::WithParamInterface<RejectCase> {};
+
+// A file that is there but not ours is kept as ".bak" and the user warned,
+// then the defaults are written.
+TEST_P(PrefsRejected, WarnsKeepsABackupAndWritesDefaults) {
+    WriteFile(PrefsPath(), GetParam().content);
+    EXPECT_EQ(LoadPreferences(), 0);
+    EXPECT_EQ(ResetWarnings(), 1u);
+    EXPECT_EQ(ReadFile(PrefsPath() + ".bak"), GetParam().content);
+    EXPECT_EQ(Prefs().engine.engineName.Str(), "Pellmora");
+    EXPECT_EQ(ScriptMappings().at("json"), "Launcher.jsx");
+    EXPECT_EQ(Layout().substr(0, 15), "/configuration\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PrefsRejected,
+    ::testing::Values(
+        RejectCase{"SignatureDiffersInCase", Doc("", "", "", "<signature>jolex</signature><version>114</version>")},
+        RejectCase{"OtherVersion", Doc("", "", "", "<signature>Jolex</signature><version>115</version>")},
+        RejectCase{"NoVersion", Doc("", "", "", "<signature>Jolex</signature>")},
+        RejectCase{"EmptySignature", Doc("", "", "", "<signature></signature><version>114</version>")},
+        RejectCase{"SyntaxError", "<?xml version=\"1.0\" ?><configuration><signature>Jolex</signature><version>114"
+                                  "</version><queue><instanceHost>engine.site</instanceHost></configuration>"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PrefsXmlTest, AFileThatCannotBeWrittenAnswersMinusOne) {
+    std::filesystem::create_directories(PrefsPath());  // a folder in the file's place
+    ResetPreferences();
+    EXPECT_EQ(SavePreferences(), -1);
+}
+
+}  // namespace
+}  // namespace jolextest

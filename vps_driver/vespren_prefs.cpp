@@ -4,29 +4,26 @@
 #include "common/pstring.h"
 #include "common/text_conversion.h"
 #include "common/text_template.h"
+#include "driver_settings.h"
 
 namespace vespren {
 namespace {
 
-alignas(8) uint8_t g_settings[kDriverSettingsSize];
+void FillDriverDefaults() { DefaultPrefs(); }
 
 const PrefsTraits kPrefsTraits{
     .fileName = kVesprenPrefsFileName,
     .recordName = kVesprenRecordName,
     .version = kVesprenPrefsVersion,
-    .recordSize = kDriverSettingsSize,
+    .recordSize = sizeof(DriverSettings),
     .createFolders = false,
     .resetWarningKey = nullptr,
     .resetWarningText = PrefsResetWarningText,
-    .record = g_settings,
-    // Zeros behind the header until the driver settings supply their
-    // defaults (job options and presets) here.
-    .fillDefaults = nullptr,
+    .record = &Settings(),
+    .fillDefaults = FillDriverDefaults,
 };
 
 }  // namespace
-
-uint8_t* DriverSettingsBytes() { return g_settings; }
 
 host::PMString PrefsResetWarningText() {
     uint8_t text[kPStringFieldSize];

@@ -1,6 +1,6 @@
 // Vespren's settings record as a preferences file: its place in the
 // configuration folder, its header, and the warning on a foreign file. The
-// record's own layout and defaults belong to the driver settings.
+// record's own layout and defaults are the driver settings (driver_settings.h).
 #pragma once
 
 #include <cstdint>
@@ -9,15 +9,11 @@
 
 namespace vespren {
 
-inline constexpr uint32_t kDriverSettingsSize = 834'900;
 inline constexpr const char* kVesprenPrefsFileName = "KVN TG VPS Driver.prf";
 inline constexpr const char* kVesprenRecordName = "Vespren";
 inline constexpr int32_t kVesprenPrefsVersion = 180;
 // The message shown when the file held another record; ^1 is the record name.
 inline constexpr int32_t kPrefsResetMessage = 42;
-
-// The settings record's bytes, for the whole host session.
-uint8_t* DriverSettingsBytes();
 
 // The text of the warning on a foreign file: message 42 with the record name.
 host::PMString PrefsResetWarningText();

@@ -1,0 +1,70 @@
+// Print-setup providers (service 2561): the host calls every provider's hooks
+// at fixed points of each print or export. Each hook gets an int16 handled
+// flag, which the provider sets when it took that point over, and the print
+// data; the page-selection hook also gets the set of pages to output.
+#pragma once
+
+#include <cstdint>
+
+#include "host/ids.h"
+#include "host/pm_unknown.h"
+#include "host/print_data.h"
+
+namespace host {
+
+inline constexpr PMIID IID_IPRINTSETUPPROVIDER{0x7061};
+inline constexpr ServiceID kPrintSetupService{2561};
+
+// The pages an output will hold.
+class IPrintPageSelection : public IPMUnknown {};
+
+// The 22 hooks in the order the host calls them over one output.
+class IPrintSetupProvider : public IPMUnknown {
+public:
+    virtual void StartPrint(int16_t* handled, IPrintData* printData) = 0;
+    virtual void BeforePrintDialog(int16_t* handled, IPrintData* printData) = 0;
+    virtual void SetPrintToFile(int16_t* handled, IPrintData* printData) = 0;
+    virtual void AfterPrintDialog(int16_t* handled, IPrintData* printData) = 0;
+    virtual void SetOutputOptions(int16_t* handled, IPrintData* printData) = 0;
+    virtual void BeforePageSelection(int16_t* handled, IPrintData* printData) = 0;
+    virtual void SetPageSelection(int16_t* handled, IPrintData* printData, IPrintPageSelection* pages) = 0;
+    virtual void BeforeSetupCommand(int16_t* handled, IPrintData* printData) = 0;
+    virtual void AfterSetupCommand(int16_t* handled, IPrintData* printData) = 0;
+    virtual void BeforeGatherFonts(int16_t* handled, IPrintData* printData) = 0;
+    virtual void AfterGatherFonts(int16_t* handled, IPrintData* printData) = 0;
+    virtual void BeforeGatherImages(int16_t* handled, IPrintData* printData) = 0;
+    virtual void AfterGatherImages(int16_t* handled, IPrintData* printData) = 0;
+    virtual void BeforeSeparations(int16_t* handled, IPrintData* printData) = 0;
+    virtual void AfterSeparations(int16_t* handled, IPrintData* printData) = 0;
+    virtual void BeforeFlattening(int16_t* handled, IPrintData* printData) = 0;
+    virtual void AfterFlattening(int16_t* handled, IPrintData* printData) = 0;
+    virtual void BeforeOutputPages(int16_t* handled, IPrintData* printData) = 0;
+    virtual void BeforeOutputPage(int16_t* handled, IPrintData* printData) = 0;
+    virtual void AfterOutputPage(int16_t* handled, IPrintData* printData) = 0;
+    virtual void AfterOutputPages(int16_t* handled, IPrintData* printData) = 0;
+    virtual void EndPrint(int16_t* handled, IPrintData* printData) = 0;
+};
+
+// Base of plug-in print-setup providers: the boss glue. The plug-in writes
+// every hook.
+class CPrintSetupProvider : public IPrintSetupProvider {
+public:
+    explicit CPrintSetupProvider(IPMUnknown* boss) : boss_(boss) {}
+    ~CPrintSetupProvider() override = default;
+
+    IPMUnknown* QueryInterface(PMIID iid) const override {
+        if (boss_ == nullptr) return nullptr;
+        if (iid == IID_IPMUNKNOWN) {
+            boss_->AddRef();
+            return boss_;
+        }
+        return boss_->QueryInterface(iid);
+    }
+    int32_t AddRef() const override { return boss_ != nullptr ? boss_->AddRef() : 0; }
+    int32_t Release() const override { return boss_ != nullptr ? boss_->Release() : 0; }
+
+private:
+    IPMUnknown* boss_;  // not counted: the boss owns the provider
+};
+
+}  // namespace host

@@ -1,0 +1,63 @@
+// A merge job as a small JSON file describes it: the document, the data
+// source, the record range, page sets, the options pushed to the driver
+// before the job, the status-channel targets and the test hooks. Relative
+// paths are relative to the job file's folder.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kvn_merge {
+
+struct FontFile {
+    std::string name;  // font name, at most 63 bytes go to the driver
+    std::string file;  // the font file, copied into the element folder
+};
+
+struct JobDescription {
+    std::string document;     // the merge document (vdphost document file)
+    std::string dataSource;   // CSV file
+    std::string dataFolder;   // picture files are relative to it (default: the CSV's folder)
+    int32_t firstRecord = 1;  // 1-based, inclusive
+    int32_t lastRecord = 0;   // 0: the last record of the source
+    int32_t recordsPerPageSet = 1;
+    int32_t pageSetsPerBatch = 100;  // records merged per merge request, in page sets
+    int32_t mergeMode = 1;
+    int32_t restartAfter = 0;
+
+    // Options (1247): base job name, page sets per job (0 all), job folder.
+    std::string baseJobName;
+    int32_t pageSetsPerJob = 0;
+    std::string jobFolder;
+
+    // Status channels of 306.
+    std::string statusFile;
+    int32_t statusFileInterval = 0;
+    std::string commandFile;
+    int32_t commandFileInterval = 0;
+    std::string statusUrl;
+    int32_t statusUrlInterval = 0;
+
+    // Frames (by the template item's UID) whose placed file a field names.
+    std::map<uint32_t, std::string> pictureFields;
+    std::string pageNameField;  // 547's page name; empty: none
+    std::vector<FontFile> fonts;
+
+    // Test hooks.
+    int32_t cancelAfterPageSets = 0;  // 307 with cancel after this many page sets; 0 never
+    int32_t failRecord = 0;           // 542 marks this record's page set as skipped; 0 none
+    uint32_t versionMajor = 5;
+    uint32_t versionMinor = 12;
+    bool forceLongNames = false;      // 538 does not keep composed names within 128 characters
+    bool completeInsideCall = false;  // 402 from inside the awaited request
+};
+
+// Reads and checks a job file; false with the reason in `error`.
+bool ReadJobDescription(const std::string& path, JobDescription& job, std::string& error);
+bool ParseJobDescription(std::string_view text, const std::string& baseFolder, JobDescription& job,
+                         std::string& error);
+
+}  // namespace kvn_merge

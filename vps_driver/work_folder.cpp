@@ -1,0 +1,57 @@
+#include "work_folder.h"
+
+#include <boost/filesystem.hpp>
+#include <boost/system/error_code.hpp>
+#include <vector>
+
+#include "common/file_layer.h"
+#include "common/path_block.h"
+#include "common/text_conversion.h"
+#include "host/file_utils.h"
+#include "outbound_messages.h"
+
+namespace vespren {
+namespace {
+
+// Paths handed to the file layer are cut to this many bytes, terminator included.
+constexpr size_t kPathBytes = 1024;
+
+}  // namespace
+
+int16_t EmptyWorkFolder() {
+    PathOwner folder;
+    SendWorkFolderQuery(folder.holder());
+    if (folder.c_str() == nullptr) return -1;
+    host::PMString path;
+    UTF8PathToPMString(&path, folder.c_str());
+    DeleteFolderTree(host::FileUtils::PMStringToIDFile(path), false, true);
+    return 0;
+}
+
+int16_t DeleteFolderTree(const host::IDFile& folder, bool deleteFolder, bool recurse) {
+    char utf8[kPathBytes];
+    PMStringToCString(host::FileUtils::IDFileToPMString(folder), utf8, static_cast<int32_t>(sizeof utf8));
+    const boost::filesystem::path root(utf8);
+
+    boost::system::error_code error;
+    boost::filesystem::directory_iterator entry(root, error);
+    if (error) return 0;
+    std::vector<host::IDFile> files;
+    std::vector<host::IDFile> folders;
+    for (; entry != boost::filesystem::directory_iterator(); entry.increment(error)) {
+        if (error) break;
+        const boost::filesystem::file_status status = entry->status(error);
+        if (error) continue;
+        host::IDFile item(entry->path().string());
+        if (!boost::filesystem::is_directory(status))
+            files.push_back(std::move(item));
+        else if (recurse)
+            folders.push_back(std::move(item));
+    }
+    for (const host::IDFile& sub : folders) DeleteFolderTree(sub, true, recurse);
+    for (const host::IDFile& file : files) FileDelete(file.GetPath().c_str(), nullptr);
+    if (deleteFolder) boost::filesystem::remove(root, error);
+    return 0;
+}
+
+}  // namespace vespren

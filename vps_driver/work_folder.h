@@ -1,0 +1,22 @@
+// The merge plug-in's work folder, where a job's temporary files live. It is
+// emptied at start-up and at every job start, so files of an earlier job
+// never reach a new one.
+#pragma once
+
+#include <cstdint>
+
+#include "host/id_file.h"
+
+namespace vespren {
+
+// Empties the folder that 537 names and keeps the folder: 0, or -1 when the
+// merge plug-in gives no work folder (or is absent).
+int16_t EmptyWorkFolder();
+
+// Deletes what the folder holds (with `recurse`, its subfolders and their
+// contents too) and, with `deleteFolder`, the folder itself. A folder that is
+// missing or cannot be listed is left alone; entries that cannot be deleted
+// stay. Returns 0.
+int16_t DeleteFolderTree(const host::IDFile& folder, bool deleteFolder, bool recurse);
+
+}  // namespace vespren

@@ -1,24 +1,197 @@
 // vdphost: the page-layout server stand-in. Loads the plug-ins of its
-// Plug-Ins folder, starts them, runs the idle loop and shuts down.
+// Plug-Ins folder, starts them, runs the idle loop and shuts down; or, with
+// `job JOB.json`, runs one merge job through the merge plug-in to its report.
+#include <unistd.h>
+
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "host/host_runtime.h"
+#include "host/session.h"
+#include "kvn/merge_control.h"
 
 namespace {
 
 host::Host* gHost = nullptr;
+volatile std::sig_atomic_t gStopRequested = 0;
+bool gJobMode = false;
 
+// A job is not cut short: the signal asks the driver to cancel it, and the
+// job then ends through its own end sequence.
 void OnSignal(int) {
-    if (gHost != nullptr) gHost->RequestStop();
+    gStopRequested = 1;
+    if (gHost != nullptr && !gJobMode) gHost->RequestStop();
+}
+
+// Exit codes of `vdphost job`.
+constexpr int kJobDone = 0;
+constexpr int kJobFailed = 1;
+constexpr int kUsage = 2;
+constexpr int kJobCancelled = 3;
+constexpr int kJobNotRun = 4;
+
+// Idle time between two status questions, and the longest a job may take
+// (virtual time: the idle waits cost no real time).
+constexpr uint64_t kStatusStepMs = 250;
+constexpr uint64_t kLongestJobMs = 7ull * 24 * 3600 * 1000;
+
+class ProgressDisplay {
+public:
+    explicit ProgressDisplay(bool quiet) : quiet_(quiet), terminal_(isatty(STDOUT_FILENO) != 0) {}
+
+    void Show(const kvn::JobStatus& status) {
+        if (quiet_) return;
+        const int percent = std::clamp(status.percentComplete, 0, 100);
+        if (terminal_) {
+            constexpr int kWidth = 40;
+            const int filled = percent * kWidth / 100;
+            std::printf("\r[%s%s] %3d%%  page sets printed %d, omitted %d", std::string(filled, '#').c_str(),
+                        std::string(kWidth - filled, '-').c_str(), percent, status.pageSetsPrinted,
+                        status.pageSetsOmitted);
+            open_ = true;
+        } else if (percent != lastPercent_) {
+            std::printf("progress: %d%% (page sets printed %d, omitted %d)\n", percent, status.pageSetsPrinted,
+                        status.pageSetsOmitted);
+        }
+        lastPercent_ = percent;
+        std::fflush(stdout);
+    }
+    void Finish() {
+        if (open_) std::printf("\n");
+        open_ = false;
+    }
+
+private:
+    bool quiet_;
+    bool terminal_;
+    bool open_ = false;
+    int lastPercent_ = -1;
+};
+
+bool HasEvent(const std::vector<int32_t>& events, int32_t kind) {
+    return std::find(events.begin(), events.end(), kind) != events.end();
+}
+
+// Runs the job of `jobFile` on a started host; the exit code.
+// The requests the merge plug-in received, in order, runs of one opcode
+// folded ("542 x5").
+void PrintRequests(const std::vector<kvn::ReceivedRequest>& received) {
+    std::printf("requests to the merge plug-in:");
+    for (size_t i = 0; i < received.size();) {
+        size_t run = 1;
+        while (i + run < received.size() && received[i + run].opcode == received[i].opcode) ++run;
+        if (run > 1)
+            std::printf(" %d x%zu", received[i].opcode, run);
+        else
+            std::printf(" %d", received[i].opcode);
+        i += run;
+    }
+    std::printf("\n");
+}
+
+void PrintEvents(const std::vector<int32_t>& events) {
+    std::printf("job events:");
+    for (int32_t kind : events) std::printf(" %d", kind);
+    std::printf("\n");
+}
+
+int RunJob(host::Host& host, const std::string& jobFile, const std::string& saveDocument, bool quiet,
+           bool verbose) {
+    host::InterfacePtr<kvn::IKVNMergeControl> merge(host::GetExecutionContextSession(), kvn::IID_IKVNMERGECONTROL);
+    if (!merge) {
+        std::fprintf(stderr, "vdphost: the merge plug-in (KVN Merge) is not loaded\n");
+        return kJobNotRun;
+    }
+    std::string error;
+    if (!merge->LoadJob(jobFile, &error)) {
+        std::fprintf(stderr, "vdphost: %s\n", error.c_str());
+        return kUsage;
+    }
+    const host::UIDRef document = host.OpenDocument(merge->JobDocumentPath());
+    if (document.GetDataBase() == nullptr) {
+        std::fprintf(stderr, "vdphost: cannot open the job's document %s\n", merge->JobDocumentPath().c_str());
+        return kJobNotRun;
+    }
+    // Alerts of the plug-ins' start-up are not the job's.
+    const size_t alertsBefore = host.Alerts().size();
+    if (merge->StartJob(document, &error) != 0) {
+        std::fprintf(stderr, "vdphost: %s\n", error.c_str());
+        host.CloseDocument(document);
+        return kJobNotRun;
+    }
+
+    ProgressDisplay progress(quiet);
+    bool cancelAsked = false;
+    bool finished = false;
+    for (uint64_t waited = 0; waited < kLongestJobMs; waited += kStatusStepMs) {
+        host.RunIdle(kStatusStepMs);
+        const bool cancel = gStopRequested != 0 && !cancelAsked;
+        cancelAsked = cancelAsked || cancel;
+        const kvn::JobStatus status = merge->QueryJobStatus(cancel);
+        if (!status.delivered) {
+            progress.Finish();
+            std::fprintf(stderr, "vdphost: the output driver does not answer\n");
+            host.CloseDocument(document);
+            return kJobNotRun;
+        }
+        progress.Show(status);
+        if (status.busy == 0) {
+            finished = true;
+            break;
+        }
+    }
+    progress.Finish();
+
+    const std::vector<std::string> texts = merge->DriverTexts();
+    const std::vector<int32_t> events = merge->JobEvents();
+    for (size_t i = 0; i + 1 < texts.size(); ++i) std::printf("driver message: %s\n", texts[i].c_str());
+    if (!texts.empty()) std::printf("\n%s\n", texts.back().c_str());
+    for (const std::string& file : merge->DeliveredFiles()) std::printf("job file: %s\n", file.c_str());
+    const std::vector<host::AlertRecord> alerts(host.Alerts().begin() + static_cast<std::ptrdiff_t>(alertsBefore),
+                                                host.Alerts().end());
+    for (const host::AlertRecord& alert : alerts) std::printf("alert: %s\n", alert.text.c_str());
+    if (verbose) {
+        PrintRequests(merge->Received());
+        PrintEvents(events);
+    }
+    if (!saveDocument.empty() && !host.SaveDocumentCopy(document, saveDocument))
+        std::fprintf(stderr, "vdphost: cannot save the document to %s\n", saveDocument.c_str());
+    host.CloseDocument(document);
+
+    if (!finished) {
+        std::fprintf(stderr, "vdphost: the job did not end\n");
+        return kJobFailed;
+    }
+    if (HasEvent(events, 1)) {
+        if (cancelAsked || merge->CancelSent()) {
+            std::fprintf(stderr, "vdphost: job cancelled (%s)\n",
+                         cancelAsked ? "interrupted" : "the merge plug-in asked for it");
+            return kJobCancelled;
+        }
+        std::string reason = "see the report";
+        if (!alerts.empty())
+            reason = alerts.back().text;
+        else if (texts.size() > 1)
+            reason = texts[texts.size() - 2];
+        std::fprintf(stderr, "vdphost: job failed: %s\n", reason.c_str());
+        return kJobFailed;
+    }
+    if (texts.empty()) {
+        std::fprintf(stderr, "vdphost: the job ended without a report\n");
+        return kJobFailed;
+    }
+    return kJobDone;
 }
 
 void PrintUsage() {
     std::puts(
         "usage: vdphost [options]\n"
+        "       vdphost job JOB.json [options]\n"
         "  Loads every plug-in of <application folder>/Plug-Ins, starts them, runs the\n"
         "  idle loop, then shuts down in order. SIGINT or SIGTERM ends the idle loop early.\n"
         "options:\n"
@@ -27,7 +200,14 @@ void PrintUsage() {
         "  --seconds N           how long the idle loop runs (default 3)\n"
         "  --demo                the main job: a whole run with a summary at the end\n"
         "  --quiet               print only the summary\n"
-        "  --help                this text");
+        "  --save-document FILE  job: saves the job's document there after the job\n"
+        "  --verbose             job: lists the requests the merge plug-in received and\n"
+        "                        the job events (1223) it was told\n"
+        "  --help                this text\n"
+        "job: opens the job's document, hands the job to the merge plug-in and runs the\n"
+        "  idle loop (on a virtual clock) until the output driver is idle again; prints\n"
+        "  the progress and the job report. Exit code 0 for a job that ended normally,\n"
+        "  1 failed, 2 bad arguments or job file, 3 cancelled, 4 not started.");
 }
 
 bool ParseSeconds(const char* text, double& seconds) {
@@ -43,7 +223,19 @@ int main(int argc, char** argv) {
     double seconds = 3;
     bool demo = false;
     bool quiet = false;
-    for (int i = 1; i < argc; ++i) {
+    bool verbose = false;
+    std::string jobFile;
+    std::string saveDocument;
+    int first = 1;
+    if (argc > 1 && std::strcmp(argv[1], "job") == 0) {
+        if (argc < 3 || std::strncmp(argv[2], "--", 2) == 0) {
+            std::fprintf(stderr, "vdphost: job needs a job file (see --help)\n");
+            return kUsage;
+        }
+        jobFile = argv[2];
+        first = 3;
+    }
+    for (int i = first; i < argc; ++i) {
         const std::string arg = argv[i];
         const bool hasValue = i + 1 < argc;
         if (arg == "--help" || arg == "-h") {
@@ -60,12 +252,33 @@ int main(int argc, char** argv) {
             }
         } else if (arg == "--demo") {
             demo = true;
+        } else if (arg == "--save-document" && hasValue) {
+            saveDocument = argv[++i];
+        } else if (arg == "--verbose") {
+            verbose = true;
         } else if (arg == "--quiet") {
             quiet = true;
         } else {
             std::fprintf(stderr, "vdphost: unknown option %s (see --help)\n", arg.c_str());
             return 2;
         }
+    }
+
+    if (!jobFile.empty()) {
+        // The idle waits of a job cost no real time.
+        options.virtualClock = true;
+        gJobMode = true;
+        host::Host host(options);
+        gHost = &host;
+        std::signal(SIGINT, OnSignal);
+        std::signal(SIGTERM, OnSignal);
+        host.LoadPlugIns();
+        host.Startup();
+        const int code = RunJob(host, jobFile, saveDocument, quiet, verbose);
+        host.Shutdown();
+        for (const std::string& p : host.Audit()) std::printf("reference audit: %s\n", p.c_str());
+        gHost = nullptr;
+        return code;
     }
 
     int routed = 0;

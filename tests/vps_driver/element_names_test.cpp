@@ -1,0 +1,169 @@
+// Element file names and the job-name and file-name filters.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "common/path_block.h"
+#include "common/pstring.h"
+#include "driver_fixture.h"
+#include "driver_job.h"
+#include "driver_settings.h"
+#include "element_names.h"
+#include "host/pm_string.h"
+#include "support/temp_folder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kE = "\xC3\xA9";  // é, two bytes
+
+std::string Repeat(const std::string& s, int n) {
+    std::string r;
+    for (int i = 0; i < n; ++i) r += s;
+    return r;
+}
+
+struct NameCase {
+    const char* name;
+    std::string jobName;
+    uint32_t stamp;
+    uint32_t counter;
+    int32_t kind;
+    bool pdf;
+    bool zip;
+    std::string expected;
+};
+
+class ElementFileNameTest : public ::testing::TestWithParam<NameCase> {};
+
+TEST_P(ElementFileNameTest, Builds) {
+    const NameCase& c = GetParam();
+    uint8_t jobName[kPStringFieldSize] = {};
+    vespren::StoreJobName(jobName, c.jobName);
+    const std::string name = vespren::ElementFileName(jobName, c.stamp, c.counter, c.kind, c.pdf, c.zip);
+    EXPECT_EQ(name, c.expected);
+    EXPECT_TRUE(host::IsValidUtf8(name));
+}
+
+const std::string k40 = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmn";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ElementFileNameTest,
+    ::testing::Values(
+        NameCase{"Picture", "Catalog", 0x5f3a2b10, 7, vespren::kPictureElement, false, false,
+                 "Catalog5f3a2b10_P7.eps"},
+        NameCase{"Run", "Catalog", 0x5f3a2b10, 7, vespren::kRunElement, false, false, "Catalog5f3a2b10_O7.eps"},
+        NameCase{"Plain", "Catalog", 0x5f3a2b10, 7, vespren::kPlainElement, true, false, "Catalog5f3a2b107.pdf"},
+        NameCase{"StampWithoutLeadingZeros", "Job", 0xa, 1, vespren::kPictureElement, false, false, "Joba_P1.eps"},
+        // 31 - 4 - 3 - 2 = 22 characters of a 40-character name.
+        NameCase{"CutToTheBudget", k40, 0x5f3a2b10, 123, vespren::kPictureElement, false, false,
+                 k40.substr(0, 22) + "5f3a2b10_P123.eps"},
+        NameCase{"PlainKeepsTwoMore", k40, 1, 123, vespren::kPlainElement, false, false, k40.substr(0, 24) + "1123.eps"},
+        // A budget of 23 bytes falls inside the twelfth é: eleven stay whole.
+        NameCase{"CutOnACharacterBoundary", Repeat(kE, 20), 0xff, 12, vespren::kPictureElement, false, false,
+                 Repeat(kE, 11) + "ff_P12.eps"},
+        NameCase{"EvenBudget", Repeat(kE, 20), 0xff, 7, vespren::kPictureElement, false, false,
+                 Repeat(kE, 12) + "ff_P7.eps"},
+        NameCase{"ZipNamesAreAscii", "Caf" + kE + "\xE2\x82\xAC", 0xff, 1, vespren::kPictureElement, false, true,
+                 "Caf__ff_P1.eps"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(StoreJobNameTest, CutsOnACharacterBoundary) {
+    uint8_t jobName[kPStringFieldSize] = {};
+    vespren::StoreJobName(jobName, Repeat(kE, 200));  // 400 bytes
+    EXPECT_EQ(jobName[0], 254);
+    EXPECT_TRUE(host::IsValidUtf8(std::string(PStrView(jobName))));
+    vespren::StoreJobName(jobName, "Catalog");
+    EXPECT_EQ(PStrView(jobName), "Catalog");
+}
+
+class MakeElementFileNameTest : public vesprentest::DriverTest {
+protected:
+    void SetUp() override {
+        DriverTest::SetUp();
+        vespren::Job().jobStamp = 0x5f3a2b10;
+        vespren::StoreJobName(vespren::Job().jobName, "Catalog");
+        SetPath(&vespren::Job().baseFolder, folder_.path().c_str());
+        vespren::ResetElementFileCounter();
+    }
+    void TearDown() override {
+        FreePath(&vespren::Job().baseFolder);
+        vespren::Settings().vps.createZipContainer = 0;
+        DriverTest::TearDown();
+    }
+    vdptest::TempFolder folder_;
+};
+
+TEST_F(MakeElementFileNameTest, NamesUniqueFilesInTheJobsFolder) {
+    std::ofstream(folder_ / "Catalog5f3a2b10_P1.eps") << "stale";
+    PathOwner path;
+    ASSERT_EQ(vespren::MakeElementFileName(path.holder(), vespren::kPictureElement), 0);
+    EXPECT_EQ(std::string(path.c_str()), folder_ / "Catalog5f3a2b10_P1.eps");
+    EXPECT_FALSE(fs::exists(path.c_str()));  // a stale file of that name is gone
+    ASSERT_EQ(vespren::MakeElementFileName(path.holder(), vespren::kRunElement), 0);
+    EXPECT_EQ(std::string(path.c_str()), folder_ / "Catalog5f3a2b10_O2.eps");
+    EXPECT_EQ(vespren::ElementFileCounter(), 3u);
+    vespren::ResetElementFileCounter();
+    EXPECT_EQ(vespren::ElementFileCounter(), 1u);
+}
+
+TEST_F(MakeElementFileNameTest, ElementsApartGoToTheWorkFolderAsPdf) {
+    vespren::Job().separateElementFolder = 1;
+    vespren::Job().pdfElements = 1;
+    vespren::Settings().vps.createZipContainer = 1;
+    vespren::StoreJobName(vespren::Job().jobName, "Caf" + kE);
+    PathOwner path;
+    ASSERT_EQ(vespren::MakeElementFileName(path.holder(), vespren::kPictureElement), 0);
+    const std::string workFolder = Merge().WorkFolder();
+    EXPECT_EQ(std::string(path.c_str()), workFolder + (workFolder.back() == '/' ? "" : "/") + "Caf_5f3a2b10_P1.pdf");
+}
+
+// --- Filters ----------------------------------------------------------------------
+
+struct FilterCase {
+    std::string in;
+    std::string out;
+};
+
+TEST(FilterJobNameCharsTest, Table) {
+    const FilterCase cases[] = {
+        {"a.b c", "a-b_c"},
+        {"!\"%&'*/:<>?\\^|~", "_______________"},
+        {"\x01\x1f\x7f#-_", "__\x7f#-_"},
+        {"Caf" + kE, "Caf" + kE},
+        {"", ""},
+    };
+    for (const FilterCase& c : cases) {
+        uint8_t name[kPStringFieldSize] = {};
+        PStrFromCStr(name, c.in.c_str());
+        vespren::FilterJobNameChars(name);
+        EXPECT_EQ(PStrView(name), c.out) << c.in;
+    }
+}
+
+TEST_F(MakeElementFileNameTest, CleanJobFileNameTable) {
+    const FilterCase cases[] = {
+        {"  ..a:b..  ", "__a_b__"},
+        {"\t Page 1 \r\n", "Page 1"},
+        {"<>:\"/\\|?*", "_________"},
+        {"a.b.c", "a.b.c"},
+        {"...", "___"},
+        {"   ", ""},
+        {" " + kE + ".", kE + "_"},
+    };
+    for (const FilterCase& c : cases) {
+        PathOwner name;
+        SetPath(name.holder(), c.in.c_str());
+        vespren::CleanJobFileName(name.holder());
+        EXPECT_EQ(std::string(name.c_str()), c.out) << c.in;
+    }
+    PathOwner none;
+    vespren::CleanJobFileName(none.holder());
+    EXPECT_EQ(none.c_str(), nullptr);
+    vespren::CleanJobFileName(nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,72 @@
+// Whole jobs through the merge plug-in's stand-in: a CSV data source and a
+// job description in a temporary folder, the example postcard as the merge
+// document, Plenwise loaded so that the default settings' optimiser call is
+// answered, and the host's idle loop run until the driver is idle again.
+#pragma once
+
+#include <fstream>
+#include <string>
+
+#include "driver_fixture.h"
+#include "driver_job.h"
+#include "driver_settings.h"
+#include "support/temp_folder.h"
+
+namespace vesprentest {
+
+class JobRunTest : public DriverTest {
+protected:
+    std::vector<std::string> MorePlugIns() const override { return {vdptest::kPlenwisePlugIn}; }
+
+    void SetUp() override {
+        DriverTest::SetUp();
+        vespren::DefaultPrefs();
+        // The driver registers at its first idle run; the tests look at what
+        // comes after.
+        Host().RunIdle(10);
+        Merge().ClearRecords();
+    }
+
+    // A data source of `records` rows and a job description over it; `more`
+    // is added to the description's members (",\"key\": value" each).
+    std::string WriteJob(int32_t records, const std::string& more = "") {
+        std::ofstream csv(folder_ / "data.csv", std::ios::binary);
+        csv << "Name,City\n";
+        for (int32_t i = 1; i <= records; ++i) csv << "Person " << i << ",Town " << i << "\n";
+        csv.close();
+        const std::string path = folder_ / "job.json";
+        std::ofstream job(path, std::ios::binary);
+        job << "{\"document\": \"" << VDP_SOURCE_DIR << "/examples/postcard.json\", \"data\": \"data.csv\"" << more
+            << "}";
+        return path;
+    }
+
+    // Loads the job, opens its document and starts the job (1247, 306).
+    void StartMergeJob(const std::string& jobFile) {
+        std::string error;
+        ASSERT_TRUE(Merge().LoadJob(jobFile, &error)) << error;
+        document_ = Host().OpenDocument(Merge().JobDocumentPath());
+        ASSERT_FALSE(document_.IsNil());
+        ASSERT_EQ(Merge().StartJob(document_, &error), 0) << error;
+    }
+
+    // Runs the host until the driver is idle and nothing is owed to it.
+    void RunUntilIdle() {
+        for (int32_t i = 0; i < 1000; ++i) {
+            Host().RunIdle(100);
+            if (vespren::Job().jobState == 0 && Merge().PendingCompletions() == 0) return;
+        }
+        FAIL() << "the job did not end; state " << vespren::Job().jobState;
+    }
+
+    int32_t CountOf(int32_t opcode) const {
+        int32_t n = 0;
+        for (int32_t o : ReceivedOpcodes()) n += o == opcode ? 1 : 0;
+        return n;
+    }
+
+    vdptest::TempFolder folder_;
+    host::UIDRef document_;
+};
+
+}  // namespace vesprentest

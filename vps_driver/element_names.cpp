@@ -1,0 +1,122 @@
+#include "element_names.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "common/pstring.h"
+#include "common/text_conversion.h"
+#include "driver_job.h"
+#include "driver_settings.h"
+#include "host/pm_string.h"
+#include "outbound_messages.h"
+
+namespace vespren {
+namespace {
+
+// Element names without the stamp fit in this many bytes (the stamp adds 8).
+constexpr size_t kNameWithoutStampBytes = 31;
+constexpr size_t kExtensionBytes = 4;
+
+uint32_t gElementFileCounter = 1;
+
+const char* KindSuffix(int32_t kind) {
+    switch (kind) {
+        case kRunElement: return "_O";
+        case kPictureElement: return "_P";
+        default: return "";
+    }
+}
+
+bool IsBlankOrControl(char16_t c) { return c <= 32; }
+
+}  // namespace
+
+std::string ElementFileName(const uint8_t* jobName, uint32_t stamp, uint32_t counter, int32_t kind,
+                            bool pdfElements, bool zipContainer) {
+    char stampText[9];
+    std::snprintf(stampText, sizeof stampText, "%x", stamp);
+    const std::string counterText = std::to_string(counter);
+    const std::string suffix = KindSuffix(kind);
+
+    const size_t reserved = kExtensionBytes + counterText.size() + suffix.size();
+    const size_t budget = reserved < kNameWithoutStampBytes ? kNameWithoutStampBytes - reserved : 0;
+    const std::string_view name = PStrView(jobName);
+    std::string result(name.substr(0, Utf8CutLength(name, budget)));
+    result += stampText;
+    result += suffix;
+    result += counterText;
+    result += pdfElements ? ".pdf" : ".eps";
+    if (zipContainer) {
+        // Zip entry names are read as plain ASCII by the printers' RIPs.
+        host::PMString text(result);
+        ReplaceNonAscii(text);
+        result = text.GetUTF8String();
+    }
+    return result;
+}
+
+int16_t MakeElementFileName(PathBlock* path, int32_t kind) {
+    if (path == nullptr) return -1;
+    const DriverJob& job = Job();
+    // Elements that go apart live in the merge plug-in's work folder, asked
+    // afresh; the others beside the job file in the base folder.
+    int16_t result = 0;
+    if (job.separateElementFolder != 0) {
+        FreePath(path);
+        SendWorkFolderQuery(path);
+        if (*path == nullptr) result = SetPath(path, nullptr);
+    } else {
+        result = SetPath(path, job.baseFolder);
+    }
+    const std::string name =
+        ElementFileName(job.jobName, static_cast<uint32_t>(job.jobStamp), gElementFileCounter, kind,
+                        job.pdfElements != 0, Settings().vps.createZipContainer != 0);
+    ++gElementFileCounter;
+    if (result == 0) result = AppendPathName(path, name.c_str());
+    if (result == 0) DeletePathFile(path);
+    return result;
+}
+
+void ResetElementFileCounter() { gElementFileCounter = 1; }
+uint32_t ElementFileCounter() { return gElementFileCounter; }
+
+void StoreJobName(uint8_t* jobName, std::string_view text) {
+    if (jobName == nullptr) return;
+    const size_t n = Utf8CutLength(text, kPStringMaxLength);
+    if (n != 0) std::memmove(jobName + 1, text.data(), n);
+    jobName[0] = static_cast<uint8_t>(n);
+}
+
+void FilterJobNameChars(uint8_t* name) {
+    if (name == nullptr) return;
+    static constexpr std::string_view kToUnderscore = " !\"%&'*/:<>?\\^|~";
+    for (int i = 1; i <= name[0]; ++i) {
+        const uint8_t c = name[i];
+        if (c < 32 || kToUnderscore.find(static_cast<char>(c)) != std::string_view::npos)
+            name[i] = '_';
+        else if (c == '.')
+            name[i] = '-';
+    }
+}
+
+void CleanJobFileName(PathBlock* name) {
+    if (name == nullptr || *name == nullptr || **name == '\0') return;
+    std::u16string text = host::PMString(std::string_view(*name)).GetUTF16();
+
+    size_t end = text.size();
+    while (end > 0 && IsBlankOrControl(text[end - 1])) --end;
+    size_t start = 0;
+    while (start < end && IsBlankOrControl(text[start])) ++start;
+    text = text.substr(start, end - start);
+
+    for (size_t i = text.size(); i > 0 && text[i - 1] == u'.'; --i) text[i - 1] = u'_';
+    for (size_t i = 0; i < text.size() && text[i] == u'.'; ++i) text[i] = u'_';
+    static constexpr std::u16string_view kToUnderscore = u"<>:\"/\\|?*";
+    for (char16_t& c : text)
+        if (kToUnderscore.find(c) != std::u16string_view::npos) c = u'_';
+
+    SetPath(name, host::PMString(text).GetUTF8String().c_str());
+}
+
+}  // namespace vespren

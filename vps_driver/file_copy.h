@@ -1,0 +1,36 @@
+// Copying and appending whole files through the portable file layer: the
+// delivery to a destination folder and the job file's assembly.
+//
+// A failed copy leaves no partial target behind; a failed append leaves the
+// target as it was before the append (its earlier content is kept). A source
+// and a target that are the same file on disk (however the paths are
+// spelled) are refused with -1 and nothing is touched.
+#pragma once
+
+#include <cstdint>
+
+namespace vespren {
+
+// The result of a copy onto the file itself.
+inline constexpr int16_t kSameFileResult = -1;
+
+// `CopyOrAppendFile` with `append` off.
+int16_t CopyFileTo(const char* source, const char* target, bool* samePath, void* buffer, int32_t size);
+
+// Copies the source over the target (created anew; an existing target is
+// replaced) or, with `append`, adds the source's bytes at the target's end
+// (the target must exist). 0, or a file layer code; -1 with `*samePath` true
+// when both name the same file. Without a buffer (null or size 0) one is
+// allocated for the call; no buffer at all gives -1.
+int16_t CopyOrAppendFile(const char* source, const char* target, bool* samePath, bool append, void* buffer,
+                         int32_t size);
+
+// The byte copy under both: true, or false with `*code` set.
+bool CopyFileBytes(const char* source, const char* target, int16_t* code, bool append, void* buffer,
+                   int32_t size);
+
+// True when both paths name one existing file on disk (same device and file
+// number); false when either is missing.
+bool IsSameFile(const char* a, const char* b);
+
+}  // namespace vespren

@@ -1,0 +1,139 @@
+#include "job_stubs.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "common/memory_runtime.h"
+#include "common/path_block.h"
+#include "common/pstring.h"
+#include "common/text_conversion.h"
+#include "driver_job.h"
+#include "host/file_utils.h"
+#include "host/page_list.h"
+#include "host/host_ids.h"
+#include "host/id_file.h"
+#include "host/session.h"
+#include "outbound_messages.h"
+#include "report_lists.h"
+
+namespace vespren {
+namespace {
+
+int64_t gPagePassPages = 0;
+
+host::IDataBase* JobDatabase() { return static_cast<host::IDataBase*>(Job().documentRef.database); }
+
+// The document's file: the one it is saved to, else the one it was read from.
+const host::IDFile* JobDocumentFile() {
+    host::IDataBase* database = JobDatabase();
+    if (database == nullptr) return nullptr;
+    const host::IDFile* file = database->GetSysFile();
+    return file != nullptr ? file : database->GetReadOnlySysFile();
+}
+
+int32_t ToFixed(double points) { return static_cast<int32_t>(std::floor(points * 65536.0 + 0.5)); }
+
+}  // namespace
+
+host::IDocument* QueryJobDocument() {
+    host::IDataBase* database = JobDatabase();
+    if (database == nullptr) return nullptr;
+    return static_cast<host::IDocument*>(
+        database->Instantiate(host::UID(Job().documentRef.uid), host::IID_IDOCUMENT));
+}
+
+int32_t GetDocumentPageCount() {
+    host::InterfacePtr<host::IDocument> document(QueryJobDocument());
+    if (!document) return 0;
+    host::InterfacePtr<host::IPageList> pages(document.get(), host::IID_IPAGELIST);
+    return pages ? pages->GetPageCount() : 0;
+}
+
+bool GetDocumentPageSize(int32_t* width, int32_t* height) {
+    host::InterfacePtr<host::IDocument> document(QueryJobDocument());
+    if (!document) return false;
+    const host::UIDRef workspace = document->GetDocWorkSpace();
+    host::InterfacePtr<host::IPageSetupPrefs> setup(workspace, host::IID_IPAGESETUPPREFS);
+    if (!setup) return false;
+    const host::PMPoint size = setup->GetPageSize();
+    if (width != nullptr) *width = ToFixed(size.x);
+    if (height != nullptr) *height = ToFixed(size.y);
+    return true;
+}
+
+host::PMString GetJobBaseName() {
+    const DriverJob& job = Job();
+    const host::IDFile* file = JobDocumentFile();
+    if (file == nullptr) return host::PMString();
+    if (job.automated != 0 && job.jobName[0] != 0) return host::PMString(PStrView(job.jobName));
+    host::PMString name = host::FileUtils::GetBaseFileName(*file);
+    name.SetTranslatable(false);
+    return name;
+}
+
+void SaveExportPrefs() {}
+void RestoreExportPrefs() {}
+
+void RunImposition() {}
+
+void WriteSessionState() {}
+void ReadSessionCommand(uint8_t* /*cancelFlag*/) {}
+void PostStatusJson(uint8_t* /*cancelFlag*/) {}
+
+bool RunPagePass() {
+    DriverJob& job = Job();
+    if (job.passPages == nullptr) return job.cancelRequested == 0;
+    const int32_t count = static_cast<int32_t>(BlockSize(job.passPages) / sizeof(int32_t));
+    for (int32_t i = 0; i < count && job.cancelRequested == 0; ++i) {
+        int32_t entry = 0;
+        std::memcpy(&entry, static_cast<const uint8_t*>(job.passPages) + static_cast<size_t>(i) * sizeof entry,
+                    sizeof entry);
+        int32_t values[4] = {};
+        SendPageInfo(entry, values);
+        ++gPagePassPages;
+    }
+    return job.cancelRequested == 0;
+}
+
+int64_t PagePassPageCount() { return gPagePassPages; }
+
+void ProduceJobFile() {
+    DriverJob& job = Job();
+
+    // The job file's path: folder, then the name the merge plug-in composes.
+    PathOwner path;
+    if (job.createZipContainer == 0)
+        SetPath(path.holder(), job.baseFolder);
+    else
+        SendWorkFolderQuery(path.holder());
+    uint8_t kind[kPStringFieldSize];
+    PStrFromCStr(kind, "VPS");
+    int32_t first = job.jobFileFirstRecord;
+    int32_t last = job.nextOutputRecord - 1;
+    SendRecordNumbers(&first, &last);
+    uint8_t firstText[kPStringFieldSize];
+    uint8_t lastText[kPStringFieldSize];
+    PStrFromLong(first, firstText);
+    PStrFromLong(last, lastText);
+    uint8_t name[kPStringFieldSize];
+    PStrCopy(name, job.jobName);
+    SendComposeJobName(kind, firstText, lastText, name);
+    if (job.firstPageName != nullptr && job.firstPageName[0] != '\0')
+        AppendPathName(path.holder(), job.firstPageName);
+    else
+        AppendPathPString(path.holder(), name);
+    job.jobEndTime = CurrentTime32();
+
+    job.jobFileFirstRecord = job.nextOutputRecord;
+    SendJobFileWritten();
+    if (path.c_str() != nullptr) {
+        char fileName[kPStringFieldSize];
+        GetPathFileName(fileName, sizeof fileName, path.c_str());
+        AppendFileLine(job.filesList, fileName);
+        job.filesWritten += 1;
+    }
+    job.jobNumber += 1;
+    job.jobFileStartTime = CurrentTime32();
+}
+
+}  // namespace vespren

@@ -1,22 +1,7 @@
 #include "common/app_prefs.h"
 
-#include <algorithm>
-
+#include "common/stream_blob.h"
 #include "host/session.h"
-
-namespace {
-
-// Reads and drops `count` bytes a stream holds for a blob that cannot be kept.
-void SkipBytes(host::IPMStream* stream, int64_t count) {
-    uint8_t scratch[4096];
-    while (count > 0) {
-        const auto n = static_cast<int32_t>(std::min<int64_t>(count, sizeof scratch));
-        if (stream->XferByte(scratch, n) != n) return;
-        count -= n;
-    }
-}
-
-}  // namespace
 
 PluginAppPrefs::~PluginAppPrefs() { DropBlob(); }
 
@@ -68,20 +53,7 @@ void PluginAppPrefs::ReadWrite(host::IPMStream* stream, host::ImplementationID) 
     DropBlob();
     if (!stream->IsGood() || size == -1) return;
     // A stored size that is negative or larger than the stream holds is
-    // corrupt: keep no blob and take what bytes there are out of the way.
-    const int64_t remaining = stream->BytesRemaining();
-    if (size < -1 || (remaining >= 0 && size > remaining)) {
-        SkipBytes(stream, remaining);
-        return;
-    }
-    blob_ = AllocBlock(static_cast<uint32_t>(size));
-    if (blob_ == nullptr) {
-        SkipBytes(stream, size);
-        return;
-    }
-    if (stream->XferByte(static_cast<uint8_t*>(blob_), size) != size) {
-        DropBlob();
-        return;
-    }
-    size_ = size;
+    // corrupt: keep no blob.
+    blob_ = ReadStreamBlob(stream, size);
+    if (blob_ != nullptr) size_ = size;
 }

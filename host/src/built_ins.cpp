@@ -106,18 +106,6 @@ public:
     void Cancel() override { CurrentImpl().scheduler.CancelTimer(this); }
 };
 
-template <class T>
-RegistrationEntry EntryFor(ImplementationID id) {
-    return RegistrationEntry{
-        id,
-        [](IPMUnknown* boss) -> IPMUnknown* { return new (std::nothrow) T(boss); },
-        [](IPMUnknown* object) { delete static_cast<T*>(object); },
-        []() -> size_t { return sizeof(T); },
-        nullptr,
-        nullptr,
-    };
-}
-
 constexpr std::array kSessionInterfaces{
     InterfaceBinding{IID_ISESSION, kSessionImpl},
     InterfaceBinding{IID_IDRWEVTDISPATCHER, kDispatcherImpl},
@@ -142,12 +130,12 @@ constexpr std::array kBosses{
 
 void RegisterBuiltInImplementations(IImplementationRegistry& registry) {
     registry.Add(ScriptingPrefsRegistration());
-    registry.Add(EntryFor<SessionImpl>(kSessionImpl));
-    registry.Add(EntryFor<WorkspaceImpl>(kWorkspaceImpl));
-    registry.Add(EntryFor<ApplicationImpl>(kApplicationImpl));
-    registry.Add(EntryFor<ScriptArgsImpl>(kScriptArgsImpl));
-    registry.Add(EntryFor<DispatcherImpl>(kDispatcherImpl));
-    registry.Add(EntryFor<TimerImpl>(kTimerImpl));
+    registry.Add(MakeRegistrationEntry<SessionImpl>(kSessionImpl));
+    registry.Add(MakeRegistrationEntry<WorkspaceImpl>(kWorkspaceImpl));
+    registry.Add(MakeRegistrationEntry<ApplicationImpl>(kApplicationImpl));
+    registry.Add(MakeRegistrationEntry<ScriptArgsImpl>(kScriptArgsImpl));
+    registry.Add(MakeRegistrationEntry<DispatcherImpl>(kDispatcherImpl));
+    registry.Add(MakeRegistrationEntry<TimerImpl>(kTimerImpl));
 }
 
 const ResourceTable& BuiltInResources() {

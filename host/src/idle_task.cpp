@@ -4,21 +4,6 @@
 
 namespace host {
 
-CIdleTask::~CIdleTask() = default;
-
-IPMUnknown* CIdleTask::QueryInterface(PMIID iid) const {
-    if (boss_ == nullptr) return nullptr;
-    if (iid == IID_IPMUNKNOWN) {
-        boss_->AddRef();
-        return boss_;
-    }
-    return boss_->QueryInterface(iid);
-}
-
-int32_t CIdleTask::AddRef() const { return boss_ != nullptr ? boss_->AddRef() : 0; }
-
-int32_t CIdleTask::Release() const { return boss_ != nullptr ? boss_->Release() : 0; }
-
 void CIdleTask::InstallTask(uint32_t firstDelayMs) {
     Host* host = Host::Current();
     if (host == nullptr) return;

@@ -26,15 +26,6 @@ private:
 
 }  // namespace
 
-RegistrationEntry ScriptingPrefsRegistration() {
-    return RegistrationEntry{
-        kScriptingPrefsImpl,
-        [](IPMUnknown* boss) -> IPMUnknown* { return new (std::nothrow) ScriptingPrefsImpl(boss); },
-        [](IPMUnknown* object) { delete static_cast<ScriptingPrefsImpl*>(object); },
-        []() -> size_t { return sizeof(ScriptingPrefsImpl); },
-        nullptr,
-        nullptr,
-    };
-}
+RegistrationEntry ScriptingPrefsRegistration() { return MakeRegistrationEntry<ScriptingPrefsImpl>(kScriptingPrefsImpl); }
 
 }  // namespace host

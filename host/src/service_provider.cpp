@@ -4,19 +4,6 @@
 
 namespace host {
 
-IPMUnknown* CServiceProvider::QueryInterface(PMIID iid) const {
-    if (boss_ == nullptr) return nullptr;
-    if (iid == IID_IPMUNKNOWN) {
-        boss_->AddRef();
-        return boss_;
-    }
-    return boss_->QueryInterface(iid);
-}
-
-int32_t CServiceProvider::AddRef() const { return boss_ != nullptr ? boss_->AddRef() : 0; }
-
-int32_t CServiceProvider::Release() const { return boss_ != nullptr ? boss_->Release() : 0; }
-
 std::vector<InterfacePtr<IK2ServiceProvider>> QueryServiceProviders(ServiceID service) {
     std::vector<InterfacePtr<IK2ServiceProvider>> providers;
     Host* host = Host::Current();

@@ -15,20 +15,8 @@ constexpr uint32_t kPluginId = 0xFA500;
 constexpr host::ImplementationID kMemoryServiceImpl{0xFA501};
 constexpr host::ImplementationID kMemoryControlImpl{0xFA5F1};
 
-template <class T>
-constexpr host::RegistrationEntry EntryFor(host::ImplementationID id, const host::RegistrationEntry* next) {
-    return host::RegistrationEntry{
-        id,
-        [](host::IPMUnknown* boss) -> host::IPMUnknown* { return new (std::nothrow) T(boss); },
-        [](host::IPMUnknown* object) { delete object; },  // virtual destructor; null ignored
-        []() -> size_t { return sizeof(T); },
-        nullptr,  // nothing persistent
-        next,
-    };
-}
-
-constexpr host::RegistrationEntry kControlEntry = EntryFor<KVNMemoryControl>(kMemoryControlImpl, nullptr);
-constexpr host::RegistrationEntry kServiceEntry = EntryFor<KVNMemoryService>(kMemoryServiceImpl, &kControlEntry);
+constexpr host::RegistrationEntry kControlEntry = host::MakeRegistrationEntry<KVNMemoryControl>(kMemoryControlImpl, nullptr);
+constexpr host::RegistrationEntry kServiceEntry = host::MakeRegistrationEntry<KVNMemoryService>(kMemoryServiceImpl, &kControlEntry);
 const host::RegistrationEntry* const kRegistrationHead = &kServiceEntry;
 
 constexpr host::InterfaceBinding kSessionInterfaces[] = {

@@ -96,18 +96,6 @@ public:
     void Shutdown() override { ReleaseSessionHoldings(Session()); }
 };
 
-template <class T>
-constexpr host::RegistrationEntry EntryFor(uint32_t id, const host::RegistrationEntry* next) {
-    return host::RegistrationEntry{
-        host::ImplementationID{id},
-        [](host::IPMUnknown* boss) -> host::IPMUnknown* { return new (std::nothrow) T(boss); },
-        [](host::IPMUnknown* object) { delete static_cast<T*>(object); },
-        []() -> size_t { return sizeof(T); },
-        nullptr,
-        next,
-    };
-}
-
 // The family's own numbers beside the interface numbers they serve.
 constexpr uint32_t kPluginId = 0x1B9B00;
 constexpr uint32_t kModuleImpl = 0x1B9B01;
@@ -115,9 +103,9 @@ constexpr uint32_t kControlImpl = 0x1B9B02;
 constexpr uint32_t kStartupShutdownImpl = 0x1B9B03;
 constexpr host::ClassID kStartupShutdownBoss{0x1B9B20};
 
-constexpr host::RegistrationEntry kStartupEntry = EntryFor<MergeStartupShutdown>(kStartupShutdownImpl, nullptr);
-constexpr host::RegistrationEntry kControlEntry = EntryFor<MergeControl>(kControlImpl, &kStartupEntry);
-constexpr host::RegistrationEntry kModuleEntry = EntryFor<MergeModule>(kModuleImpl, &kControlEntry);
+constexpr host::RegistrationEntry kStartupEntry = host::MakeRegistrationEntry<MergeStartupShutdown>(host::ImplementationID{kStartupShutdownImpl}, nullptr);
+constexpr host::RegistrationEntry kControlEntry = host::MakeRegistrationEntry<MergeControl>(host::ImplementationID{kControlImpl}, &kStartupEntry);
+constexpr host::RegistrationEntry kModuleEntry = host::MakeRegistrationEntry<MergeModule>(host::ImplementationID{kModuleImpl}, &kControlEntry);
 const host::RegistrationEntry* const kRegistrations = &kModuleEntry;
 
 constexpr std::array kSessionAddIns{

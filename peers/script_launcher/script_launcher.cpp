@@ -127,23 +127,11 @@ public:
     std::string LastScriptPath() const override { return State().lastScriptPath; }
 };
 
-template <class T>
-host::RegistrationEntry EntryFor(uint32_t id, const host::RegistrationEntry* next) {
-    return host::RegistrationEntry{
-        host::ImplementationID{id},
-        [](host::IPMUnknown* boss) -> host::IPMUnknown* { return new (std::nothrow) T(boss); },
-        [](host::IPMUnknown* object) { delete static_cast<T*>(object); },
-        []() -> size_t { return sizeof(T); },
-        nullptr,
-        next,
-    };
-}
-
 constexpr uint32_t kModuleImpl = 0x12D801;
 constexpr uint32_t kControlImpl = 0x12D802;
 
-const host::RegistrationEntry kControlEntry = EntryFor<LauncherControl>(kControlImpl, nullptr);
-const host::RegistrationEntry kModuleEntry = EntryFor<LauncherModule>(kModuleImpl, &kControlEntry);
+const host::RegistrationEntry kControlEntry = host::MakeRegistrationEntry<LauncherControl>(host::ImplementationID{kControlImpl}, nullptr);
+const host::RegistrationEntry kModuleEntry = host::MakeRegistrationEntry<LauncherModule>(host::ImplementationID{kModuleImpl}, &kControlEntry);
 const host::RegistrationEntry* const kRegistrations = &kModuleEntry;
 
 constexpr std::array kSessionAddIns{

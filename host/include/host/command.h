@@ -37,14 +37,11 @@ public:
 };
 
 // Base of every command implementation: queries and counts go to the boss.
-class Command : public ICommand {
+class Command : public CPMUnknown<ICommand> {
 public:
-    explicit Command(IPMUnknown* boss) : boss_(boss) {}
+    explicit Command(IPMUnknown* boss) : CPMUnknown(boss) {}
     ~Command() override = default;
 
-    IPMUnknown* QueryInterface(PMIID iid) const override;
-    int32_t AddRef() const override;
-    int32_t Release() const override;
 
     const UIDList* GetItemList() const override { return &itemList_; }
     void SetItemList(const UIDList& items) override { itemList_ = items; }
@@ -57,13 +54,10 @@ public:
     void DoNotify() override {}
     PMString* CreateName() override { return new PMString("Command"); }
 
-    IPMUnknown* GetBoss() const { return boss_; }
 
 protected:
     UIDList itemList_;
 
-private:
-    IPMUnknown* boss_;
 };
 
 }  // namespace host

@@ -38,22 +38,15 @@ public:
 };
 
 // Base of plug-in responders.
-class CResponder : public IResponder {
+class CResponder : public CPMUnknown<IResponder> {
 public:
-    explicit CResponder(IPMUnknown* boss) : boss_(boss) {}
+    explicit CResponder(IPMUnknown* boss) : CPMUnknown(boss) {}
     ~CResponder() override = default;
 
-    IPMUnknown* QueryInterface(PMIID iid) const override;
-    int32_t AddRef() const override;
-    int32_t Release() const override;
     ServiceID GetResponderService() const override { return ServiceID{}; }
     void SignalFailed(ISignalMgr*) override {}
 
-protected:
-    IPMUnknown* GetBoss() const { return boss_; }
 
-private:
-    IPMUnknown* boss_;
 };
 
 }  // namespace host

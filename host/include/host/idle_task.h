@@ -22,19 +22,12 @@ public:
 
 // Base of plug-in idle tasks: queries and counts go to the boss, installing
 // hands the task to the host's scheduler.
-class CIdleTask : public IIdleTask {
+class CIdleTask : public CPMUnknown<IIdleTask> {
 public:
-    explicit CIdleTask(IPMUnknown* boss) : boss_(boss) {}
-    ~CIdleTask() override;
+    explicit CIdleTask(IPMUnknown* boss) : CPMUnknown(boss) {}
 
-    IPMUnknown* QueryInterface(PMIID iid) const override;
-    int32_t AddRef() const override;
-    int32_t Release() const override;
     void InstallTask(uint32_t firstDelayMs) override;
     void UninstallTask() override;
-
-private:
-    IPMUnknown* boss_;
 };
 
 }  // namespace host

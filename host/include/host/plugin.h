@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <new>
 #include <span>
 
 #include "host/pm_unknown.h"
@@ -27,6 +28,21 @@ struct RegistrationEntry {
     ImplementationPersist persist = nullptr;  // null for classes that are not persistent
     const RegistrationEntry* next = nullptr;
 };
+
+// The entry of a class that is not persistent: made with the boss, destroyed
+// through its virtual destructor. Usable in constant initialisation, so a
+// plug-in can chain its entries as constants.
+template <class T>
+constexpr RegistrationEntry MakeRegistrationEntry(ImplementationID id, const RegistrationEntry* next = nullptr) {
+    return RegistrationEntry{
+        id,
+        [](IPMUnknown* boss) -> IPMUnknown* { return new (std::nothrow) T(boss); },
+        [](IPMUnknown* object) { delete static_cast<T*>(object); },
+        []() -> size_t { return sizeof(T); },
+        nullptr,
+        next,
+    };
+}
 
 struct InterfaceBinding {
     PMIID iid;

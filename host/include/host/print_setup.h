@@ -47,24 +47,9 @@ public:
 
 // Base of plug-in print-setup providers: the boss glue. The plug-in writes
 // every hook.
-class CPrintSetupProvider : public IPrintSetupProvider {
+class CPrintSetupProvider : public CPMUnknown<IPrintSetupProvider> {
 public:
-    explicit CPrintSetupProvider(IPMUnknown* boss) : boss_(boss) {}
-    ~CPrintSetupProvider() override = default;
-
-    IPMUnknown* QueryInterface(PMIID iid) const override {
-        if (boss_ == nullptr) return nullptr;
-        if (iid == IID_IPMUNKNOWN) {
-            boss_->AddRef();
-            return boss_;
-        }
-        return boss_->QueryInterface(iid);
-    }
-    int32_t AddRef() const override { return boss_ != nullptr ? boss_->AddRef() : 0; }
-    int32_t Release() const override { return boss_ != nullptr ? boss_->Release() : 0; }
-
-private:
-    IPMUnknown* boss_;  // not counted: the boss owns the provider
+    explicit CPrintSetupProvider(IPMUnknown* boss) : CPMUnknown(boss) {}
 };
 
 }  // namespace host

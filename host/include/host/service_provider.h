@@ -27,24 +27,13 @@ public:
 };
 
 // Base of plug-in service providers: the boss glue and a single service ID.
-class CServiceProvider : public IK2ServiceProvider {
+class CServiceProvider : public CPMUnknown<IK2ServiceProvider> {
 public:
-    explicit CServiceProvider(IPMUnknown* boss) : boss_(boss) {}
-    ~CServiceProvider() override = default;
-
-    IPMUnknown* QueryInterface(PMIID iid) const override;
-    int32_t AddRef() const override;
-    int32_t Release() const override;
+    explicit CServiceProvider(IPMUnknown* boss) : CPMUnknown(boss) {}
 
     bool HasMultipleIDs() const override { return false; }
     void GetServiceIDs(std::vector<ServiceID>& serviceIDs) override { serviceIDs.push_back(GetDefaultServiceID()); }
     int32_t GetThreadingPolicy() const override { return 0; }
-
-protected:
-    IPMUnknown* GetBoss() const { return boss_; }
-
-private:
-    IPMUnknown* boss_;  // not counted: the boss owns the provider
 };
 
 // A new provider boss (counted) for every class registered for the service,

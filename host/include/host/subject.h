@@ -36,14 +36,11 @@ public:
 
 // Base of plug-in observers: queries and counts go to the boss; the base's
 // AutoAttach and AutoDetach do nothing of their own.
-class CObserver : public IObserver {
+class CObserver : public CPMUnknown<IObserver> {
 public:
-    CObserver(IPMUnknown* boss, PMIID attachIID) : boss_(boss), attachIID_(attachIID) {}
+    CObserver(IPMUnknown* boss, PMIID attachIID) : CPMUnknown(boss), attachIID_(attachIID) {}
     ~CObserver() override = default;
 
-    IPMUnknown* QueryInterface(PMIID iid) const override;
-    int32_t AddRef() const override;
-    int32_t Release() const override;
 
     void AutoAttach() override {}
     void AutoDetach() override {}
@@ -54,7 +51,6 @@ public:
     void LazyUpdate() override {}
 
 private:
-    IPMUnknown* boss_;
     PMIID attachIID_;
     bool enabled_ = true;
 };

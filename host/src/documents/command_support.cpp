@@ -10,20 +10,8 @@
 
 namespace host {
 
-IPMUnknown* Command::QueryInterface(PMIID iid) const {
-    if (boss_ == nullptr) return nullptr;
-    if (iid == IID_IPMUNKNOWN) {
-        boss_->AddRef();
-        return boss_;
-    }
-    return boss_->QueryInterface(iid);
-}
-
-int32_t Command::AddRef() const { return boss_ != nullptr ? boss_->AddRef() : 0; }
-int32_t Command::Release() const { return boss_ != nullptr ? boss_->Release() : 0; }
-
 ClassID Command::GetCommandClass() const {
-    Boss* boss = Boss::From(boss_);
+    Boss* boss = Boss::From(GetBoss());
     return boss != nullptr ? boss->Class() : ClassID{};
 }
 

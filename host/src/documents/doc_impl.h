@@ -35,14 +35,7 @@ protected:
 // The registration entry of a host implementation class.
 template <class T>
 RegistrationEntry HostEntry(ImplementationID id) {
-    return RegistrationEntry{
-        id,
-        [](IPMUnknown* boss) -> IPMUnknown* { return new (std::nothrow) T(boss); },
-        [](IPMUnknown* object) { delete static_cast<T*>(object); },
-        []() -> size_t { return sizeof(T); },
-        nullptr,
-        nullptr,
-    };
+    return MakeRegistrationEntry<T>(id);
 }
 
 }  // namespace host::doc

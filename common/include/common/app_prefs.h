@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "common/memory_runtime.h"
+#include "common/stored_blob.h"
 #include "host/pm_stream.h"
 #include "host/pm_unknown.h"
 
@@ -19,17 +20,13 @@ public:
 class PluginAppPrefs : public host::CPMUnknown<IAppPrefs> {
 public:
     explicit PluginAppPrefs(host::IPMUnknown* boss) : CPMUnknown(boss) {}
-    ~PluginAppPrefs() override;
 
     void SetData(MemoryBlock block) override;
     MemoryBlock GetData() const override;
     void ReadWrite(host::IPMStream* stream, host::ImplementationID id) override;
 
-    int32_t Size() const { return size_; }
+    int32_t Size() const { return blob_.Size(); }
 
 private:
-    void DropBlob();
-
-    int32_t size_ = -1;  // -1: no blob
-    MemoryBlock blob_ = nullptr;
+    StoredBlob blob_;
 };

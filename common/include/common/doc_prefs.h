@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "common/memory_runtime.h"
+#include "common/stored_blob.h"
 #include "host/pm_stream.h"
 #include "host/pm_unknown.h"
 
@@ -27,7 +28,6 @@ public:
 class PluginDocPrefs : public host::CPMUnknown<IDocPrefs> {
 public:
     explicit PluginDocPrefs(host::IPMUnknown* boss) : CPMUnknown(boss) {}
-    ~PluginDocPrefs() override;
 
     int16_t GetValue1() const override { return value1_; }
     void SetValue1(int16_t value) override { SetValue(value1_, value); }
@@ -37,14 +37,12 @@ public:
     void SetData(MemoryBlock block) override;
     void ReadWrite(host::IPMStream* stream, host::ImplementationID id) override;
 
-    int32_t Size() const { return size_; }
+    int32_t Size() const { return blob_.Size(); }
 
 private:
     void SetValue(int16_t& field, int16_t value);
-    void DropBlob();
 
     int16_t value1_ = 0;
     int16_t value2_ = 1;
-    int32_t size_ = -1;  // -1: no blob
-    MemoryBlock blob_ = nullptr;
+    StoredBlob blob_;
 };

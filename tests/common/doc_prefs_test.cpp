@@ -1,6 +1,8 @@
 // Per-document preferences: defaults, the stored form and damaged data.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "document_fixture.h"
 #include "host/pm_stream.h"
 #include "support/temp_folder.h"
@@ -26,8 +28,9 @@ protected:
     }
     // value1 0, value2 1, then the size and the blob.
     static std::vector<uint8_t> Stored(std::vector<uint8_t> sizeAndBlob) {
-        std::vector<uint8_t> bytes = {0, 0, 1, 0};
-        bytes.insert(bytes.end(), sizeAndBlob.begin(), sizeAndBlob.end());
+        std::vector<uint8_t> bytes(4 + sizeAndBlob.size(), 0);
+        bytes[2] = 1;
+        std::copy(sizeAndBlob.begin(), sizeAndBlob.end(), bytes.begin() + 4);
         return bytes;
     }
 

@@ -1,6 +1,8 @@
 // Tag data on page items and the command that sets it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "document_fixture.h"
 #include "host/cmd_utils.h"
 #include "host/pm_stream.h"
@@ -36,8 +38,8 @@ protected:
     }
     // The stored form of value 0 and four empty parts, then `size` and `blob`.
     static std::vector<uint8_t> Stored(std::vector<uint8_t> sizeAndBlob) {
-        std::vector<uint8_t> bytes(20, 0);
-        bytes.insert(bytes.end(), sizeAndBlob.begin(), sizeAndBlob.end());
+        std::vector<uint8_t> bytes(20 + sizeAndBlob.size(), 0);
+        std::copy(sizeAndBlob.begin(), sizeAndBlob.end(), bytes.begin() + 20);
         return bytes;
     }
     host::ErrorCode SetData(std::vector<uint32_t> items) {

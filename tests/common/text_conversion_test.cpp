@@ -35,9 +35,9 @@ TEST(TextConversionTest, PMStringToPStringCutsAndReports) {
         {"abcdef", 4, "abc", -1},
         // Never half a character: 127 two-byte letters fill 254 bytes, the 128th does not fit.
         {Repeat(kE, 128), 256, Repeat(kE, 127), -1},
-        {"a" + Repeat(kE, 127), 256, "a" + Repeat(kE, 127), 0},
-        {"ab" + kSmile, 5, "ab", -1},
-        {"ab" + kEuro, 6, "ab" + kEuro, 0},
+        {std::string("a").append(Repeat(kE, 127)), 256, std::string("a").append(Repeat(kE, 127)), 0},
+        {std::string("ab").append(kSmile), 5, "ab", -1},
+        {std::string("ab").append(kEuro), 6, std::string("ab").append(kEuro), 0},
         {"", 256, "", 0},
         {"x", 1, "", -1},
     };
@@ -62,7 +62,7 @@ TEST(TextConversionTest, PMStringToCStringCutsTerminatesAndZeroes) {
     const Case cases[] = {
         {"abc", 8, "abc"},
         {"abcdefgh", 4, "abc"},
-        {"a" + kE + "b", 3, "a"},
+        {std::string("a").append(kE) + "b", 3, "a"},
         {kSmile, 4, ""},
         {kSmile, 5, kSmile},
     };
@@ -79,14 +79,14 @@ TEST(TextConversionTest, PMStringToCStringCutsTerminatesAndZeroes) {
 TEST(TextConversionTest, PStringAndCStringBecomeHostStrings) {
     uint8_t pstr[kPStringFieldSize];
     pstr[0] = static_cast<uint8_t>(kE.size() + 1);
-    std::memcpy(pstr + 1, ("x" + kE).data(), kE.size() + 1);
+    std::memcpy(pstr + 1, (std::string("x").append(kE)).data(), kE.size() + 1);
     host::PMString out("old");
     PStringToPMString(out, pstr);
-    EXPECT_EQ(out.GetUTF8String(), "x" + kE);
+    EXPECT_EQ(out.GetUTF8String(), std::string("x").append(kE));
     PStringToPMString(out, nullptr);
     EXPECT_TRUE(out.empty());
 
-    CStringToPMString(("file" + kSmile).c_str(), out);
+    CStringToPMString((std::string("file").append(kSmile)).c_str(), out);
     EXPECT_EQ(out.GetUTF16(), u"file\U0001F600");
     CStringToPMString(nullptr, out);
     EXPECT_TRUE(out.empty());
@@ -100,7 +100,7 @@ TEST(TextConversionTest, UTF8ToWideUsesSurrogatePairsAndRefusesBadInput) {
     };
     const Case cases[] = {
         {"plain", true, u"plain"},
-        {"caf" + kE, true, u"caf\u00E9"},
+        {std::string("caf").append(kE), true, u"caf\u00E9"},
         {kEuro, true, u"\u20AC"},
         {kSmile, true, u"\U0001F600"},  // beyond 0xFFFF: a surrogate pair
         {"\xC0\x80", false, u""},        // overlong
@@ -134,7 +134,7 @@ TEST(TextConversionTest, ReplaceNonAsciiKeepsOneUnderscorePerCharacter) {
 }
 
 TEST(TextConversionTest, CutLengthStepsBackToACharacterStart) {
-    const std::string text = "a" + kEuro + kSmile;  // 1 + 3 + 4 bytes
+    const std::string text = std::string("a").append(kEuro) + kSmile;  // 1 + 3 + 4 bytes
     const std::pair<size_t, size_t> cases[] = {{0, 0}, {1, 1}, {2, 1}, {3, 1}, {4, 4}, {7, 4}, {8, 8}, {20, 8}};
     for (const auto& [limit, length] : cases) {
         SCOPED_TRACE(limit);

@@ -13,6 +13,7 @@
 #include "common/path_block.h"
 #include "common/prefs_file.h"
 #include "common/pstring.h"
+#include "points_text.h"
 #include "common/text_conversion.h"
 #include "common/text_template.h"
 #include "driver_message.h"
@@ -44,18 +45,6 @@ constexpr const char* kFolderNotWritableKey = "0x10FD00kTGPDMsgStr62Key";
 constexpr int32_t kElementFormatPdf = 2;
 constexpr int32_t kLineFeedCrLf = 2;
 constexpr int32_t kLineFeedLf = 3;
-
-// Points as the settings show them: a decimal number without trailing zeros, then " pts".
-void StorePointsText(uint8_t* field, int32_t fixed) {
-    char number[64];
-    std::snprintf(number, sizeof number, "%.3f", FixedToPoints(fixed));
-    std::string text(number);
-    while (!text.empty() && text.back() == '0') text.pop_back();
-    if (!text.empty() && text.back() == '.') text.pop_back();
-    if (text == "-0") text = "0";
-    text += " pts";
-    PStrFromCStr(field, text.c_str());
-}
 
 // A message-table entry with ^1 filled, shown and sent to the merge plug-in.
 void ShowMessageWith(int32_t message, const uint8_t* detail) {
@@ -208,8 +197,8 @@ void StartJobSetup() {
         vps.paperWidth = width;
         vps.paperHeight = height;
     }
-    StorePointsText(vps.paperWidthText, vps.paperWidth);
-    StorePointsText(vps.paperHeightText, vps.paperHeight);
+    StorePointsText(vps.paperWidthText, FixedToPoints(vps.paperWidth));
+    StorePointsText(vps.paperHeightText, FixedToPoints(vps.paperHeight));
 
     WritePrefs();
     job.jobState = kStartJob;

@@ -12,6 +12,7 @@
 #include "common/file_layer.h"
 #include "common/prefs_file.h"
 #include "common/pstring.h"
+#include "points_text.h"
 #include "common/text_conversion.h"
 #include "driver_job.h"
 #include "driver_settings.h"
@@ -63,18 +64,6 @@ void StoreTranslation(uint8_t* field, const std::string& key) {
 
 // Points as 16.16 fixed point, rounded half up.
 int32_t ToFixed(double points) { return static_cast<int32_t>(std::floor(points * kFixedOne + 0.5)); }
-
-// Points as the settings show them: a decimal number without trailing zeros, then " pts".
-void StorePointsText(uint8_t* field, double points) {
-    char number[64];
-    std::snprintf(number, sizeof number, "%.3f", points);
-    std::string text(number);
-    while (!text.empty() && text.back() == '0') text.pop_back();
-    if (!text.empty() && text.back() == '.') text.pop_back();
-    if (text == "-0") text = "0";
-    text += " pts";
-    PStrFromCStr(field, text.c_str());
-}
 
 // Copies `text` into a 1,024-byte field, cut on a character boundary so that
 // the terminator always fits.

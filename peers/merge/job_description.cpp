@@ -4,8 +4,8 @@
 #include <rapidjson/error/en.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
+
+#include "record_source.h"
 
 namespace kvn_merge {
 namespace {
@@ -154,15 +154,10 @@ bool ParseJobDescription(std::string_view text, const std::string& baseFolder, J
 }
 
 bool ReadJobDescription(const std::string& path, JobDescription& job, std::string& error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = "cannot read " + path;
-        return false;
-    }
-    std::ostringstream text;
-    text << in.rdbuf();
+    std::string text;
+    if (!ReadTextFile(path, text, error)) return false;
     const std::string base = fs::absolute(fs::path(path)).parent_path().string();
-    if (!ParseJobDescription(text.str(), base, job, error)) {
+    if (!ParseJobDescription(text, base, job, error)) {
         error = path + ": " + error;
         return false;
     }

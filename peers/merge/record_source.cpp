@@ -78,15 +78,21 @@ bool ParseRecordSource(std::string_view text, RecordSource& source, std::string&
     return true;
 }
 
-bool ReadRecordSource(const std::string& path, RecordSource& source, std::string& error) {
+bool ReadTextFile(const std::string& path, std::string& text, std::string& error) {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         error = "cannot read " + path;
         return false;
     }
-    std::ostringstream text;
-    text << in.rdbuf();
-    return ParseRecordSource(text.str(), source, error);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    text = bytes.str();
+    return true;
+}
+
+bool ReadRecordSource(const std::string& path, RecordSource& source, std::string& error) {
+    std::string text;
+    return ReadTextFile(path, text, error) && ParseRecordSource(text, source, error);
 }
 
 std::string FillPlaceholders(std::string_view text, const RecordSource& source, int32_t record, int32_t& missing) {

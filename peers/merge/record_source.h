@@ -24,6 +24,8 @@ struct RecordSource {
 // missing header).
 bool ParseRecordSource(std::string_view text, RecordSource& source, std::string& error);
 bool ReadRecordSource(const std::string& path, RecordSource& source, std::string& error);
+// The whole file as bytes; false with "cannot read <path>" in `error`.
+bool ReadTextFile(const std::string& path, std::string& text, std::string& error);
 
 // «Name» placeholders replaced by the record's values; `missing` counts
 // placeholders whose field the source lacks (they stay as they are).

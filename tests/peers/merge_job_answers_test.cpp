@@ -32,16 +32,8 @@ namespace {
 namespace fs = std::filesystem;
 constexpr const char* kMergePlugIn = "KVN Merge.so";
 
-struct Request {
-    ParameterBlock block{};
-    ReplyRecord reply{};
-    ParamRecord params{};
-    explicit Request(int32_t opcode) {
-        block.status = -1;
-        block.opcode = opcode;
-        block.reply = &reply;
-        block.params = &params;
-    }
+struct Request : kvn::DriverMessage {
+    using MessageRecords::MessageRecords;
     void*& Arg(size_t offset) { return kvn::PointerArgument(params, offset); }
     int32_t& Long(size_t offset) { return params.longs[(offset - 100) / 4]; }
 };

@@ -24,17 +24,7 @@ namespace fs = std::filesystem;
 constexpr const char* kMergePlugIn = "KVN Merge.so";
 
 // A request to the stand-in, as a driver sends it.
-struct Request {
-    ParameterBlock block{};
-    ReplyRecord reply{};
-    ParamRecord params{};
-    explicit Request(int32_t opcode) {
-        block.status = -1;
-        block.opcode = opcode;
-        block.reply = &reply;
-        block.params = &params;
-    }
-};
+using Request = kvn::DriverMessage;
 
 void SendToMerge(ParameterBlock* block) {
     host::InterfacePtr<kvn::IModule> merge(host::GetExecutionContextSession(), kvn::IID_IKVNMERGE);

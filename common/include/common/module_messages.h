@@ -11,21 +11,9 @@
 // the code is not one of this plug-in's routes or the target is not loaded.
 int32_t CallPluginEntry(PluginCode code, ParameterBlock* block);
 
-// A message under construction: every record zero, status -1, the records
-// linked. Lives on the sender's stack for the length of the call.
-struct ModuleMessage {
-    ParameterBlock block{};
-    ReplyRecord reply{};
-    ParamRecord params{};
-
-    explicit ModuleMessage(int32_t opcode) {
-        block.status = -1;
-        block.opcode = opcode;
-        block.reply = &reply;
-        block.params = &params;
-    }
-    ModuleMessage(const ModuleMessage&) = delete;
-    ModuleMessage& operator=(const ModuleMessage&) = delete;
+// A message under construction (see MessageRecords) that sends itself.
+struct ModuleMessage : MessageRecords {
+    using MessageRecords::MessageRecords;
 
     // Sends and answers as a record-answer sender: -1708 when the block came
     // back undelivered (status not 0), else the low 16 bits of the result.

@@ -50,6 +50,23 @@ static_assert(offsetof(ParamRecord, reserved) == 260);
 static_assert(offsetof(ParamRecord, pointers) == 584);
 static_assert(offsetof(ParamRecord, strings) == 904);
 
+// One message's records on the sender's stack: every record zero, status
+// preset to -1, the records linked to the block. Lives for the length of the call.
+struct MessageRecords {
+    ParameterBlock block{};
+    ReplyRecord reply{};
+    ParamRecord params{};
+
+    explicit MessageRecords(int32_t opcode) {
+        block.status = -1;
+        block.opcode = opcode;
+        block.reply = &reply;
+        block.params = &params;
+    }
+    MessageRecords(const MessageRecords&) = delete;
+    MessageRecords& operator=(const MessageRecords&) = delete;
+};
+
 // A four-character code, first character in the most significant byte.
 using PluginCode = int32_t;
 

@@ -150,26 +150,14 @@ public:
 
 // Observers of one page item. Every change notice is traced, so a test can
 // see what a command told.
-class ItemSubjectImpl final : public DocImpl<ISubject> {
+class ItemSubjectImpl final : public ListSubject<DocImpl<ISubject>> {
 public:
-    using DocImpl::DocImpl;
-    void AttachObserver(IObserver* observer, PMIID protocol, PMIID attachIID) override {
-        observers_.Attach(observer, protocol, attachIID);
-    }
-    void DetachObserver(IObserver* observer, PMIID protocol, PMIID attachIID) override {
-        observers_.Detach(observer, protocol, attachIID);
-    }
-    bool IsAttached(const IObserver* observer, PMIID protocol, PMIID attachIID) const override {
-        return observers_.IsAttached(observer, protocol, attachIID);
-    }
+    using ListSubject::ListSubject;
     void ModelChange(ClassID changedBy, PMIID protocol, void* changer) override {
         TraceEvent("notify", "model change of class " + std::to_string(changedBy.Get()) + " protocol " +
                                  std::to_string(protocol.Get()) + " on UID " + std::to_string(Uid().Get()));
-        observers_.Notify(changedBy, this, protocol, changer);
+        ListSubject::ModelChange(changedBy, protocol, changer);
     }
-
-private:
-    SubjectList observers_;
 };
 
 }  // namespace

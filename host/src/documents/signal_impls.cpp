@@ -29,24 +29,9 @@ public:
     }
 };
 
-class DocumentListSubjectImpl final : public CPMUnknown<ISubject> {
+class DocumentListSubjectImpl final : public ListSubject<CPMUnknown<ISubject>> {
 public:
-    using CPMUnknown::CPMUnknown;
-    void AttachObserver(IObserver* observer, PMIID protocol, PMIID attachIID) override {
-        observers_.Attach(observer, protocol, attachIID);
-    }
-    void DetachObserver(IObserver* observer, PMIID protocol, PMIID attachIID) override {
-        observers_.Detach(observer, protocol, attachIID);
-    }
-    bool IsAttached(const IObserver* observer, PMIID protocol, PMIID attachIID) const override {
-        return observers_.IsAttached(observer, protocol, attachIID);
-    }
-    void ModelChange(ClassID changedBy, PMIID protocol, void* changer) override {
-        observers_.Notify(changedBy, this, protocol, changer);
-    }
-
-private:
-    SubjectList observers_;
+    using ListSubject::ListSubject;
 };
 
 class SignalMgrImpl final : public CPMUnknown<ISignalMgr> {

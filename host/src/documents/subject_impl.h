@@ -31,4 +31,27 @@ private:
     std::vector<Entry> entries_;
 };
 
+// ISubject over a SubjectList; `Base` is the boss glue of the class
+// (CPMUnknown<ISubject> or a document object's).
+template <class Base>
+class ListSubject : public Base {
+public:
+    using Base::Base;
+    void AttachObserver(IObserver* observer, PMIID protocol, PMIID attachIID) override {
+        observers_.Attach(observer, protocol, attachIID);
+    }
+    void DetachObserver(IObserver* observer, PMIID protocol, PMIID attachIID) override {
+        observers_.Detach(observer, protocol, attachIID);
+    }
+    bool IsAttached(const IObserver* observer, PMIID protocol, PMIID attachIID) const override {
+        return observers_.IsAttached(observer, protocol, attachIID);
+    }
+    void ModelChange(ClassID changedBy, PMIID protocol, void* changer) override {
+        observers_.Notify(changedBy, this, protocol, changer);
+    }
+
+private:
+    SubjectList observers_;
+};
+
 }  // namespace host::doc

@@ -30,21 +30,8 @@ enum DriverOpcode : int32_t {
     kDriverNamingOptionsWithCache = 1249,
 };
 
-// A message to the driver on the sender's stack: every record zero, status -1.
-struct DriverMessage {
-    ParameterBlock block{};
-    ReplyRecord reply{};
-    ParamRecord params{};
-
-    explicit DriverMessage(int32_t opcode) {
-        block.status = -1;
-        block.opcode = opcode;
-        block.reply = &reply;
-        block.params = &params;
-    }
-    DriverMessage(const DriverMessage&) = delete;
-    DriverMessage& operator=(const DriverMessage&) = delete;
-};
+// A message to the driver on the sender's stack.
+using DriverMessage = MessageRecords;
 
 // Writes `value` at byte offset `offset` of a record.
 template <class T, class Record>

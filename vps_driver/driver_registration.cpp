@@ -7,7 +7,7 @@
 #include "common/module_messages.h"
 #include "common/pstring.h"
 #include "common/text_conversion.h"
-#include "driver_message.h"
+#include "messages/driver_message.h"
 #include "host/pm_string.h"
 
 namespace vespren {

@@ -1,6 +1,6 @@
 // Vespren's module entry: what other plug-ins may ask of it.
 #include "common/plugin_identity.h"
-#include "inbound_messages.h"
+#include "messages/inbound_messages.h"
 
 namespace vespren {
 namespace {

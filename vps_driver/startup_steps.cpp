@@ -3,14 +3,14 @@
 #include "common/module_messages.h"
 #include "common/path_block.h"
 #include "common/plugin_identity.h"
-#include "driver_job.h"
+#include "job/driver_job.h"
 #include "driver_registration.h"
 #include "driver_run_state.h"
 #include "host/alert.h"
-#include "imposition_folders.h"
-#include "job_state_machine.h"
-#include "vespren_prefs.h"
-#include "work_folder.h"
+#include "work_files/imposition_folders.h"
+#include "job/job_state_machine.h"
+#include "settings/vespren_prefs.h"
+#include "work_files/work_folder.h"
 
 namespace vespren {
 namespace {

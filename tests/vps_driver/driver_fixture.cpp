@@ -2,11 +2,11 @@
 
 #include "common/hooks_active.h"
 #include "common/registration.h"
-#include "driver_job.h"
+#include "job/driver_job.h"
 #include "driver_run_state.h"
 #include "host/idle_task.h"
 #include "host/session.h"
-#include "job_holdings.h"
+#include "job/job_holdings.h"
 #include "kvn/memory_service.h"
 #include "plugin_resources.h"
 

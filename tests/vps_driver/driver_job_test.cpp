@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "driver_job.h"
+#include "job/driver_job.h"
 
 namespace {
 

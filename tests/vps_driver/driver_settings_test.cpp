@@ -7,7 +7,7 @@
 #include "common/message_table.h"
 #include "common/pstring.h"
 #include "driver_fixture.h"
-#include "driver_settings.h"
+#include "settings/driver_settings.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include "common/path_block.h"
 #include "common/pstring.h"
 #include "driver_fixture.h"
-#include "driver_job.h"
-#include "driver_settings.h"
-#include "element_names.h"
+#include "job/driver_job.h"
+#include "settings/driver_settings.h"
+#include "work_files/element_names.h"
 #include "host/pm_string.h"
 #include "support/temp_folder.h"
 

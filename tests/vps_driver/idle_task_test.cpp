@@ -9,10 +9,10 @@
 
 #include "common/module_messages.h"
 #include "driver_fixture.h"
-#include "driver_job.h"
+#include "job/driver_job.h"
 #include "driver_run_state.h"
-#include "job_state_machine.h"
-#include "work_folder.h"
+#include "job/job_state_machine.h"
+#include "work_files/work_folder.h"
 
 namespace {
 

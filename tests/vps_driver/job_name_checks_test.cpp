@@ -9,7 +9,7 @@
 #include "common/pstring.h"
 #include "common/registration.h"
 #include "host/session.h"
-#include "job_name_checks.h"
+#include "work_files/job_name_checks.h"
 #include "kvn/module_interface.h"
 #include "plugin_resources.h"
 #include "support/fake_plugin.h"

@@ -9,14 +9,14 @@
 #include "common/memory_runtime.h"
 #include "common/pstring.h"
 #include "driver_fixture.h"
-#include "driver_job.h"
-#include "driver_message.h"
-#include "driver_settings.h"
-#include "elapsed_time_text.h"
+#include "job/driver_job.h"
+#include "messages/driver_message.h"
+#include "settings/driver_settings.h"
+#include "report/elapsed_time_text.h"
 #include "host/session.h"
 #include "kvn/memory_service.h"
-#include "report_line.h"
-#include "report_lists.h"
+#include "report/report_line.h"
+#include "report/report_lists.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "driver_fixture.h"
-#include "driver_job.h"
-#include "driver_settings.h"
+#include "job/driver_job.h"
+#include "settings/driver_settings.h"
 #include "support/temp_folder.h"
 
 namespace vesprentest {

@@ -10,10 +10,10 @@
 #include "common/export_settings.h"
 #include "common/pstring.h"
 #include "driver_fixture.h"
-#include "driver_job.h"
-#include "driver_settings.h"
-#include "job_start.h"
-#include "job_state_machine.h"
+#include "job/driver_job.h"
+#include "settings/driver_settings.h"
+#include "job/job_start.h"
+#include "job/job_state_machine.h"
 #include "support/temp_folder.h"
 
 namespace vesprentest {

@@ -11,12 +11,12 @@
 #include <vector>
 
 #include "common/plugin_identity.h"
-#include "driver_job.h"
+#include "job/driver_job.h"
 #include "host/host_ids.h"
-#include "job_batches.h"
+#include "job/job_batches.h"
 #include "job_run_fixture.h"
-#include "job_start.h"
-#include "job_state_machine.h"
+#include "job/job_start.h"
+#include "job/job_state_machine.h"
 #include "kvn/module_interface.h"
 #include "support/fake_plugin.h"
 

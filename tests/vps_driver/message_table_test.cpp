@@ -9,7 +9,7 @@
 #include "common/pstring.h"
 #include "plugin_resources.h"
 #include "support/test_host.h"
-#include "vespren_prefs.h"
+#include "settings/vespren_prefs.h"
 
 namespace {
 

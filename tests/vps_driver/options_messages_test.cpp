@@ -10,8 +10,8 @@
 
 #include "common/pstring.h"
 #include "driver_fixture.h"
-#include "driver_job.h"
-#include "driver_settings.h"
+#include "job/driver_job.h"
+#include "settings/driver_settings.h"
 #include "host/pm_string.h"
 
 namespace {

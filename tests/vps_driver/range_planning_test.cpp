@@ -4,9 +4,9 @@
 
 #include <vector>
 
-#include "driver_job.h"
-#include "job_batches.h"
-#include "job_start.h"
+#include "job/driver_job.h"
+#include "job/job_batches.h"
+#include "job/job_start.h"
 
 namespace {
 

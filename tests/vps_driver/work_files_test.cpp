@@ -17,11 +17,11 @@
 #include "common/path_block.h"
 #include "common/pstring.h"
 #include "driver_fixture.h"
-#include "driver_job.h"
-#include "file_copy.h"
-#include "job_files.h"
-#include "job_holdings.h"
-#include "job_tables.h"
+#include "job/driver_job.h"
+#include "work_files/file_copy.h"
+#include "work_files/job_files.h"
+#include "job/job_holdings.h"
+#include "job/job_tables.h"
 #include "support/temp_folder.h"
 
 namespace {

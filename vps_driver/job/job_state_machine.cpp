@@ -1,23 +1,23 @@
 // The pass and the end of a job. The steps that start a job and work through
 // its batches are in job_start and job_batches; the pass decides which runs
 // next and where the job waits.
-#include "job_state_machine.h"
+#include "job/job_state_machine.h"
 
 #include "common/host_ui.h"
 #include "common/memory_runtime.h"
 #include "common/message_table.h"
 #include "common/text_conversion.h"
-#include "driver_job.h"
-#include "driver_message.h"
-#include "driver_settings.h"
-#include "element_names.h"
+#include "job/driver_job.h"
+#include "messages/driver_message.h"
+#include "settings/driver_settings.h"
+#include "work_files/element_names.h"
 #include "host/cmd_utils.h"
-#include "job_batches.h"
-#include "job_holdings.h"
-#include "job_start.h"
-#include "job_stubs.h"
-#include "job_tables.h"
-#include "outbound_messages.h"
+#include "job/job_batches.h"
+#include "job/job_holdings.h"
+#include "job/job_start.h"
+#include "job/job_stubs.h"
+#include "job/job_tables.h"
+#include "messages/outbound_messages.h"
 
 namespace vespren {
 namespace {

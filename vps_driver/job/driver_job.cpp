@@ -1,4 +1,4 @@
-#include "driver_job.h"
+#include "job/driver_job.h"
 
 #include <new>
 

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "driver_job.h"
+#include "job/driver_job.h"
 
 namespace vespren {
 

@@ -1,4 +1,4 @@
-#include "job_stubs.h"
+#include "job/job_stubs.h"
 
 #include <cmath>
 #include <cstring>
@@ -7,14 +7,14 @@
 #include "common/path_block.h"
 #include "common/pstring.h"
 #include "common/text_conversion.h"
-#include "driver_job.h"
+#include "job/driver_job.h"
 #include "host/file_utils.h"
 #include "host/page_list.h"
 #include "host/host_ids.h"
 #include "host/id_file.h"
 #include "host/session.h"
-#include "outbound_messages.h"
-#include "report_lists.h"
+#include "messages/outbound_messages.h"
+#include "report/report_lists.h"
 
 namespace vespren {
 namespace {

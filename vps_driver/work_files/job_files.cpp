@@ -1,4 +1,4 @@
-#include "job_files.h"
+#include "work_files/job_files.h"
 
 #include <algorithm>
 #include <cstring>
@@ -7,15 +7,15 @@
 
 #include "common/file_layer.h"
 #include "common/pstring.h"
-#include "driver_job.h"
-#include "driver_settings.h"
+#include "job/driver_job.h"
+#include "settings/driver_settings.h"
 #include "host/alert.h"
 #include "host/document.h"
 #include "host/file_utils.h"
 #include "host/host_ids.h"
 #include "host/session.h"
 #include "host/uid.h"
-#include "outbound_messages.h"
+#include "messages/outbound_messages.h"
 
 namespace vespren {
 namespace {

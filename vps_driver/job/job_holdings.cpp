@@ -1,4 +1,4 @@
-#include "job_holdings.h"
+#include "job/job_holdings.h"
 
 #include <cstring>
 

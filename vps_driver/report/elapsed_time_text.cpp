@@ -1,4 +1,4 @@
-#include "elapsed_time_text.h"
+#include "report/elapsed_time_text.h"
 
 #include <string>
 

@@ -1,4 +1,4 @@
-#include "file_copy.h"
+#include "work_files/file_copy.h"
 
 #include <cerrno>
 #include <cstring>
@@ -7,7 +7,7 @@
 
 #include "common/file_layer.h"
 #include "common/memory_runtime.h"
-#include "job_files.h"
+#include "work_files/job_files.h"
 
 namespace vespren {
 namespace {

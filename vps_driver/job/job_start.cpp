@@ -1,4 +1,4 @@
-#include "job_start.h"
+#include "job/job_start.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -13,20 +13,20 @@
 #include "common/path_block.h"
 #include "common/prefs_file.h"
 #include "common/pstring.h"
-#include "points_text.h"
+#include "report/points_text.h"
 #include "common/text_conversion.h"
 #include "common/text_template.h"
-#include "driver_message.h"
-#include "driver_settings.h"
-#include "element_names.h"
+#include "messages/driver_message.h"
+#include "settings/driver_settings.h"
+#include "work_files/element_names.h"
 #include "host/alert.h"
-#include "job_files.h"
-#include "job_holdings.h"
-#include "job_name_checks.h"
-#include "job_state_machine.h"
-#include "job_stubs.h"
-#include "job_tables.h"
-#include "work_folder.h"
+#include "work_files/job_files.h"
+#include "job/job_holdings.h"
+#include "work_files/job_name_checks.h"
+#include "job/job_state_machine.h"
+#include "job/job_stubs.h"
+#include "job/job_tables.h"
+#include "work_files/work_folder.h"
 
 namespace vespren {
 namespace {

@@ -1,4 +1,4 @@
-#include "imposition_folders.h"
+#include "work_files/imposition_folders.h"
 
 #include "common/config_folder.h"
 #include "host/file_utils.h"

@@ -1,10 +1,10 @@
-#include "vespren_prefs.h"
+#include "settings/vespren_prefs.h"
 
 #include "common/message_table.h"
 #include "common/pstring.h"
 #include "common/text_conversion.h"
 #include "common/text_template.h"
-#include "driver_settings.h"
+#include "settings/driver_settings.h"
 
 namespace vespren {
 namespace {

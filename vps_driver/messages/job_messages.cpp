@@ -4,13 +4,13 @@
 #include <cstddef>
 #include <cstring>
 
-#include "driver_job.h"
+#include "job/driver_job.h"
 #include "host/idle_task.h"
 #include "host/session.h"
-#include "inbound_messages.h"
-#include "job_holdings.h"
-#include "job_state_machine.h"
-#include "outbound_messages.h"
+#include "messages/inbound_messages.h"
+#include "job/job_holdings.h"
+#include "job/job_state_machine.h"
+#include "messages/outbound_messages.h"
 
 namespace vespren {
 namespace {

@@ -3,7 +3,7 @@
 // planning of "Subset" jobs.
 #pragma once
 
-#include "driver_job.h"
+#include "job/driver_job.h"
 
 namespace vespren {
 

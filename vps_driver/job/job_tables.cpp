@@ -1,4 +1,4 @@
-#include "job_tables.h"
+#include "job/job_tables.h"
 
 #include <string_view>
 

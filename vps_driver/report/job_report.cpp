@@ -6,11 +6,11 @@
 #include "common/pstring.h"
 #include "common/text_conversion.h"
 #include "common/text_template.h"
-#include "driver_job.h"
-#include "driver_message.h"
-#include "driver_settings.h"
-#include "elapsed_time_text.h"
-#include "outbound_messages.h"
+#include "job/driver_job.h"
+#include "messages/driver_message.h"
+#include "settings/driver_settings.h"
+#include "report/elapsed_time_text.h"
+#include "messages/outbound_messages.h"
 
 namespace vespren {
 namespace {

@@ -1,4 +1,4 @@
-#include "work_folder.h"
+#include "work_files/work_folder.h"
 
 #include <boost/filesystem.hpp>
 #include <boost/system/error_code.hpp>
@@ -8,7 +8,7 @@
 #include "common/path_block.h"
 #include "common/text_conversion.h"
 #include "host/file_utils.h"
-#include "outbound_messages.h"
+#include "messages/outbound_messages.h"
 
 namespace vespren {
 namespace {

@@ -1,4 +1,4 @@
-#include "element_names.h"
+#include "work_files/element_names.h"
 
 #include <cstdio>
 #include <cstring>
@@ -6,10 +6,10 @@
 
 #include "common/pstring.h"
 #include "common/text_conversion.h"
-#include "driver_job.h"
-#include "driver_settings.h"
+#include "job/driver_job.h"
+#include "settings/driver_settings.h"
 #include "host/pm_string.h"
-#include "outbound_messages.h"
+#include "messages/outbound_messages.h"
 
 namespace vespren {
 namespace {

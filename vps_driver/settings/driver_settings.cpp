@@ -1,11 +1,11 @@
-#include "driver_settings.h"
+#include "settings/driver_settings.h"
 
 #include <array>
 #include <cstring>
 
 #include "common/message_table.h"
 #include "common/pstring.h"
-#include "vespren_prefs.h"
+#include "settings/vespren_prefs.h"
 
 namespace vespren {
 namespace {

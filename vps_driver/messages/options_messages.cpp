@@ -12,13 +12,13 @@
 #include "common/file_layer.h"
 #include "common/prefs_file.h"
 #include "common/pstring.h"
-#include "points_text.h"
+#include "report/points_text.h"
 #include "common/text_conversion.h"
-#include "driver_job.h"
-#include "driver_settings.h"
+#include "job/driver_job.h"
+#include "settings/driver_settings.h"
 #include "host/file_utils.h"
-#include "imposition_folders.h"
-#include "inbound_messages.h"
+#include "work_files/imposition_folders.h"
+#include "messages/inbound_messages.h"
 
 namespace vespren {
 namespace {

@@ -1,4 +1,4 @@
-#include "points_text.h"
+#include "report/points_text.h"
 
 #include <cstdio>
 #include <string>

@@ -1,10 +1,10 @@
-#include "report_lists.h"
+#include "report/report_lists.h"
 
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "report_line.h"
+#include "report/report_line.h"
 
 namespace vespren {
 namespace {

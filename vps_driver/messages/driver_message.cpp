@@ -1,10 +1,10 @@
-#include "driver_message.h"
+#include "messages/driver_message.h"
 
 #include "common/pstring.h"
 #include "common/text_conversion.h"
-#include "driver_job.h"
+#include "job/driver_job.h"
 #include "host/alert.h"
-#include "outbound_messages.h"
+#include "messages/outbound_messages.h"
 
 namespace vespren {
 namespace {

@@ -1,9 +1,9 @@
-#include "outbound_messages.h"
+#include "messages/outbound_messages.h"
 
 #include <cstddef>
 
 #include "common/pstring.h"
-#include "driver_job.h"
+#include "job/driver_job.h"
 
 namespace vespren {
 namespace {

@@ -2,7 +2,7 @@
 // at the job's clean-up, and when a start message abandons a running job.
 #pragma once
 
-#include "driver_job.h"
+#include "job/driver_job.h"
 
 namespace vespren {
 

@@ -1,11 +1,11 @@
-#include "job_name_checks.h"
+#include "work_files/job_name_checks.h"
 
 #include <cstring>
 #include <string_view>
 
 #include "common/pstring.h"
 #include "common/text_conversion.h"
-#include "outbound_messages.h"
+#include "messages/outbound_messages.h"
 
 namespace vespren {
 

@@ -1,4 +1,4 @@
-#include "job_batches.h"
+#include "job/job_batches.h"
 
 #include <cstring>
 
@@ -7,16 +7,16 @@
 #include "common/message_table.h"
 #include "common/path_block.h"
 #include "common/pstring.h"
-#include "driver_message.h"
-#include "driver_settings.h"
-#include "element_names.h"
+#include "messages/driver_message.h"
+#include "settings/driver_settings.h"
+#include "work_files/element_names.h"
 #include "host/cmd_utils.h"
-#include "job_holdings.h"
-#include "job_state_machine.h"
-#include "job_stubs.h"
-#include "outbound_messages.h"
-#include "report_line.h"
-#include "report_lists.h"
+#include "job/job_holdings.h"
+#include "job/job_state_machine.h"
+#include "job/job_stubs.h"
+#include "messages/outbound_messages.h"
+#include "report/report_line.h"
+#include "report/report_lists.h"
 
 namespace vespren {
 namespace {

@@ -53,6 +53,10 @@ void ShowResetWarning(const PrefsTraits& traits) {
 
 }  // namespace
 
+bool PrefsHeaderMatches(const PrefsTraits& traits, const uint8_t* bytes, size_t count) {
+    return HeaderMatches(traits, bytes, count);
+}
+
 void GetPrefsFile(const PrefsTraits& traits, host::IDFile* file) {
     if (file == nullptr) return;
     if (traits.createFolders) CreateConfigFolderIfNeeded();

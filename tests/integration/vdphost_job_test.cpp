@@ -3,8 +3,6 @@
 // report tell how the job ended.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -12,16 +10,14 @@
 #include <string>
 #include <vector>
 
+#include "support/program_run.h"
 #include "support/temp_folder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct ProgramRun {
-    int exitCode = -1;
-    std::string output;
-};
+using vdptest::ProgramRun;
 
 size_t Count(const std::string& text, const std::string& what) {
     size_t n = 0;
@@ -52,15 +48,7 @@ protected:
     ProgramRun Execute(const std::string& arguments) {
         const std::string command = std::string("'") + VDP_BUILD_DIR + "/bin/vdphost' " + arguments +
                                     " --roaming-folder '" + folder_ / "roaming" + "' 2>&1";
-        ProgramRun run;
-        FILE* pipe = popen(command.c_str(), "r");
-        if (pipe == nullptr) return run;
-        char buffer[4096];
-        size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) run.output.append(buffer, n);
-        const int status = pclose(pipe);
-        run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        return run;
+        return vdptest::RunProgram(command);
     }
 
     vdptest::TempFolder folder_;

@@ -60,6 +60,9 @@ void LoadPrefsAtStartup();
 // The same for a given record (ReadPrefs and WritePrefs use ThisPlugInPrefs()).
 int16_t ReadPrefsRecord(const PrefsTraits& traits);
 int16_t WritePrefsRecord(const PrefsTraits& traits);
+// True when `count` bytes read from a file carry this record's name and
+// version; a file that does not is foreign and is replaced by the defaults.
+bool PrefsHeaderMatches(const PrefsTraits& traits, const uint8_t* bytes, size_t count);
 // Sets the record to its defaults.
 void SetPrefsDefaults(const PrefsTraits& traits);
 // The record's file: configuration folder / file name. Creates the folders

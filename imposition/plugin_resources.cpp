@@ -34,7 +34,7 @@ constexpr std::array kServices{
 }  // namespace
 
 const host::ResourceTable& Resources() {
-    static const host::ResourceTable table{"Foldwright", kIDPrefix, kBosses, kAddIns, kServices, StringTable()};
+    static const host::ResourceTable table{"Foldwright", kIDPrefix, kBosses, kAddIns, kServices, StringTable(), kActions};
     return table;
 }
 

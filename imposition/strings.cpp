@@ -8,6 +8,8 @@ constexpr host::StringEntry kStrings[] = {
     {"0x1E6400kFLDWMsgStr1Key",
      "The Foldwright preferences file was written by another version and has been replaced by the default "
      "settings."},
+    // The File menu's imposition submenu.
+    {"0x1E6400kFLDWFileMenuKey", "Imposition"},
 };
 
 }  // namespace

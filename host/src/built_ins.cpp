@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 
+#include "action_manager.h"
 #include "boss.h"
 #include "host/draw_events.h"
 #include "host/pm_string.h"
@@ -50,6 +51,10 @@ class ApplicationImpl final : public CPMUnknown<IApplication> {
 public:
     using CPMUnknown::CPMUnknown;
     const char* GetApplicationName() const override { return "vdphost"; }
+    IPMUnknown* QueryActionManager() const override {
+        if (CurrentImpl().options.withholdActionManager) return nullptr;
+        return QueryInterface(IID_IACTIONMANAGER);
+    }
 };
 
 class ScriptArgsImpl final : public CPMUnknown<IScriptArgs> {
@@ -114,7 +119,11 @@ constexpr std::array kWorkspaceInterfaces{
     InterfaceBinding{IID_IWORKSPACE, kWorkspaceImpl},
     InterfaceBinding{IID_ISCRIPTINGPREFS, kScriptingPrefsImpl},
 };
-constexpr std::array kApplicationInterfaces{InterfaceBinding{IID_IAPPLICATION, kApplicationImpl}};
+constexpr std::array kApplicationInterfaces{
+    InterfaceBinding{IID_IAPPLICATION, kApplicationImpl},
+    InterfaceBinding{IID_IACTIONMANAGER, kActionManagerImpl},
+    InterfaceBinding{IID_IMENUMANAGER, kMenuManagerImpl},
+};
 constexpr std::array kUtilsInterfaces{InterfaceBinding{IID_ISCRIPTARGS, kScriptArgsImpl}};
 constexpr std::array kTimerInterfaces{InterfaceBinding{IID_ITIMER, kTimerImpl}};
 
@@ -136,6 +145,8 @@ void RegisterBuiltInImplementations(IImplementationRegistry& registry) {
     registry.Add(MakeRegistrationEntry<ScriptArgsImpl>(kScriptArgsImpl));
     registry.Add(MakeRegistrationEntry<DispatcherImpl>(kDispatcherImpl));
     registry.Add(MakeRegistrationEntry<TimerImpl>(kTimerImpl));
+    registry.Add(ActionManagerRegistration());
+    registry.Add(MenuManagerRegistration());
 }
 
 const ResourceTable& BuiltInResources() {

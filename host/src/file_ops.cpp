@@ -59,6 +59,17 @@ bool FileUtils::MoveFileW(const IDFile& file, const IDFile& folder, IDFile* move
     return true;
 }
 
+bool FileUtils::CopyFileW(const IDFile& source, const IDFile& target) {
+    if (Failing(FileOpsFaults::Op::Copy, source.GetPath())) return false;
+    std::error_code ec;
+    fs::copy_file(fs::path(source.GetPath()), fs::path(target.GetPath()), fs::copy_options::overwrite_existing, ec);
+    if (!ec) return true;
+    // A copy cut short leaves nothing behind; a target that was the source stays.
+    if (!fs::equivalent(fs::path(source.GetPath()), fs::path(target.GetPath()), ec) && !ec)
+        fs::remove(fs::path(target.GetPath()), ec);
+    return false;
+}
+
 bool FileUtils::CanOpen(const IDFile& file, int32_t access) {
     if (Failing(FileOpsFaults::Op::Open, file.GetPath())) return false;
     int mode = 0;

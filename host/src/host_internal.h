@@ -61,6 +61,8 @@ struct Host::Impl {
 
     std::vector<AlertRecord> alerts;
     std::vector<TraceRecord> trace;
+    std::vector<MenuEntryRecord> menuEntries;
+    std::vector<ActionPropertyRecord> actionProperties;
     std::atomic<bool> stopRequested{false};
     bool started = false;
     bool shutDown = false;

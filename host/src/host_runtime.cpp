@@ -221,6 +221,10 @@ void Host::ClearAlerts() { impl_->alerts.clear(); }
 const std::vector<TraceRecord>& Host::Trace() const { return impl_->trace; }
 void Host::AddTrace(std::string category, std::string text) { impl_->AddTrace(std::move(category), std::move(text)); }
 
+const std::vector<MenuEntryRecord>& Host::MenuEntries() const { return impl_->menuEntries; }
+
+const std::vector<ActionPropertyRecord>& Host::ActionProperties() const { return impl_->actionProperties; }
+
 std::string Host::Translate(const std::string& key) const {
     const std::string* text = impl_->model.FindString(key);
     return text != nullptr ? *text : key;

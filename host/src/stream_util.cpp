@@ -65,6 +65,12 @@ public:
 
     bool IsGood() const override { return good_; }
 
+    int64_t Seek(int64_t offset, SeekFrom from) override {
+        if (!file_ || fseeko(file_.get(), offset, from == SeekFrom::kStart ? SEEK_SET : SEEK_END) != 0) return -1;
+        position_ = ftello(file_.get());
+        return position_;
+    }
+
     void Close() override {
         if (!file_) return;
         // A write that the final flush loses is a short transfer too.

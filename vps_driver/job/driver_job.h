@@ -69,6 +69,9 @@ struct DriverJob {
     uint8_t jobFailed = 0;
     uint8_t documentOpen = 0;
     uint8_t setupPending = 0;
+    // The imposition script's reply stopped the job at its set-up: it fails
+    // at its start with its report, before any merge.
+    uint8_t impositionStopped = 0;
     // The merge step's abortable command sequence, while open: each batch is
     // merged inside one, so that rolling it back returns the document to its
     // template pages.

@@ -15,6 +15,7 @@
 #include "job/job_state_machine.h"
 #include "job/job_stubs.h"
 #include "messages/outbound_messages.h"
+#include "status/status_channels.h"
 #include "report/report_line.h"
 #include "report/report_lists.h"
 

@@ -21,6 +21,7 @@
 #include "work_files/element_names.h"
 #include "host/alert.h"
 #include "work_files/job_files.h"
+#include "imposition/imposition_call.h"
 #include "job/job_holdings.h"
 #include "work_files/job_name_checks.h"
 #include "job/job_state_machine.h"
@@ -232,7 +233,8 @@ void InitJobSettings() {
     DriverJob& job = Job();
     SaveExportPrefs();
     TakeSettingsSnapshot(job);
-    SettleJobFileLocation(job);
+    // A job that will not run writes no job file: its location is not asked for.
+    if (job.impositionStopped == 0) SettleJobFileLocation(job);
 
     if (job.separateElementFolder != 0)
         UseWorkFolder(&job.elementFolder);
@@ -292,6 +294,7 @@ void StartJob() {
     DriverJob& job = Job();
     EmptyWorkFolder();
     InitJob();
+    if (job.impositionStopped != 0) ReportImpositionStop();
     if (job.cancelRequested != 0) {
         // The report of a job that could not start still goes out once,
         // through the failure state.

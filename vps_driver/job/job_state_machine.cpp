@@ -7,6 +7,7 @@
 #include "common/memory_runtime.h"
 #include "common/message_table.h"
 #include "common/text_conversion.h"
+#include "imposition/imposition_call.h"
 #include "job/driver_job.h"
 #include "messages/driver_message.h"
 #include "settings/driver_settings.h"

@@ -74,12 +74,6 @@ host::PMString GetJobBaseName() {
 void SaveExportPrefs() {}
 void RestoreExportPrefs() {}
 
-void RunImposition() {}
-
-void WriteSessionState() {}
-void ReadSessionCommand(uint8_t* /*cancelFlag*/) {}
-void PostStatusJson(uint8_t* /*cancelFlag*/) {}
-
 bool RunPagePass() {
     DriverJob& job = Job();
     if (job.passPages == nullptr) return job.cancelRequested == 0;

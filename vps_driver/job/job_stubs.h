@@ -7,8 +7,6 @@
 //   no export preferences, items or element export yet;
 // - the job file: ProduceJobFile names the file and records it as written
 //   (files list, counters, job number, 621) but writes nothing;
-// - the status channels (status file, command file, status JSON): nothing;
-// - the imposition set-up: nothing, the job goes on;
 // - saving and restoring the session's export preferences: nothing.
 #pragma once
 
@@ -36,15 +34,6 @@ host::PMString GetJobBaseName();
 // --- Export preferences (element export) ------------------------------------------
 void SaveExportPrefs();
 void RestoreExportPrefs();
-
-// --- Imposition set-up ------------------------------------------------------------
-// May set `jobState` to 0 to end the job without report.
-void RunImposition();
-
-// --- Status channels ----------------------------------------------------------------
-void WriteSessionState();
-void ReadSessionCommand(uint8_t* cancelFlag);
-void PostStatusJson(uint8_t* cancelFlag);
 
 // --- Page pass ------------------------------------------------------------------------
 // Works through the pass's page entries while `cancelRequested` is clear.

@@ -26,7 +26,7 @@ inline constexpr int32_t kOpenForReadWrite = 3;
 // path), or throw std::runtime_error there as a broken file system call
 // might. They stay until cleared.
 struct FileOpsFaults {
-    enum class Op { Move, Open, Delete, ModificationDate };
+    enum class Op { Move, Open, Delete, ModificationDate, Copy };
     static void Fail(Op op, const std::string& path);
     static void Throw(Op op, const std::string& path);
     static void Clear();

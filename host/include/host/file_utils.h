@@ -41,6 +41,9 @@ struct FileUtils {
     static bool IsDirectory(const IDFile& file);
     // Moves a file into `folder` under its own name; `moved` receives the new path.
     static bool MoveFileW(const IDFile& file, const IDFile& folder, IDFile* moved);
+    // Copies a file's bytes to `target`, created or replaced; false when the
+    // source cannot be read or the target written (no partial target stays).
+    static bool CopyFileW(const IDFile& source, const IDFile& target);
     // True when the file can be opened with `access` (see host/file_ops.h).
     static bool CanOpen(const IDFile& file, int32_t access);
     // Modification time in seconds since 1970.

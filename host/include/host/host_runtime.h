@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "host/action_manager.h"
 #include "host/alert.h"
 #include "host/ids.h"
 #include "host/plugin.h"
@@ -39,6 +40,8 @@ struct HostOptions {
     std::vector<std::string> onlyPlugIns;
     // Session interfaces that plug-ins may not add (to test hosts that lack them).
     std::vector<PMIID> withheldSessionInterfaces;
+    // The application offers no action manager (to test hosts without menus).
+    bool withholdActionManager = false;
     // Called for each trace record as it happens (the host program prints them).
     std::function<void(const TraceRecord&)> onTrace;
 };
@@ -84,6 +87,9 @@ public:
     const std::vector<AlertRecord>& Alerts() const;
     void ClearAlerts();
     const std::vector<TraceRecord>& Trace() const;
+    // Menu entries added and action properties set, in order.
+    const std::vector<MenuEntryRecord>& MenuEntries() const;
+    const std::vector<ActionPropertyRecord>& ActionProperties() const;
     void AddTrace(std::string category, std::string text);
 
     // Translates a string key through the loaded string tables; a key without

@@ -79,6 +79,8 @@ struct ResourceTable {
     std::span<const AddInDefinition> addIns;
     std::span<const ServiceRegistration> services;
     std::span<const StringEntry> strings;
+    // Actions the plug-in declares; the action manager knows them.
+    std::span<const uint32_t> actions;
 };
 
 // The host's table of implementation classes, filled by each plug-in object.

@@ -31,6 +31,10 @@ public:
     // False once a transfer came up short or the file could not be opened.
     virtual bool IsGood() const = 0;
     virtual void Close() = 0;
+    // Moves the position `offset` bytes from the start or the end; the
+    // position reached, or -1 when the stream cannot be positioned.
+    enum class SeekFrom { kStart, kEnd };
+    virtual int64_t Seek(int64_t /*offset*/, SeekFrom /*from*/) { return -1; }
 };
 
 // A stream is a small counted object of its own, not a boss.

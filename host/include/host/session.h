@@ -71,6 +71,9 @@ public:
     // The list of open documents (IDocumentList, counted), or null before
     // the host has started.
     virtual IPMUnknown* QueryDocumentList() const;
+    // The action manager (IActionManager, counted), or null when the host
+    // offers none.
+    virtual IPMUnknown* QueryActionManager() const { return nullptr; }
 };
 
 }  // namespace host

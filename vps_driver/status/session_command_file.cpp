@@ -1,0 +1,77 @@
+// The command file: an outside party writes <sessioncommand action="cancel"/>
+// into it to cancel the job. A file that does not parse, or holds no such
+// element, is reported at every due range until it is mended.
+#include <tinyxml.h>
+
+#include <cstring>
+#include <string>
+
+#include "common/memory_runtime.h"
+#include "common/pstring.h"
+#include "host/file_utils.h"
+#include "host/pm_stream.h"
+#include "host/pm_unknown.h"
+#include "host/stream_util.h"
+#include "job/driver_job.h"
+#include "messages/driver_message.h"
+#include "status/status_channels.h"
+
+namespace vespren {
+namespace {
+
+// A command is one short element; anything larger is not a command file and
+// is never read whole (it stays due, as a missing file does).
+constexpr int64_t kLargestCommandFile = 64 * 1024;
+
+constexpr const char* kParseFailedText = "An error occurred while parsing the response file: LoadBuffer failed.";
+constexpr const char* kNoElementText =
+    "An error occurred while parsing the response file: sessioncommand element not found.";
+
+void ShowCommandFileMessage(const std::string& text) {
+    uint8_t message[kPStringFieldSize];
+    PStrFromCStr(message, text.c_str());
+    ShowDriverMessage(message, kOkButtonSet);
+}
+
+// Acts on the command text; `name` is the file's name.
+void ParseCommand(const std::string& name, const char* text, uint8_t* cancelFlag) {
+    TiXmlDocument document(name.c_str());
+    document.Parse(text);
+    if (document.Error()) {
+        ShowCommandFileMessage(std::string(kParseFailedText) + document.ErrorDesc());
+        return;
+    }
+    const TiXmlElement* command = document.FirstChildElement("sessioncommand");
+    if (command == nullptr) {
+        ShowCommandFileMessage(kNoElementText);
+        return;
+    }
+    const char* action = command->Attribute("action");
+    if (action != nullptr && std::strcmp(action, "cancel") == 0) *cancelFlag |= 1;
+}
+
+}  // namespace
+
+void ReadSessionCommand(uint8_t* cancelFlag) {
+    DriverJob& job = Job();
+    if (job.commandFile == nullptr) return;
+    if (!ChannelDue(&ChannelUse().commandFile, job.percentComplete, job.commandFileInterval)) return;
+    host::InterfacePtr<host::IPMStream> stream(host::StreamUtil::CreateFileStreamRead(*job.commandFile, host::kOpenIn));
+    if (!stream) return;
+    const int64_t size = stream->Seek(0, host::IPMStream::SeekFrom::kEnd);
+    if (size < 1 || size > kLargestCommandFile) return;
+    BlockOwner block(AllocBlock(static_cast<uint32_t>(size) + 1));
+    if (!block) return;
+    auto* bytes = static_cast<uint8_t*>(block.get());
+    stream->Seek(0, host::IPMStream::SeekFrom::kStart);
+    const int32_t read = stream->XferByte(bytes, static_cast<int32_t>(size));
+    bytes[read > 0 ? read : 0] = 0;
+    stream->Close();
+    uint8_t unused = 0;
+    ParseCommand(host::FileUtils::GetFileName(*job.commandFile).GetUTF8String(), reinterpret_cast<const char*>(bytes),
+                 cancelFlag != nullptr ? cancelFlag : &unused);
+    block.reset();
+    ChannelUse().commandFile = job.percentComplete;
+}
+
+}  // namespace vespren

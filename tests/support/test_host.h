@@ -27,6 +27,7 @@ struct TestHostOptions {
     std::vector<host::IPlugIn*> inProcessPlugIns;      // added after the libraries
     std::vector<host::PMIID> withheldSessionInterfaces;
     bool startup = true;                               // call Startup() in the constructor
+    bool withholdActionManager = false;                // a host without menus
 };
 
 class TestHost {

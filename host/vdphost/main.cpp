@@ -35,6 +35,9 @@ constexpr int kUsage = 2;
 constexpr int kJobCancelled = 3;
 constexpr int kJobNotRun = 4;
 
+// The report's errors section when the job had none.
+constexpr const char* kNoErrorsLine = "\tNo errors.";
+
 // Idle time between two status questions, and the longest a job may take
 // (virtual time: the idle waits cost no real time).
 constexpr uint64_t kStatusStepMs = 250;
@@ -72,6 +75,11 @@ private:
     bool open_ = false;
     int lastPercent_ = -1;
 };
+
+// True when the job report (the last driver text) lists errors.
+bool ReportHasErrors(const std::vector<std::string>& texts) {
+    return !texts.empty() && texts.back().find(kNoErrorsLine) == std::string::npos;
+}
 
 bool HasEvent(const std::vector<int32_t>& events, int32_t kind) {
     return std::find(events.begin(), events.end(), kind) != events.end();
@@ -168,9 +176,15 @@ int RunJob(host::Host& host, const std::string& jobFile, const std::string& save
         return kJobFailed;
     }
     if (HasEvent(events, 1)) {
-        if (cancelAsked || merge->CancelSent()) {
+        // The driver does not say where a cancel came from: a failed end that
+        // nothing explains (no driver message, alert or error line) was a
+        // cancel from outside, through the command file or the status reply.
+        const bool explained = texts.size() > 1 || !alerts.empty() || ReportHasErrors(texts);
+        if (cancelAsked || merge->CancelSent() || !explained) {
             std::fprintf(stderr, "vdphost: job cancelled (%s)\n",
-                         cancelAsked ? "interrupted" : "the merge plug-in asked for it");
+                         cancelAsked            ? "interrupted"
+                         : merge->CancelSent() ? "the merge plug-in asked for it"
+                                                : "from outside, through the command file or the status reply");
             return kJobCancelled;
         }
         std::string reason = "see the report";

@@ -78,7 +78,8 @@ bool ParseJobDescription(std::string_view text, const std::string& baseFolder, J
               Get(doc, "recordsPerPageSet", job.recordsPerPageSet, error) &&
               Get(doc, "pageSetsPerBatch", job.pageSetsPerBatch, error) &&
               Get(doc, "mergeMode", job.mergeMode, error) && Get(doc, "restartAfter", job.restartAfter, error) &&
-              Get(doc, "pageNameField", job.pageNameField, error);
+              Get(doc, "pageNameField", job.pageNameField, error) &&
+              Get(doc, "impositionTemplate", job.impositionTemplate, error);
     if (!ok) return false;
     if (const auto* records = Object(doc, "records", error)) {
         if (!Get(*records, "first", job.firstRecord, error) || !Get(*records, "last", job.lastRecord, error))
@@ -127,7 +128,8 @@ bool ParseJobDescription(std::string_view text, const std::string& baseFolder, J
         if (!Get(*test, "cancelAfterPageSets", job.cancelAfterPageSets, error) ||
             !Get(*test, "failRecord", job.failRecord, error) || !Get(*test, "versionMajor", major, error) ||
             !Get(*test, "versionMinor", minor, error) || !Get(*test, "forceLongNames", job.forceLongNames, error) ||
-            !Get(*test, "completeInsideCall", job.completeInsideCall, error))
+            !Get(*test, "completeInsideCall", job.completeInsideCall, error) ||
+            !Get(*test, "statusCountsUnanswered", job.statusCountsUnanswered, error))
             return false;
         job.versionMajor = static_cast<uint32_t>(major);
         job.versionMinor = static_cast<uint32_t>(minor);

@@ -33,6 +33,11 @@ struct JobDescription {
     int32_t pageSetsPerJob = 0;
     std::string jobFolder;
 
+    // The PDF imposition template (1245 P 680, sent before the job); empty:
+    // the option is not sent. Passed as written: a bare file name names a file
+    // of the driver's "Imposition" folder.
+    std::string impositionTemplate;
+
     // Status channels of 306.
     std::string statusFile;
     int32_t statusFileInterval = 0;
@@ -53,6 +58,7 @@ struct JobDescription {
     uint32_t versionMinor = 12;
     bool forceLongNames = false;      // 538 does not keep composed names within 128 characters
     bool completeInsideCall = false;  // 402 from inside the awaited request
+    bool statusCountsUnanswered = false;  // 1253 comes back undelivered
 };
 
 // Reads and checks a job file; false with the reason in `error`.

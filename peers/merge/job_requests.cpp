@@ -367,6 +367,10 @@ void NoteDelivery(MergeSession& s, ParameterBlock& block) {
 // 1253: P 584 missing fonts, P 592 overset boxes, P 600 missing pictures of
 // the batch.
 void StatusCounts(MergeSession& s, ParameterBlock& block) {
+    if (s.job.statusCountsUnanswered) {
+        block.status = -1;  // as if no merge plug-in had taken it
+        return;
+    }
     int32_t overset = 0, missing = 0;
     for (const MergedRecord& record : s.engine.Batch()) {
         overset += record.missingFields;

@@ -61,6 +61,14 @@ int32_t StartJob(MergeSession& session, const host::UIDRef& document, std::strin
         return -1;
     }
 
+    if (!job.impositionTemplate.empty()) {
+        kvn::DriverMessage pdfOptions(kvn::kDriverVpsOptions);
+        kvn::OptionArguments pdfArguments;
+        pdfArguments.SetCString(680, job.impositionTemplate);
+        pdfArguments.ApplyTo(pdfOptions.params);
+        SendToDriver(session, &pdfOptions.block);
+    }
+
     session.statusFile = host::IDFile(job.statusFile);
     session.commandFile = host::IDFile(job.commandFile);
     session.statusUrl = host::PMString(job.statusUrl);

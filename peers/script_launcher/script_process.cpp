@@ -92,6 +92,12 @@ std::string ArgumentsAsJson(const std::vector<std::pair<std::string, std::string
     return json + "}";
 }
 
+namespace {
+// Output a launcher keeps of one run; more ends the script with kFloodedStatus.
+constexpr size_t kLargestOutput = 16u << 20;
+constexpr int kFloodedStatus = -1;
+}  // namespace
+
 ScriptRun RunScriptProcess(const std::string& path, const std::vector<std::pair<std::string, std::string>>& args) {
     ScriptRun run;
     int in[2], out[2];
@@ -130,6 +136,7 @@ ScriptRun RunScriptProcess(const std::string& path, const std::vector<std::pair<
     fcntl(inWrite.get(), F_SETFL, O_NONBLOCK);
     if (input.empty()) inWrite.reset();
     char buffer[4096];
+    bool flooded = false;
     while (true) {
         pollfd fds[2];
         nfds_t count = 0;
@@ -146,6 +153,13 @@ ScriptRun RunScriptProcess(const std::string& path, const std::vector<std::pair<
         }
         if ((fds[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
             const ssize_t n = read(outRead.get(), buffer, sizeof buffer);
+            if (n > 0 && run.output.size() + static_cast<size_t>(n) > kLargestOutput) {
+                // A script that floods its output is stopped, not followed.
+                kill(pid, SIGKILL);
+                run.output.clear();
+                flooded = true;
+                break;
+            }
             if (n > 0) {
                 run.output.append(buffer, static_cast<size_t>(n));
             } else if (n == 0 || errno != EINTR) {
@@ -157,7 +171,7 @@ ScriptRun RunScriptProcess(const std::string& path, const std::vector<std::pair<
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
-    run.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    run.exitStatus = flooded ? kFloodedStatus : WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     return run;
 }
 

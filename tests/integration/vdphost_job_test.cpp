@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "support/postcard_job.h"
 #include "support/program_run.h"
 #include "support/temp_folder.h"
 
@@ -19,21 +20,11 @@ namespace fs = std::filesystem;
 
 using vdptest::ProgramRun;
 
-size_t Count(const std::string& text, const std::string& what) {
-    size_t n = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
-    return n;
-}
+size_t Count(const std::string& text, const std::string& what) { return vdptest::CountOccurrences(text, what); }
 
 class VdphostJobTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        const std::string examples = std::string(VDP_SOURCE_DIR) + "/examples";
-        fs::copy_file(examples + "/postcard_merge.json", folder_ / "postcard_merge.json");
-        const std::string generate = "python3 '" + examples + "/make_postcard_data.py' '" + folder_.path() + "' 5";
-        ASSERT_EQ(std::system(generate.c_str()), 0);
-        fs::create_directories(folder_ / "roaming");
-    }
+    void SetUp() override { ASSERT_TRUE(vdptest::PreparePostcardJob(folder_.path(), 5)); }
 
     // Writes a job over the five records with `extra` members and the
     // options (1247) `options`, and runs it.

@@ -130,7 +130,10 @@ TestEngine::~TestEngine() {
     waitpid(pid_, nullptr, 0);
 }
 
-void TestEngine::WriteControl(const std::string& json) {
+void TestEngine::PublishControl() {
+    std::string json = "{" + mode_ + ",\"replies\":{" + replies_ + "},\"writeAt\":{" + writes_ + "}";
+    if (!copyAside_.empty()) json += ",\"copyAside\":" + copyAside_;
+    json += "}";
     // Written aside and renamed, so the engine never reads half a file.
     const std::string temp = controlPath_ + ".new";
     {
@@ -141,10 +144,31 @@ void TestEngine::WriteControl(const std::string& json) {
 }
 
 void TestEngine::Answer(int status, const std::string& body) {
-    WriteControl("{\"mode\":\"answer\",\"status\":" + std::to_string(status) + ",\"body\":" + JsonString(body) + "}");
+    mode_ = "\"mode\":\"answer\",\"status\":" + std::to_string(status) + ",\"body\":" + JsonString(body);
+    PublishControl();
 }
 
-void TestEngine::NeverAnswer() { WriteControl("{\"mode\":\"silent\"}"); }
+void TestEngine::NeverAnswer() {
+    mode_ = "\"mode\":\"silent\"";
+    PublishControl();
+}
+
+void TestEngine::AnswerRequest(int index, int status, const std::string& body) {
+    replies_ += (replies_.empty() ? "" : ",") + JsonString(std::to_string(index)) + ":{\"status\":" +
+                std::to_string(status) + ",\"body\":" + JsonString(body) + "}";
+    PublishControl();
+}
+
+void TestEngine::WriteFileAtRequest(int index, const std::string& path, const std::string& text) {
+    writes_ += (writes_.empty() ? "" : ",") + JsonString(std::to_string(index)) + ":{\"path\":" + JsonString(path) +
+               ",\"text\":" + JsonString(text) + "}";
+    PublishControl();
+}
+
+void TestEngine::CopyAsideAtEveryRequest(const std::string& file, const std::string& copyPrefix) {
+    copyAside_ = "{\"from\":" + JsonString(file) + ",\"to\":" + JsonString(copyPrefix) + "}";
+    PublishControl();
+}
 
 std::vector<EngineRequest> TestEngine::Requests() const {
     std::vector<EngineRequest> requests;

@@ -41,11 +41,23 @@ public:
     void Answer(int status, const std::string& body);
     // Every later request is taken and never answered.
     void NeverAnswer();
+    // Requests count from 1. Request `index` gets this answer instead.
+    void AnswerRequest(int index, int status, const std::string& body);
+    // Before answering request `index`, the engine writes `text` to `path`.
+    void WriteFileAtRequest(int index, const std::string& path, const std::string& text);
+    // At every request the engine copies `file` (when it exists) to `copyPrefix` + the index.
+    void CopyAsideAtEveryRequest(const std::string& file, const std::string& copyPrefix);
     // The requests so far, in arrival order.
     std::vector<EngineRequest> Requests() const;
 
 private:
-    void WriteControl(const std::string& json);
+    // Writes the whole control file from the settings above.
+    void PublishControl();
+
+    std::string mode_;     // the members every request gets
+    std::string replies_;  // members of "replies", "writeAt" and "copyAside"
+    std::string writes_;
+    std::string copyAside_;
 
     TempFolder folder_;
     std::string recordPath_;

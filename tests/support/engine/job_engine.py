@@ -6,7 +6,12 @@ request (request line, headers, body) and answers as its control file says.
 
 Prints "PORT <n>" on its first line once it listens. The control file is JSON,
 read anew for every request: {"mode": "answer" | "silent", "status": 200,
-"body": "..."}. "silent" takes the request and never answers. With --tls-name
+"body": "..."}. "silent" takes the request and never answers. Requests are
+counted from 1; optional members act on the request of an index:
+"replies": {"<n>": {"status": 200, "body": "..."}} answers it otherwise,
+"writeAt": {"<n>": {"path": "...", "text": "..."}} writes a file before the
+answer, and "copyAside": {"from": "...", "to": "..."} copies a file to "to"
+followed by the index at every request (when the file exists). With --tls-name
 the engine speaks HTTPS with a self-signed certificate made by openssl for
 that name (an IP address goes into the certificate as an IP entry).
 """
@@ -14,6 +19,7 @@ import argparse
 import ipaddress
 import json
 import os
+import shutil
 import socket
 import socketserver
 import ssl
@@ -55,6 +61,7 @@ class Engine(socketserver.ThreadingTCPServer):
         self.args = args
         self.tls_context = tls_context
         self.record_lock = threading.Lock()
+        self.count = 0
         self.stop = threading.Event()
 
 
@@ -87,16 +94,26 @@ class Handler(socketserver.BaseRequestHandler):
             if not chunk:
                 break
             body += chunk
+        control = read_control(self.server.args.control)
         with self.server.record_lock:
             with open(self.server.args.record, "a", encoding="ascii") as f:
                 f.write(json.dumps({"head": head.hex(), "body": body.hex()}) + "\n")
                 f.flush()
-        control = read_control(self.server.args.control)
+            self.server.count += 1
+            index = str(self.server.count)
+            copy = control.get("copyAside")
+            if copy and os.path.exists(copy["from"]):
+                shutil.copyfile(copy["from"], copy["to"] + index)
+            write = control.get("writeAt", {}).get(index)
+            if write:
+                with open(write["path"], "w", encoding="utf-8") as f:
+                    f.write(write["text"])
         if control.get("mode") == "silent":
             self.server.stop.wait()  # hold the connection open, answer nothing
             return
-        status = int(control.get("status", 200))
-        reply = control.get("body", "").encode("utf-8")
+        answer = control.get("replies", {}).get(index, control)
+        status = int(answer.get("status", 200))
+        reply = answer.get("body", "").encode("utf-8")
         sock.sendall(("HTTP/1.1 %d %s\r\nContent-Type: application/json\r\nContent-Length: %d\r\n"
                       "Connection: close\r\n\r\n" % (status, REASONS.get(status, "Status"), len(reply))).encode("ascii")
                      + reply)

@@ -123,6 +123,11 @@ const std::string kUnparsable = "Error parsing JSON returned by KVN Foldwright";
 INSTANTIATE_TEST_SUITE_P(
     Replies, VdphostImpositionReplyTest,
     ::testing::Values(ReplyCase{"ExitStatus3", "sys.exit(3)", kLaunchFailed},
+                      // The text of a failed run is freed too (the leak check of the sanitised build).
+                      ReplyCase{"ExitStatus3WithText", "sys.stdout.write('({\"Result\":-1})'); sys.exit(3)",
+                                kLaunchFailed},
+                      // The launcher keeps 16 MiB of output; more ends the script as failed.
+                      ReplyCase{"FloodsItsOutput", "sys.stdout.write('x' * (17 << 20))", kLaunchFailed},
                       ReplyCase{"PrintsNothing", "pass", kNoData},
                       ReplyCase{"NotJson", "sys.stdout.write('(hello)')", kUnparsable},
                       ReplyCase{"BareJsonLosesItsBraces", "sys.stdout.write('{\"Result\":0}')", kUnparsable},

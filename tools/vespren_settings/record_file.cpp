@@ -110,7 +110,9 @@ bool SaveSettingsRecord(const std::string& path, std::string* error) {
         *error = "cannot create " + target.parent_path().string() + ": " + ec.message();
         return false;
     }
-    std::string temp = (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
+    // A hidden name beside the file, unique through mkstemp.
+    std::string temp = target.parent_path().string();
+    temp.append("/.").append(target.filename().string()).append(".XXXXXX");
     Descriptor fd(::mkstemp(temp.data()));
     if (fd.get() < 0) {
         *error = Reason("cannot create a file in", target.parent_path().string());

@@ -14,7 +14,7 @@
 
 namespace {
 
-const FileRuntime kPosixRuntime = {::read, ::write};
+const FileRuntime kPosixRuntime = {::read, ::write, ::close};
 const FileRuntime* g_runtime = &kPosixRuntime;
 
 void SetOsError(int16_t* osError, int value) {
@@ -101,6 +101,22 @@ FileResultCode FileGetSize(int16_t descriptor, int32_t* size, int16_t* osError, 
     }
     if (current >= 0) ::lseek(descriptor, current, SEEK_SET);
     return result;
+}
+
+FileResultCode FileGetSize64(int16_t descriptor, int64_t* size, int16_t* osError, FileResultCode incoming) {
+    if (incoming != kFileOk) return incoming;
+    if (size == nullptr) return kFileOk;
+    SetOsError(osError, 0);
+    const off_t current = ::lseek(descriptor, 0, SEEK_CUR);
+    const off_t end = ::lseek(descriptor, 0, SEEK_END);
+    if (current >= 0) ::lseek(descriptor, current, SEEK_SET);
+    if (end < 0) {
+        SetOsError(osError, errno);
+        *size = -1;
+        return kFileSizeFailed;
+    }
+    *size = static_cast<int64_t>(end);
+    return kFileOk;
 }
 
 FileResultCode FileSetPosition(int16_t descriptor, int16_t mode, int32_t offset, int16_t* osError,
@@ -192,7 +208,8 @@ FileResultCode FileDelete(const char* path, int16_t* osError) {
 
 int16_t FileClose(int16_t descriptor) {
     if (descriptor < 0) return 0;
-    return static_cast<int16_t>(::close(descriptor));
+    const auto close = g_runtime->close != nullptr ? g_runtime->close : ::close;
+    return static_cast<int16_t>(close(descriptor));
 }
 
 char DirectorySeparator() {

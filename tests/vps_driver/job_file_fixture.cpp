@@ -76,6 +76,7 @@ void JobFileTest::SetUp() {
     job.nextOutputRecord = 4;
     job.jobCount = 1;
     job.jobFileStartTime = CurrentTime32();
+    job.filesList = AllocHandle(0);
     job.jobFilePages = 3;
     job.totalPageSets = 3;
     job.paperWidth = 612 * kFixedOne;
@@ -100,6 +101,7 @@ void JobFileTest::TearDown() {
 std::string JobFileTest::Element(const std::string& fileName, const std::string& bytes) {
     WriteFileBytes(elements_ + fileName, bytes);
     WriteFileBytes(folder_ / ("copies/" + fileName), bytes);
+    ownFiles_.insert(elements_ + fileName);
     return elements_ + fileName;
 }
 
@@ -125,6 +127,7 @@ int32_t JobFileTest::Picture(const std::string& path, int32_t uses) {
 void JobFileTest::Font(const std::string& name, const std::string& fileName, const std::string& bytes) {
     WriteFileBytes(elements_ + fileName, bytes);
     fontFiles_.push_back(elements_ + fileName);
+    ownFiles_.insert(elements_ + fileName);
     constexpr uint32_t kNodeBytes = 144;
     auto* node = static_cast<uint8_t*>(AllocBlock(kNodeBytes));
     ASSERT_NE(node, nullptr);
@@ -143,12 +146,18 @@ void JobFileTest::SetInline(bool inlineElements) { vespren::Settings().vps.eleme
 std::vector<std::string> JobFileTest::Produce() {
     vespren::ProduceJobFile();
     std::vector<std::string> files;
-    for (const auto& entry : fs::directory_iterator(folder_.path())) {
-        const std::string extension = entry.path().extension().string();
-        if (extension == ".vps" || extension == ".ppml" || extension == ".PPML") files.push_back(entry.path().string());
-    }
+    for (const auto& entry : fs::directory_iterator(folder_.path()))
+        if (entry.is_regular_file() && ownFiles_.count(entry.path().string()) == 0)
+            files.push_back(entry.path().string());
     std::sort(files.begin(), files.end());
     return files;
+}
+
+void AddReportEntry(MemHandle* list, const std::string& text) {
+    // Raw, as any writer of the list may have left it: TAB, text, CR.
+    if (*list == nullptr) *list = AllocHandle(0);
+    const std::string entry = "\t" + text + "\r";
+    AppendBytesToHandle(entry.data(), *list, static_cast<int32_t>(entry.size()));
 }
 
 std::vector<std::string> JobFileTest::DriverTexts() { return Merge().DriverTexts(); }

@@ -7,9 +7,11 @@
 #include <rapidjson/document.h>
 
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "common/memory_runtime.h"
 #include "driver_fixture.h"
 #include "support/temp_folder.h"
 
@@ -28,6 +30,9 @@ ReaderResult ReadStream(const std::string& path, const std::vector<std::string>&
 
 std::string ReadFileBytes(const std::string& path);
 void WriteFileBytes(const std::string& path, const std::string& bytes);
+
+// Adds an entry to the job's error or warning list.
+void AddReportEntry(MemHandle* list, const std::string& text);
 
 class JobFileTest : public DriverTest {
 protected:
@@ -50,7 +55,8 @@ protected:
     // The settings' element type index: 2 inline, anything else external.
     void SetInline(bool inlineElements);
 
-    // Runs the job-file step; the job files now in the base folder.
+    // Runs the job-file step; the files now in the base folder that the test
+    // did not write itself (the job files), sorted.
     std::vector<std::string> Produce();
     // The texts the driver sent to the merge plug-in (its messages).
     std::vector<std::string> DriverTexts();
@@ -58,6 +64,7 @@ protected:
     vdptest::TempFolder folder_;
     std::string elements_;  // the element folder (also the base folder)
     std::vector<std::string> fontFiles_;
+    std::set<std::string> ownFiles_;  // written by the test
 };
 
 }  // namespace vesprentest

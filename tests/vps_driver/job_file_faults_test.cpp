@@ -327,5 +327,12 @@ TEST_F(JobFileFaultTest, FontsAndElementsLeaveNoDescriptorsOpen) {
     EXPECT_TRUE(read.ok()) << read.output;
 }
 
+TEST_F(JobFileFaultTest, FontThatCannotBeOpenedFailsTheFile) {
+    Place(Page(0, 1, 0), Element("E.eps", "%!PS\n"));
+    Font("Serif Pro", "serif.pfa", "%!PS-AdobeFont-1.0: SerifPro\n");
+    fs::remove(fontFiles_[0]);
+    ExpectFailedFile(Produce());
+}
+
 }  // namespace
 }  // namespace vesprentest

@@ -6,7 +6,6 @@
 #include "common/memory_runtime.h"
 #include "common/path_block.h"
 #include "common/pstring.h"
-#include "common/text_conversion.h"
 #include "job/driver_job.h"
 #include "host/file_utils.h"
 #include "host/page_list.h"
@@ -14,7 +13,6 @@
 #include "host/id_file.h"
 #include "host/session.h"
 #include "messages/outbound_messages.h"
-#include "report/report_lists.h"
 
 namespace vespren {
 namespace {

@@ -200,6 +200,16 @@ TEST_F(JobFileFaultTest, PlacementWithoutAnElementPathFailsTheFile) {
     ExpectFailedFile(Produce());
 }
 
+// The picture names its element, but the placement itself names nothing.
+TEST_F(JobFileFaultTest, PlacementOfASharedPictureWithoutItsPathFailsTheFile) {
+    const std::string shared = Element("S.eps", "%!PS\n");
+    const int32_t picture = Picture(shared, 2);
+    const int32_t page = Page(0, 1, 0);
+    Place(page, shared, picture);
+    Place(page, "", picture);
+    ExpectFailedFile(Produce());
+}
+
 TEST_F(JobFileFaultTest, SharedPictureWithoutAnElementPathFailsTheFile) {
     vespren::PictureEntry entry;
     entry.useCount = 2;

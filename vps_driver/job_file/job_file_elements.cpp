@@ -19,6 +19,12 @@ namespace {
 // the job file; any other index names them as files beside it.
 constexpr int32_t kInlineElements = 2;
 
+// The element's file name (extension included) and its PostScript name.
+struct ElementNames {
+    uint8_t fileName[kPStringFieldSize] = {};
+    std::string name;  // escaped, without the "/"
+};
+
 // What every definition and placement of one job file shares.
 struct ElementLayout {
     bool inlineElements = false;
@@ -27,6 +33,7 @@ struct ElementLayout {
     int64_t centreX = 0;  // 16.16: the page with its bleeds centred on the paper
     int64_t centreY = 0;
     std::string line;     // reused for every line that needs building
+    ElementNames names;   // reused for every element
 };
 
 void TakeLayout(ElementLayout& layout) {
@@ -39,13 +46,8 @@ void TakeLayout(ElementLayout& layout) {
     layout.centreX = (int64_t{job.paperWidth} - bleeds.bleedLeft - bleeds.bleedRight - job.pageWidth) / 2;
     layout.centreY = (int64_t{job.paperHeight} - bleeds.bleedBottom - bleeds.bleedTop - job.pageHeight) / 2;
     layout.line.reserve(1024);
+    layout.names.name.reserve(kPStringFieldSize);
 }
-
-// The element's file name (extension included) and its PostScript name.
-struct ElementNames {
-    uint8_t fileName[kPStringFieldSize] = {};
-    std::string name;  // escaped, without the "/"
-};
 
 void NameElement(const char* path, ElementNames& names) {
     GetPathFileNamePString(names.fileName, path);
@@ -58,7 +60,7 @@ void NameElement(const char* path, ElementNames& names) {
 // would leave the stream naming nothing.
 int16_t WriteElementDefinition(JobFileWriter& writer, ElementLayout& layout, const char* path, bool local) {
     if (path == nullptr || path[0] == '\0') return writer.Refuse(kFileOpenFailed);
-    ElementNames names;
+    ElementNames& names = layout.names;
     NameElement(path, names);
     if (names.name.empty()) return writer.Refuse(kFileOpenFailed);
 
@@ -90,8 +92,16 @@ int16_t WriteElementDefinition(JobFileWriter& writer, ElementLayout& layout, con
 
 void WritePlacement(JobFileWriter& writer, ElementLayout& layout, const char* path, int32_t offsetX,
                     int32_t offsetY) {
-    ElementNames names;
+    ElementNames& names = layout.names;
+    if (path == nullptr || path[0] == '\0') {
+        writer.Refuse(kFileOpenFailed);
+        return;
+    }
     NameElement(path, names);
+    if (names.name.empty()) {
+        writer.Refuse(kFileOpenFailed);
+        return;
+    }
     uint8_t x[kPStringFieldSize];
     uint8_t y[kPStringFieldSize];
     FixedToText(static_cast<int32_t>(layout.centreX + offsetX), x);

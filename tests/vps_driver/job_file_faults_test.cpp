@@ -327,7 +327,9 @@ TEST_F(JobFileFaultTest, FontsAndElementsLeaveNoDescriptorsOpen) {
     std::vector<std::string> files;
     for (int i = 0; i < 100; ++i) {
         Job().nextOutputRecord = 4 + i;
-        Place(Page(0, 1, 0), Element("E" + std::to_string(i) + ".eps", "%!PS\n"));
+        std::string name = std::to_string(i);
+        name.append(".eps");
+        Place(Page(0, 1, 0), Element(name, "%!PS\n"));
         files = Produce();
     }
     EXPECT_EQ(OpenDescriptors(), before);

@@ -14,7 +14,9 @@
 
 namespace {
 
-const FileRuntime kPosixRuntime = {::read, ::write, ::close};
+int PosixOpen(const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); }
+
+const FileRuntime kPosixRuntime = {::read, ::write, ::close, PosixOpen};
 const FileRuntime* g_runtime = &kPosixRuntime;
 
 void SetOsError(int16_t* osError, int value) {
@@ -34,6 +36,10 @@ int OpenFlags(int16_t permission) {
     }
 }
 
+int RuntimeOpen(const char* path, int flags, mode_t mode) {
+    return (g_runtime->open != nullptr ? g_runtime->open : PosixOpen)(path, flags, mode);
+}
+
 }  // namespace
 
 void SetFileRuntime(const FileRuntime* runtime) { g_runtime = runtime != nullptr ? runtime : &kPosixRuntime; }
@@ -46,7 +52,7 @@ FileResultCode FileCreate(const char* path, FourCharCode /*creator*/, FourCharCo
         SetOsError(osError, EILSEQ);
         return kFileCreateFailed;
     }
-    const int fd = ::open(path, O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, S_IRUSR | S_IWUSR);
+    const int fd = RuntimeOpen(path, O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, S_IRUSR | S_IWUSR);
     if (fd < 0) {
         SetOsError(osError, errno);
         return kFileCreateFailed;
@@ -65,7 +71,7 @@ FileResultCode FileOpen(const char* path, int16_t permission, int16_t* descripto
         SetOsError(osError, EILSEQ);
         return kFileOpenFailed;
     }
-    const int fd = ::open(path, OpenFlags(permission) | O_CLOEXEC);
+    const int fd = RuntimeOpen(path, OpenFlags(permission) | O_CLOEXEC, 0);
     if (fd < 0) {
         SetOsError(osError, errno);
         return kFileOpenFailed;

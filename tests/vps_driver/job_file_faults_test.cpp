@@ -111,6 +111,31 @@ INSTANTIATE_TEST_SUITE_P(Cases, FailingRuntimeTest,
                                            SeamCase{"JobFileClose", 0, 2}, SeamCase{"PatchClose", 0, 3}),
                          [](const ::testing::TestParamInfo<SeamCase>& info) { return std::string(info.param.name); });
 
+int gFailOpenAt = 0;
+int gOpens = 0;
+
+int CountedOpen(const char* path, int flags, mode_t mode) {
+    if (++gOpens == gFailOpenAt) {
+        errno = EACCES;
+        return -1;
+    }
+    return ::open(path, flags, mode);
+}
+
+const FileRuntime kFailingOpen{::read, ::write, nullptr, CountedOpen};
+
+// The create is the first open, the job file's own open the second: the
+// empty file goes, and it is neither counted nor listed.
+TEST_F(JobFileFaultTest, FileThatCannotBeOpenedIsReportedDeletedAndNotCounted) {
+    Place(Page(0, 1, 0), Element("E.eps", "%!PS\n"));
+    gOpens = 0;
+    gFailOpenAt = 2;
+    SetFileRuntime(&kFailingOpen);
+    const std::vector<std::string> files = Produce();
+    SetFileRuntime(nullptr);
+    ExpectFailedFile(files, 7);
+}
+
 TEST_F(JobFileFaultTest, FileThatCannotBeCreatedIsReportedAndNotCounted) {
     Place(Page(0, 1, 0), Element("E.eps", "%!PS\n"));
     SetPath(&Job().baseFolder, (folder_ / "missing/").c_str());

@@ -112,12 +112,13 @@ private:
     int16_t descriptor_ = -1;
 };
 
-// The runtime's read, write and close, replaceable so that tests can watch
-// the pieces and make calls fail. Null restores the runtime's own; a null
-// close uses the runtime's.
+// The runtime's read, write, close and open, replaceable so that tests can
+// watch the pieces and make calls fail. Null restores the runtime's own; a
+// null close or open uses the runtime's.
 struct FileRuntime {
     ssize_t (*read)(int descriptor, void* buffer, size_t count);
     ssize_t (*write)(int descriptor, const void* bytes, size_t count);
     int (*close)(int descriptor) = nullptr;
+    int (*open)(const char* path, int flags, mode_t mode) = nullptr;
 };
 void SetFileRuntime(const FileRuntime* runtime);

@@ -14,7 +14,9 @@
 
 namespace {
 
-const FileRuntime kPosixRuntime = {::read, ::write};
+int PosixOpen(const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); }
+
+const FileRuntime kPosixRuntime = {::read, ::write, ::close, PosixOpen};
 const FileRuntime* g_runtime = &kPosixRuntime;
 
 void SetOsError(int16_t* osError, int value) {
@@ -34,6 +36,10 @@ int OpenFlags(int16_t permission) {
     }
 }
 
+int RuntimeOpen(const char* path, int flags, mode_t mode) {
+    return (g_runtime->open != nullptr ? g_runtime->open : PosixOpen)(path, flags, mode);
+}
+
 }  // namespace
 
 void SetFileRuntime(const FileRuntime* runtime) { g_runtime = runtime != nullptr ? runtime : &kPosixRuntime; }
@@ -46,7 +52,7 @@ FileResultCode FileCreate(const char* path, FourCharCode /*creator*/, FourCharCo
         SetOsError(osError, EILSEQ);
         return kFileCreateFailed;
     }
-    const int fd = ::open(path, O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, S_IRUSR | S_IWUSR);
+    const int fd = RuntimeOpen(path, O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, S_IRUSR | S_IWUSR);
     if (fd < 0) {
         SetOsError(osError, errno);
         return kFileCreateFailed;
@@ -65,7 +71,7 @@ FileResultCode FileOpen(const char* path, int16_t permission, int16_t* descripto
         SetOsError(osError, EILSEQ);
         return kFileOpenFailed;
     }
-    const int fd = ::open(path, OpenFlags(permission) | O_CLOEXEC);
+    const int fd = RuntimeOpen(path, OpenFlags(permission) | O_CLOEXEC, 0);
     if (fd < 0) {
         SetOsError(osError, errno);
         return kFileOpenFailed;
@@ -101,6 +107,22 @@ FileResultCode FileGetSize(int16_t descriptor, int32_t* size, int16_t* osError, 
     }
     if (current >= 0) ::lseek(descriptor, current, SEEK_SET);
     return result;
+}
+
+FileResultCode FileGetSize64(int16_t descriptor, int64_t* size, int16_t* osError, FileResultCode incoming) {
+    if (incoming != kFileOk) return incoming;
+    if (size == nullptr) return kFileOk;
+    SetOsError(osError, 0);
+    const off_t current = ::lseek(descriptor, 0, SEEK_CUR);
+    const off_t end = ::lseek(descriptor, 0, SEEK_END);
+    if (current >= 0) ::lseek(descriptor, current, SEEK_SET);
+    if (end < 0) {
+        SetOsError(osError, errno);
+        *size = -1;
+        return kFileSizeFailed;
+    }
+    *size = static_cast<int64_t>(end);
+    return kFileOk;
 }
 
 FileResultCode FileSetPosition(int16_t descriptor, int16_t mode, int32_t offset, int16_t* osError,
@@ -192,7 +214,8 @@ FileResultCode FileDelete(const char* path, int16_t* osError) {
 
 int16_t FileClose(int16_t descriptor) {
     if (descriptor < 0) return 0;
-    return static_cast<int16_t>(::close(descriptor));
+    const auto close = g_runtime->close != nullptr ? g_runtime->close : ::close;
+    return static_cast<int16_t>(close(descriptor));
 }
 
 char DirectorySeparator() {

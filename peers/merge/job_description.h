@@ -50,6 +50,7 @@ struct JobDescription {
     std::map<uint32_t, std::string> pictureFields;
     std::string pageNameField;  // 547's page name; empty: none
     std::vector<FontFile> fonts;
+    std::string jobKind;  // the kind 538 answers ("PPML"); empty: the driver's kind stays
 
     // Test hooks.
     int32_t cancelAfterPageSets = 0;  // 307 with cancel after this many page sets; 0 never

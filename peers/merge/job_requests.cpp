@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "driver_link.h"
 #include "host/pm_rect.h"
@@ -143,13 +144,18 @@ void CloseDocument(MergeSession& s, ParameterBlock& block) {
 }
 
 // 538: P 584 kind, P 592 first and P 600 last record text, P 608 the base
-// name in, "<base>_<first>-<last>.<kind>" out (all length-prefixed). The base
+// name in, "<base>_<first>-<last>.<kind>" out (all length-prefixed); a job
+// that names its kind has it written back into P 584. The base
 // is shortened so that the name keeps within 128 characters, unless a test
 // asks for longer names.
 void ComposeJobName(MergeSession& s, ParameterBlock& block) {
     auto* name = Out<uint8_t>(block, 608);
     if (name == nullptr) return;
     std::string kind = PString(Out<uint8_t>(block, 584));
+    if (!s.job.jobKind.empty()) {
+        kind = s.job.jobKind;
+        if (auto* kindOut = Out<uint8_t>(block, 584)) SetPString(kindOut, kind);
+    }
     if (kind.empty()) kind = "VPS";
     std::string suffix = "_";
     suffix.append(PString(Out<uint8_t>(block, 592))).append("-").append(PString(Out<uint8_t>(block, 600))).append(".");
@@ -277,18 +283,27 @@ void PageName(MergeSession& s, ParameterBlock& block) {
 }
 
 // 572: P 592 the element folder; P 600 -> the font list's head, P 608 -> its
-// count. Each font whose file copies of the job gets a 144-byte node (name at 4, file name at
-// 68, next at 136) appended to the list, its file copied into the folder.
+// count. Each font of the job not yet in the list whose file copies gets a
+// 144-byte node (name at 4, file name at 68, next at 136) appended to the
+// list, its file copied into the folder: a job that asks after every merge
+// downloads each font once.
 void FontList(MergeSession& s, ParameterBlock& block) {
     const char* folder = Out<const char>(block, 592);
     auto** head = Out<void*>(block, 600);
     auto* count = Out<int32_t>(block, 608);
     auto memory = Memory();
     if (head != nullptr && count != nullptr && memory) {
+        std::vector<std::string> listed;
         void** tail = head;
-        while (*tail != nullptr) tail = reinterpret_cast<void**>(static_cast<uint8_t*>(*tail) + 136);
+        while (*tail != nullptr) {
+            const auto* node = static_cast<const char*>(*tail);
+            listed.emplace_back(node + 68, strnlen(node + 68, 67));
+            tail = reinterpret_cast<void**>(static_cast<uint8_t*>(*tail) + 136);
+        }
         for (const FontFile& font : s.job.fonts) {
             const std::string fileName = fs::path(font.file).filename().string();
+            if (std::find(listed.begin(), listed.end(), fileName.substr(0, Utf8Fit(fileName, 67))) != listed.end())
+                continue;
             std::error_code copyError;
             if (folder != nullptr && folder[0] != '\0')
                 fs::copy_file(font.file, fs::path(folder) / fileName, fs::copy_options::overwrite_existing, copyError);

@@ -516,6 +516,49 @@ TEST_F(MergeJobTest, FontsAreAppendedToTheListAndCopiedIntoTheElementFolder) {
     (**host_).RunIdle(0);
 }
 
+// A job that asks for its fonts after every merge downloads each font once.
+TEST_F(MergeJobTest, FontsAlreadyListedAreNotAddedAgain) {
+    Start();
+    const fs::path elements = folder_ / "elements";
+    fs::create_directories(elements);
+    const std::string elementFolder = elements.string();
+    void* head = nullptr;
+    int32_t count = 0;
+    for (int i = 0; i < 2; ++i) {
+        Request fonts(572);
+        fonts.Arg(584) = &document_;
+        fonts.Arg(592) = const_cast<char*>(elementFolder.c_str());
+        fonts.Arg(600) = &head;
+        fonts.Arg(608) = &count;
+        SendToMerge(fonts);
+    }
+    EXPECT_EQ(count, 1);
+    ASSERT_NE(head, nullptr);
+    void* next = nullptr;
+    std::memcpy(&next, static_cast<uint8_t*>(head) + 136, sizeof next);
+    EXPECT_EQ(next, nullptr);
+    memory_->Free(head);
+    (**host_).RunIdle(0);
+}
+
+// A job of the kind "PPML" has 538 answer that kind and name the file after it.
+TEST_F(MergeJobTest, JobKindIsAnsweredBy538) {
+    Start(R"(, "jobKind": "PPML")");
+    uint8_t kind[256] = {}, first[256] = {}, last[256] = {}, name[256] = {};
+    SetPString(kind, "VPS");
+    SetPString(first, "1");
+    SetPString(last, "3");
+    SetPString(name, "Cards");
+    Request r(538);
+    r.Arg(584) = kind;
+    r.Arg(592) = first;
+    r.Arg(600) = last;
+    r.Arg(608) = name;
+    SendToMerge(r);
+    EXPECT_EQ(PString(kind), "PPML");
+    EXPECT_EQ(PString(name), "Cards_1-3.ppml");
+}
+
 TEST_F(MergeJobTest, BadJobFilesAreRefusedWithTheReason) {
     struct Case {
         std::string text;

@@ -4,6 +4,7 @@
 // answered, and the host's idle loop run until the driver is idle again.
 #pragma once
 
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -57,6 +58,16 @@ protected:
             if (vespren::Job().jobState == 0 && Merge().PendingCompletions() == 0) return;
         }
         FAIL() << "the job did not end; state " << vespren::Job().jobState;
+    }
+
+    // Job files (".vps") in the job's base folder.
+    static int32_t JobFilesOnDisk() {
+        const char* folder = vespren::Job().baseFolder;
+        if (folder == nullptr || !std::filesystem::is_directory(folder)) return 0;
+        int32_t n = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
+            n += entry.path().extension() == ".vps" ? 1 : 0;
+        return n;
     }
 
     int32_t CountOf(int32_t opcode) const {

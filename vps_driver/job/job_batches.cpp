@@ -14,6 +14,7 @@
 #include "job/job_holdings.h"
 #include "job/job_state_machine.h"
 #include "job/job_stubs.h"
+#include "job_file/job_file.h"
 #include "messages/outbound_messages.h"
 #include "status/status_channels.h"
 #include "report/report_line.h"

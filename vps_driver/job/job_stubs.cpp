@@ -6,7 +6,6 @@
 #include "common/memory_runtime.h"
 #include "common/path_block.h"
 #include "common/pstring.h"
-#include "common/text_conversion.h"
 #include "job/driver_job.h"
 #include "host/file_utils.h"
 #include "host/page_list.h"
@@ -14,7 +13,6 @@
 #include "host/id_file.h"
 #include "host/session.h"
 #include "messages/outbound_messages.h"
-#include "report/report_lists.h"
 
 namespace vespren {
 namespace {
@@ -91,43 +89,9 @@ bool RunPagePass() {
 
 int64_t PagePassPageCount() { return gPagePassPages; }
 
-void ProduceJobFile() {
-    DriverJob& job = Job();
-
-    // The job file's path: folder, then the name the merge plug-in composes.
-    PathOwner path;
-    if (job.createZipContainer == 0)
-        SetPath(path.holder(), job.baseFolder);
-    else
-        SendWorkFolderQuery(path.holder());
-    uint8_t kind[kPStringFieldSize];
-    PStrFromCStr(kind, "VPS");
-    int32_t first = job.jobFileFirstRecord;
-    int32_t last = job.nextOutputRecord - 1;
-    SendRecordNumbers(&first, &last);
-    uint8_t firstText[kPStringFieldSize];
-    uint8_t lastText[kPStringFieldSize];
-    PStrFromLong(first, firstText);
-    PStrFromLong(last, lastText);
-    uint8_t name[kPStringFieldSize];
-    PStrCopy(name, job.jobName);
-    SendComposeJobName(kind, firstText, lastText, name);
-    if (job.firstPageName != nullptr && job.firstPageName[0] != '\0')
-        AppendPathName(path.holder(), job.firstPageName);
-    else
-        AppendPathPString(path.holder(), name);
-    job.jobEndTime = CurrentTime32();
-
-    job.jobFileFirstRecord = job.nextOutputRecord;
-    SendJobFileWritten();
-    if (path.c_str() != nullptr) {
-        char fileName[kPStringFieldSize];
-        GetPathFileName(fileName, sizeof fileName, path.c_str());
-        AppendFileLine(job.filesList, fileName);
-        job.filesWritten += 1;
-    }
-    job.jobNumber += 1;
-    job.jobFileStartTime = CurrentTime32();
+int16_t DeliverJob(const char* /*path*/, bool* containerBuilt) {
+    if (containerBuilt != nullptr) *containerBuilt = false;
+    return 0;
 }
 
 }  // namespace vespren

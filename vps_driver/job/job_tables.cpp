@@ -1,6 +1,10 @@
 #include "job/job_tables.h"
 
+#include <charconv>
+#include <new>
 #include <string_view>
+
+#include "common/pstring.h"
 
 namespace vespren {
 namespace {
@@ -56,5 +60,89 @@ void ReleaseElementTable(bool deleteFiles) {
 }
 
 void ReleasePageTable() { gPages.entries.clear(); }
+
+bool AddPageEntry(int32_t bookletIndex, int32_t pageKey, int32_t pageNumber, uint8_t pageSkipped,
+                  uint8_t bookletSkipped, int32_t firstRecord, int32_t lastRecord, int32_t* index) {
+    PageEntry entry;
+    entry.bookletIndex = bookletIndex;
+    entry.pageKey = pageKey;
+    entry.pageNumber = pageNumber;
+    entry.pageSkipped = pageSkipped;
+    entry.bookletSkipped = bookletSkipped;
+    entry.firstRecord = firstRecord;
+    entry.lastRecord = lastRecord;
+    try {
+        gPages.entries.push_back(std::move(entry));
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    if (index != nullptr) *index = gPages.Count() - 1;
+    return true;
+}
+
+bool GetPageEntry(int32_t index, int32_t* bookletIndex, int32_t* pageKey, int32_t* pageNumber,
+                  uint8_t* pageSkipped, uint8_t* bookletSkipped, int32_t* firstRecord, int32_t* lastRecord) {
+    if (index < 0 || index >= gPages.Count()) return false;
+    const PageEntry& entry = gPages.entries[static_cast<size_t>(index)];
+    if (bookletIndex != nullptr) *bookletIndex = entry.bookletIndex;
+    if (pageKey != nullptr) *pageKey = entry.pageKey;
+    if (pageNumber != nullptr) *pageNumber = entry.pageNumber;
+    if (pageSkipped != nullptr) *pageSkipped = entry.pageSkipped;
+    if (bookletSkipped != nullptr) *bookletSkipped = entry.bookletSkipped;
+    if (firstRecord != nullptr) *firstRecord = entry.firstRecord;
+    if (lastRecord != nullptr) *lastRecord = entry.lastRecord;
+    return true;
+}
+
+bool AddElementEntry(int32_t pageEntryIndex, const char* path, int32_t pictureIndex, int32_t* index,
+                     int32_t offsetX, int32_t offsetY) {
+    ElementEntry entry;
+    entry.pageEntryIndex = pageEntryIndex;
+    entry.pictureIndex = pictureIndex;
+    entry.offsetX = offsetX;
+    entry.offsetY = offsetY;
+    if (SetPath(&entry.elementPath, path) != 0) return false;
+    try {
+        gElements.entries.push_back(entry);
+    } catch (const std::bad_alloc&) {
+        FreePath(&entry.elementPath);
+        return false;
+    }
+    if (index != nullptr) *index = gElements.Count() - 1;
+    return true;
+}
+
+bool GetElementEntry(int32_t index, PathBlock* path, int32_t* pageEntryIndex, int32_t* pictureIndex,
+                     int32_t* offsetX, int32_t* offsetY) {
+    if (index < 0 || index >= gElements.Count()) return false;
+    const ElementEntry& entry = gElements.entries[static_cast<size_t>(index)];
+    if (path != nullptr) SetPath(path, entry.elementPath);
+    if (pageEntryIndex != nullptr) *pageEntryIndex = entry.pageEntryIndex;
+    if (pictureIndex != nullptr) *pictureIndex = entry.pictureIndex;
+    if (offsetX != nullptr) *offsetX = entry.offsetX;
+    if (offsetY != nullptr) *offsetY = entry.offsetY;
+    return true;
+}
+
+int32_t ElementEntryCount() { return gElements.Count(); }
+
+bool GetPictureEntry(int32_t index, PathBlock* elementPath, int32_t* useCount) {
+    if (index < 0 || index >= gPictures.Count()) return false;
+    const PictureEntry& entry = gPictures.entries[static_cast<size_t>(index)];
+    if (elementPath != nullptr) SetPath(elementPath, entry.elementPath);
+    if (useCount != nullptr) *useCount = entry.useCount;
+    return true;
+}
+
+void FixedToText(int32_t value, uint8_t* text) {
+    if (text == nullptr) return;
+    // Every 16.16 value is exact as a double, and its shortest round-trip
+    // text in fixed form stays far below 255 characters.
+    char digits[64];
+    const std::to_chars_result r =
+        std::to_chars(digits, digits + sizeof digits, static_cast<double>(value) / 65536.0, std::chars_format::fixed);
+    *r.ptr = '\0';
+    PStrFromCStr(text, digits);
+}
 
 }  // namespace vespren

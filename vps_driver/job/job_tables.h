@@ -3,14 +3,15 @@
 // elements. They live for the host session; their releases empty them,
 // with or without the element files they name.
 //
-// Only the fields the releases and the job-file writer's bookkeeping need are
-// here; the page pass adds its matching data to PictureEntry when it comes.
+// The page pass appends through the Add operations; the job-file writer reads
+// through the Get operations, which hand out copies of the paths.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
 #include "common/path_block.h"
+#include "host/pm_rect.h"
 #include "host/pm_string.h"
 
 namespace vespren {
@@ -41,7 +42,19 @@ struct PictureEntry {
     PathBlock sourcePath = nullptr;   // the picture's own file; owned
     PathBlock elementPath = nullptr;  // the element file made from it; owned
     PathBlock thirdPath = nullptr;    // a further path the pass keeps; owned
-    int32_t useCount = 0;             // placements in the current job file
+    int32_t useCount = 0;             // placements in the current job file; 1 at creation
+
+    // What a later item must match to reuse the element.
+    int32_t pagePosition = 0;   // page-list index modulo the template's page count
+    host::PMRect bounds;        // spread coordinates, points
+    host::PMRect bleedOverhang;
+    host::PMRect paperOverhang;
+    int32_t itemClass = 0;
+    double itemTransform[4] = {0, 0, 0, 0};
+    int32_t contentClass = 0;   // 0 when not taken
+    host::PMRect contentOffset; // only its top and left are compared
+    double contentTransform[4] = {0, 0, 0, 0};
+    int32_t contentIndex = 0;
 };
 
 // The tables hand out indexes that stay valid until they are released. The
@@ -74,5 +87,33 @@ void ResetPictureUseCounts();
 // entry without a picture is deleted.
 void ReleaseElementTable(bool deleteFiles);
 void ReleasePageTable();
+
+// --- Appends and lookups ------------------------------------------------------
+
+// Appends a page; its index goes to `index` (may be null). False only when
+// memory is short.
+bool AddPageEntry(int32_t bookletIndex, int32_t pageKey, int32_t pageNumber, uint8_t pageSkipped,
+                  uint8_t bookletSkipped, int32_t firstRecord, int32_t lastRecord, int32_t* index);
+// Fills the outputs (each may be null) when `index` names an entry.
+bool GetPageEntry(int32_t index, int32_t* bookletIndex, int32_t* pageKey, int32_t* pageNumber,
+                  uint8_t* pageSkipped, uint8_t* bookletSkipped, int32_t* firstRecord, int32_t* lastRecord);
+
+// Appends a placement with its own copy of `path`; its index goes to `index`
+// (may be null). False only when memory is short.
+bool AddElementEntry(int32_t pageEntryIndex, const char* path, int32_t pictureIndex, int32_t* index,
+                     int32_t offsetX, int32_t offsetY);
+// False when `index` names no entry. `path` (may be null) receives a new path
+// block the caller frees; it stays null when the copy fails.
+bool GetElementEntry(int32_t index, PathBlock* path, int32_t* pageEntryIndex, int32_t* pictureIndex,
+                     int32_t* offsetX, int32_t* offsetY);
+int32_t ElementEntryCount();
+
+// False for an index that names no entry. `elementPath` (may be null)
+// receives a new path block the caller frees.
+bool GetPictureEntry(int32_t index, PathBlock* elementPath, int32_t* useCount);
+
+// A 16.16 value in points as decimal text: the shortest text that reads back
+// exactly, "." as separator, no exponent ("612", "8.5", "-0.25").
+void FixedToText(int32_t value, uint8_t* text);
 
 }  // namespace vespren

@@ -66,6 +66,8 @@ FileResultCode FileOpen(const char* path, int16_t permission, int16_t* descripto
                         FileResultCode incoming);
 // The size, by seeking to the end and back: 0, or -3. A null size out gives 0.
 FileResultCode FileGetSize(int16_t descriptor, int32_t* size, int16_t* osError, FileResultCode incoming);
+// The same for files of 2 GiB and more.
+FileResultCode FileGetSize64(int16_t descriptor, int64_t* size, int16_t* osError, FileResultCode incoming);
 FileResultCode FileSetPosition(int16_t descriptor, int16_t mode, int32_t offset, int16_t* osError,
                                FileResultCode incoming);
 // Reads `*count` bytes in pieces of at most 65,534; `*count` becomes the
@@ -110,10 +112,13 @@ private:
     int16_t descriptor_ = -1;
 };
 
-// The runtime's read and write, replaceable so that tests can watch the
-// pieces and make calls fail. Null restores the runtime's own.
+// The runtime's read, write, close and open, replaceable so that tests can
+// watch the pieces and make calls fail. Null restores the runtime's own; a
+// null close or open uses the runtime's.
 struct FileRuntime {
     ssize_t (*read)(int descriptor, void* buffer, size_t count);
     ssize_t (*write)(int descriptor, const void* bytes, size_t count);
+    int (*close)(int descriptor) = nullptr;
+    int (*open)(const char* path, int flags, mode_t mode) = nullptr;
 };
 void SetFileRuntime(const FileRuntime* runtime);

@@ -1,0 +1,207 @@
+#include "job_file/job_file.h"
+
+#include <string>
+#include <string_view>
+
+#include "common/file_layer.h"
+#include "common/message_table.h"
+#include "common/pstring.h"
+#include "common/text_conversion.h"
+#include "host/pm_string.h"
+#include "job/driver_job.h"
+#include "job/job_stubs.h"
+#include "job/job_tables.h"
+#include "job_file/job_file_elements.h"
+#include "job_file/job_file_header.h"
+#include "job_file/job_file_writer.h"
+#include "messages/driver_message.h"
+#include "messages/outbound_messages.h"
+#include "report/elapsed_time_text.h"
+#include "report/report_lists.h"
+#include "settings/driver_settings.h"
+#include "work_files/job_files.h"
+
+namespace vespren {
+namespace {
+
+// Message-table entries of the job file.
+constexpr int32_t kNotCreatedMessage = 5;
+constexpr int32_t kNotOpenedMessage = 7;
+constexpr int32_t kProgressTitleMessage = 12;
+constexpr int32_t kNotWrittenMessage = 63;
+
+constexpr int32_t kJobFileProgress = 1;
+// Element type index of inline elements, whose files the job file holds.
+constexpr int32_t kInlineElements = 2;
+
+constexpr std::string_view kPpmlKind = "PPML";
+constexpr std::string_view kPpmlExtension = ".ppml";
+
+void ShowJobFileMessage(int32_t message) {
+    uint8_t text[kPStringFieldSize];
+    GetMessageText(text, message);
+    ShowDriverMessage(text, kOkButtonSet);
+}
+
+bool EndsWithNoCase(std::string_view text, std::string_view end) {
+    if (text.size() < end.size()) return false;
+    for (size_t i = 0; i < end.size(); ++i) {
+        char c = text[text.size() - end.size() + i];
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        if (c != end[i]) return false;
+    }
+    return true;
+}
+
+// The container's entry names must be ASCII; only the file's own name is
+// replaced, so a work folder with such characters stays the folder it is.
+void BuildWritePath(const char* jobFilePath, PathBlock* writePath) {
+    if (ZipContainerOn() == 0) {
+        SetPath(writePath, jobFilePath);
+        return;
+    }
+    char fileName[kPStringFieldSize * 4];
+    GetPathFileName(fileName, sizeof fileName, jobFilePath);
+    host::PMString name(fileName);
+    ReplaceNonAscii(name);
+    SetPathToParent(writePath, jobFilePath);
+    AppendPathName(writePath, name.GetUTF8String().c_str());
+}
+
+// Writes the elapsed time over the placeholder line at `offset`, leaving the
+// rest of its spaces and its line end as they are.
+int16_t PatchOutputTime(const char* path, int64_t offset) {
+    const DriverJob& job = Job();
+    uint8_t elapsed[kPStringFieldSize];
+    ElapsedTimeText(job.jobFileStartTime, job.jobEndTime, elapsed, false);
+    std::string text("%%\t");
+    const std::string_view time = PStrView(elapsed);
+    text.append(time.substr(0, kOutputTimeLineBytes - text.size()));
+
+    int16_t descriptor = -1;
+    FileResultCode code = FileOpen(path, kOpenReadWrite, &descriptor, nullptr, kFileOk);
+    code = FileSetPosition(descriptor, kSeekFromStartToo, static_cast<int32_t>(offset), nullptr, code);
+    auto count = static_cast<int32_t>(text.size());
+    code = FileWrite(descriptor, text.data(), &count, nullptr, code);
+    if (FileClose(descriptor) != 0 && code == kFileOk) code = kFileWriteFailed;
+    return code;
+}
+
+// The header, the elements and the pages into the open file; 0 when every
+// byte went out and the file closed cleanly.
+int16_t WriteStream(int16_t descriptor, const char* title, int64_t* placeholderOffset) {
+    JobFileWriter writer(descriptor, Job().lineEnd);
+    if (WriteVpsHeader(writer, title, placeholderOffset) == 0 && WriteVpsElements(writer) == 0)
+        WriteVpsPages(writer);
+    return writer.Close();
+}
+
+// After every outcome that reached the file: the tables are emptied for the
+// next job file; the pictures stay for the rest of the job.
+void CleanUpLists(const char* path, bool containerBuilt) {
+    const DriverJob& job = Job();
+    // Only a container holds the file then; without one the file is the only copy.
+    if (job.createZipContainer != 0 && containerBuilt) FileDelete(path, nullptr);
+    ReleaseElementTable(job.createZipContainer != 0 || Settings().vps.elementTypeIndex == kInlineElements);
+    ResetPictureUseCounts();
+    ReleasePageTable();
+}
+
+}  // namespace
+
+int16_t BeginProgress(int32_t /*kind*/, const uint8_t* /*title*/) { return 0; }
+
+void BuildJobFilePath(PathBlock* path) {
+    DriverJob& job = Job();
+    uint8_t kind[kPStringFieldSize];
+    PStrFromCStr(kind, "VPS");
+    if (job.createZipContainer == 0)
+        SetPath(path, job.baseFolder);
+    else
+        UseWorkFolder(path);
+
+    int32_t first = job.jobFileFirstRecord;
+    int32_t last = job.nextOutputRecord - 1;
+    SendRecordNumbers(&first, &last);
+    uint8_t firstText[kPStringFieldSize];
+    uint8_t lastText[kPStringFieldSize];
+    PStrFromLong(first, firstText);
+    PStrFromLong(last, lastText);
+    uint8_t name[kPStringFieldSize];
+    PStrCopy(name, job.jobName);
+    SendComposeJobName(kind, firstText, lastText, name);
+
+    if (job.firstPageName != nullptr && job.firstPageName[0] != '\0') {
+        AppendPathName(path, job.firstPageName);
+        if (PStrView(kind) == kPpmlKind && !EndsWithNoCase(job.firstPageName, kPpmlExtension) && *path != nullptr)
+            SetPath(path, std::string(*path).append(kPpmlExtension).c_str());
+    } else {
+        AppendPathPString(path, name);
+    }
+}
+
+JobFileOutcome WriteVpsJob(const char* path, const char* title) {
+    DriverJob& job = Job();
+    uint8_t progressTitle[kPStringFieldSize];
+    GetMessageText(progressTitle, kProgressTitleMessage);
+    uint8_t fileName[kPStringFieldSize];
+    GetPathFileNamePString(fileName, path);
+    PStrAppend(progressTitle, fileName);
+    BeginProgress(kJobFileProgress, progressTitle);
+    job.jobEndTime = CurrentTime32();
+
+    if (ElementEntryCount() == 0) return JobFileOutcome::kNoPlacements;
+
+    JobFileOutcome outcome = JobFileOutcome::kWritten;
+    bool containerBuilt = false;
+    FileDelete(path, nullptr);
+    int16_t descriptor = -1;
+    if (FileCreate(path, kTextFileCreator, kTextFileType, nullptr, kFileOk) != kFileOk) {
+        outcome = JobFileOutcome::kNotCreated;
+        ShowJobFileMessage(kNotCreatedMessage);
+    } else if (FileOpen(path, kOpenReadWrite, &descriptor, nullptr, kFileOk) != kFileOk) {
+        FileDelete(path, nullptr);
+        outcome = JobFileOutcome::kNotOpened;
+        ShowJobFileMessage(kNotOpenedMessage);
+    } else {
+        int64_t placeholderOffset = 0;
+        int16_t result = WriteStream(descriptor, title, &placeholderOffset);
+        job.jobEndTime = CurrentTime32();
+        if (result == 0) result = PatchOutputTime(path, placeholderOffset);
+        if (result == 0) {
+            DeliverJob(path, &containerBuilt);
+        } else {
+            FileDelete(path, nullptr);
+            outcome = JobFileOutcome::kFailed;
+            ShowJobFileMessage(kNotWrittenMessage);
+        }
+    }
+    CleanUpLists(path, containerBuilt);
+    return outcome;
+}
+
+void ProduceJobFile() {
+    DriverJob& job = Job();
+    PathOwner jobFilePath;
+    BuildJobFilePath(jobFilePath.holder());
+    PathOwner writePath;
+    const char* named = jobFilePath.c_str() != nullptr ? jobFilePath.c_str() : "";
+    BuildWritePath(named, writePath.holder());
+    char title[kPStringFieldSize * 4];
+    GetPathFileName(title, sizeof title, named);
+
+    const JobFileOutcome outcome =
+        WriteVpsJob(writePath.c_str() != nullptr ? writePath.c_str() : "", title);
+
+    job.jobFileFirstRecord = job.nextOutputRecord;
+    SendJobFileWritten();
+    // Only a file that exists is counted, listed and passed on.
+    if (outcome == JobFileOutcome::kWritten) {
+        AppendFileLine(job.filesList, title);
+        job.filesWritten += 1;
+    }
+    job.jobNumber += 1;
+    job.jobFileStartTime = CurrentTime32();
+}
+
+}  // namespace vespren

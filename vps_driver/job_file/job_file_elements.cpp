@@ -1,0 +1,234 @@
+#include "job_file/job_file_elements.h"
+
+#include <string>
+#include <string_view>
+
+#include "common/export_settings.h"
+#include "common/file_layer.h"
+#include "common/path_block.h"
+#include "common/pstring.h"
+#include "job/driver_job.h"
+#include "job/job_tables.h"
+#include "job_file/postscript_text.h"
+#include "settings/driver_settings.h"
+
+namespace vespren {
+namespace {
+
+// Element type index of inline elements: the element files' bytes go into
+// the job file; any other index names them as files beside it.
+constexpr int32_t kInlineElements = 2;
+
+// The element's file name (extension included) and its PostScript name.
+struct ElementNames {
+    uint8_t fileName[kPStringFieldSize] = {};
+    std::string name;  // escaped, without the "/"
+};
+
+// What every definition and placement of one job file shares.
+struct ElementLayout {
+    bool inlineElements = false;
+    uint8_t boxWidth[kPStringFieldSize] = {};
+    uint8_t boxHeight[kPStringFieldSize] = {};
+    int64_t centreX = 0;  // 16.16: the page with its bleeds centred on the paper
+    int64_t centreY = 0;
+    std::string line;     // reused for every line that needs building
+    ElementNames names;   // reused for every element
+};
+
+void TakeLayout(ElementLayout& layout) {
+    const DriverJob& job = Job();
+    const ExportOptions& bleeds = JobExportOptions();
+    layout.inlineElements = Settings().vps.elementTypeIndex == kInlineElements;
+    FixedToText(bleeds.bleedLeft + bleeds.bleedRight + job.pageWidth, layout.boxWidth);
+    FixedToText(bleeds.bleedTop + bleeds.bleedBottom + job.pageHeight, layout.boxHeight);
+    // Halved on the 16.16 value, truncating toward zero.
+    layout.centreX = (int64_t{job.paperWidth} - bleeds.bleedLeft - bleeds.bleedRight - job.pageWidth) / 2;
+    layout.centreY = (int64_t{job.paperHeight} - bleeds.bleedBottom - bleeds.bleedTop - job.pageHeight) / 2;
+    layout.line.reserve(1024);
+    layout.names.name.reserve(kPStringFieldSize);
+}
+
+void NameElement(const char* path, ElementNames& names) {
+    GetPathFileNamePString(names.fileName, path);
+    names.name.clear();
+    AppendPostScriptName(names.name, ElementNameOfFile(PStrView(names.fileName)));
+}
+
+// A definition needs a file to name: a lookup without its path, a pending
+// picture that never got its element, or an element file that is missing
+// would leave the stream naming nothing.
+int16_t WriteElementDefinition(JobFileWriter& writer, ElementLayout& layout, const char* path, bool local) {
+    if (path == nullptr || path[0] == '\0') return writer.Refuse(kFileOpenFailed);
+    ElementNames& names = layout.names;
+    NameElement(path, names);
+    if (names.name.empty()) return writer.Refuse(kFileOpenFailed);
+
+    // Opened once, read-only: one size serves "/Length" and the copy.
+    FileDescriptor file;
+    int64_t size = 0;
+    FileResultCode code = FileOpen(path, kOpenReadOnly, file.Out(), nullptr, kFileOk);
+    if (layout.inlineElements) code = FileGetSize64(file.get(), &size, nullptr, code);
+    if (code != kFileOk) return writer.Refuse(code);
+    if (!layout.inlineElements) file.Out();  // only its presence was asked
+
+    std::string& line = layout.line;
+    writer.WriteJobLine("/", names.name, " <<");
+    line.assign("/BBox [0 0 ").append(PStrView(layout.boxWidth)).append(" ").append(PStrView(layout.boxHeight));
+    writer.WriteJobLine(line, "]");
+    if (layout.inlineElements) {
+        writer.WriteJobLine("/Length ", std::to_string(size));
+    } else {
+        line.assign("/F (");
+        AppendPostScriptString(line, PStrView(names.fileName));
+        writer.WriteJobLine(line, ")");
+    }
+    if (local) writer.WriteJobLine("/Type /Local");
+    writer.WriteJobLine(">> defineelement");
+    // No line end after the bytes: "endelement" follows the last byte.
+    if (layout.inlineElements) writer.CopyFileIntoJob(file.get(), size);
+    return writer.WriteJobLine("endelement");
+}
+
+void WritePlacement(JobFileWriter& writer, ElementLayout& layout, const char* path, int32_t offsetX,
+                    int32_t offsetY) {
+    ElementNames& names = layout.names;
+    if (path == nullptr || path[0] == '\0') {
+        writer.Refuse(kFileOpenFailed);
+        return;
+    }
+    NameElement(path, names);
+    if (names.name.empty()) {
+        writer.Refuse(kFileOpenFailed);
+        return;
+    }
+    uint8_t x[kPStringFieldSize];
+    uint8_t y[kPStringFieldSize];
+    FixedToText(static_cast<int32_t>(layout.centreX + offsetX), x);
+    FixedToText(static_cast<int32_t>(layout.centreY - offsetY), y);
+    std::string& line = layout.line;
+    line.assign(PStrView(x)).append(" ").append(PStrView(y)).append(" /").append(names.name);
+    writer.WriteJobLine(line, " placeelement");
+}
+
+// One page's values as the page table gives them.
+struct PageValues {
+    int32_t bookletIndex = 0;
+    int32_t pageKey = 0;
+    int32_t pageNumber = 0;
+    uint8_t pageSkipped = 0;
+    uint8_t bookletSkipped = 0;
+    int32_t firstRecord = 0;
+    int32_t lastRecord = 0;
+};
+
+constexpr std::string_view kBookletSkipMarker = "%%KVN_TALLOWGRAIN_BOOKLET_SKIP";
+constexpr std::string_view kPageSkipMarker = "%%KVN_TALLOWGRAIN_PAGE_SKIP";
+
+// What is open in the stream. Kept as flags rather than read from the
+// current booklet and page key, so that a page key of -1 still opens a page.
+struct OpenState {
+    bool bookletOpen = false;
+    bool pageOpen = false;
+    int32_t booklet = -1;
+    int32_t pageKey = -1;
+    bool bookletSkipped = false;
+    bool pageSkipped = false;
+};
+
+void ClosePage(JobFileWriter& writer, OpenState& state) {
+    if (!state.pageOpen) return;
+    writer.WriteJobLine("showpage");
+    writer.WriteJobLine("%%EndPage");
+    if (state.pageSkipped) writer.WriteJobLine(kPageSkipMarker);
+    state.pageOpen = false;
+    state.pageKey = -1;
+    state.pageSkipped = false;
+}
+
+void CloseBooklet(JobFileWriter& writer, OpenState& state) {
+    ClosePage(writer, state);
+    if (!state.bookletOpen) return;
+    writer.WriteJobLine("endbooklet");
+    if (state.bookletSkipped) writer.WriteJobLine(kBookletSkipMarker);
+    state.bookletOpen = false;
+    state.booklet = -1;
+    state.bookletSkipped = false;
+}
+
+void OpenBooklet(JobFileWriter& writer, OpenState& state, const PageValues& page, ElementLayout& layout) {
+    if (page.bookletSkipped != 0) {
+        writer.WriteJobLine("%% The following booklet was skipped by Tallowgrain due to an error condition");
+        writer.WriteJobLine("currentfile 1 (", kBookletSkipMarker, ") /SubFileDecode filter flushfile");
+        state.bookletSkipped = true;
+    }
+    const std::string number = std::to_string(int64_t{page.bookletIndex} + 1);
+    std::string& line = layout.line;
+    line.assign("%% Document ").append(number).append(" of ").append(std::to_string(Job().totalPageSets));
+    line.append(", Records ").append(std::to_string(page.firstRecord)).append(" to ");
+    writer.WriteJobLine(line, std::to_string(page.lastRecord));
+    writer.WriteJobLine(number, " startbooklet");
+    state.bookletOpen = true;
+    state.booklet = page.bookletIndex;
+}
+
+void OpenPage(JobFileWriter& writer, OpenState& state, const PageValues& page) {
+    if (page.pageSkipped != 0) {
+        writer.WriteJobLine("%% The following page was skipped by Tallowgrain due to an error condition");
+        writer.WriteJobLine("currentfile 1 (", kPageSkipMarker, ") /SubFileDecode filter flushfile");
+        state.pageSkipped = true;
+    }
+    writer.WriteJobLine("%%Page: ", std::to_string(int64_t{page.pageNumber} + 1));
+    state.pageOpen = true;
+    state.pageKey = page.pageKey;
+}
+
+}  // namespace
+
+int16_t WriteVpsElements(JobFileWriter& writer) {
+    ElementLayout layout;
+    TakeLayout(layout);
+    for (int32_t i = 0; writer.Result() == 0; ++i) {
+        PathOwner path;
+        int32_t uses = 0;
+        if (!GetPictureEntry(i, path.holder(), &uses)) break;
+        if (uses > 1) WriteElementDefinition(writer, layout, path.c_str(), false);
+    }
+    return writer.Result();
+}
+
+int16_t WriteVpsPages(JobFileWriter& writer) {
+    ElementLayout layout;
+    TakeLayout(layout);
+    OpenState state;
+    PageValues page;
+    for (int32_t i = 0; writer.Result() == 0; ++i) {
+        PathOwner path;
+        int32_t pageIndex = -1;
+        int32_t pictureIndex = -1;
+        int32_t offsetX = 0;
+        int32_t offsetY = 0;
+        if (!GetElementEntry(i, path.holder(), &pageIndex, &pictureIndex, &offsetX, &offsetY)) {
+            CloseBooklet(writer, state);
+            break;
+        }
+        if (pageIndex != -1)
+            GetPageEntry(pageIndex, &page.bookletIndex, &page.pageKey, &page.pageNumber, &page.pageSkipped,
+                         &page.bookletSkipped, &page.firstRecord, &page.lastRecord);
+
+        if (state.bookletOpen && page.bookletIndex != state.booklet)
+            CloseBooklet(writer, state);
+        else if (state.pageOpen && page.pageKey != state.pageKey)
+            ClosePage(writer, state);
+        if (!state.bookletOpen) OpenBooklet(writer, state, page, layout);
+        if (!state.pageOpen) OpenPage(writer, state, page);
+
+        int32_t uses = 0;
+        if (!GetPictureEntry(pictureIndex, nullptr, &uses) || uses <= 1)
+            WriteElementDefinition(writer, layout, path.c_str(), true);
+        if (writer.Result() == 0) WritePlacement(writer, layout, path.c_str(), offsetX, offsetY);
+    }
+    return writer.Result();
+}
+
+}  // namespace vespren

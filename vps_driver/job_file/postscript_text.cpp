@@ -1,0 +1,60 @@
+#include "job_file/postscript_text.h"
+
+namespace vespren {
+namespace {
+
+bool EndsWith(std::string_view text, std::string_view end) {
+    return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
+}
+
+bool EndsPostScriptName(char c) {
+    switch (c) {
+        case '\0':
+        case '\t':
+        case '\n':
+        case '\f':
+        case '\r':
+        case ' ':
+        case '(':
+        case ')':
+        case '<':
+        case '>':
+        case '[':
+        case ']':
+        case '{':
+        case '}':
+        case '/':
+        case '%': return true;
+        default: return false;
+    }
+}
+
+}  // namespace
+
+void AppendPostScriptName(std::string& out, std::string_view text) {
+    for (const char c : text) out += EndsPostScriptName(c) ? '_' : c;
+}
+
+void AppendPostScriptString(std::string& out, std::string_view text) {
+    for (const char c : text) {
+        switch (c) {
+            case '(':
+            case ')':
+            case '\\':
+                out += '\\';
+                out += c;
+                break;
+            case '\r': out += "\\r"; break;
+            case '\n': out += "\\n"; break;
+            default: out += c;
+        }
+    }
+}
+
+std::string_view ElementNameOfFile(std::string_view fileName) {
+    if (EndsWith(fileName, ".eps") || EndsWith(fileName, ".pdf")) return fileName.substr(0, fileName.size() - 4);
+    if (EndsWith(fileName, ".ps")) return fileName.substr(0, fileName.size() - 3);
+    return fileName;
+}
+
+}  // namespace vespren

@@ -31,6 +31,7 @@
 #include "settings/driver_settings.h"
 #include "support/python_check.h"
 #include "support/temp_folder.h"
+#include "support/test_cupsd.h"
 #include "zip/zip_container.h"
 #include "zip/zip_file_io.h"
 
@@ -461,6 +462,59 @@ TEST_F(DeliveryTest, AnEmptyPrinterNameNeverMeansTheDefaultQueue) {
     vespren::SetPrintQueueFactory(nullptr);  // the print system's own layer
     std::unique_ptr<vespren::PrintQueue> queue = vespren::MakePrintQueue();
     EXPECT_FALSE(queue->Open(""));
+}
+
+// --- A real print queue ----------------------------------------------------------------
+
+class CupsDeliveryTest : public DeliveryTest {
+protected:
+    static void SetUpTestSuite() {
+        why_ = vdptest::TestCupsd::WhyNot();
+        if (!why_.empty()) return;
+        server_ = new vdptest::TestCupsd;
+        std::string error;
+        if (!server_->Start(&error)) why_ = "the private print server did not start: " + error;
+    }
+    static void TearDownTestSuite() {
+        delete server_;
+        server_ = nullptr;
+    }
+    void SetUp() override {
+        DeliveryTest::SetUp();
+        if (!why_.empty()) GTEST_SKIP() << why_;
+        vespren::SetPrintQueueFactory(nullptr);
+        PStrFromCStr(Job().printerName, vdptest::TestCupsd::kQueue);
+        SetDestination(vespren::kDestinationPrinter, "");
+    }
+    // The bytes of the job the delivery queued, once the server completed it.
+    std::string Printed() {
+        const int job = server_->NewestJob();
+        EXPECT_NE(job, 0);
+        EXPECT_TRUE(server_->WaitForJob(job, 20)) << server_->Log();
+        return server_->Captured(job);
+    }
+    static inline std::string why_;
+    static inline vdptest::TestCupsd* server_ = nullptr;
+};
+
+TEST_F(CupsDeliveryTest, TheQueueReceivesTheJobFile) {
+    WriteFile(jobFile_, std::string(40000, 'j') + "%%EOF\n");
+    EXPECT_EQ(vespren::DeliverJob(), 0) << Errors();
+    EXPECT_EQ(Printed(), ReadFile(jobFile_));
+    EXPECT_EQ(OnlyReport().printerName, vdptest::TestCupsd::kQueue);
+}
+
+TEST_F(CupsDeliveryTest, TheQueueReceivesTheContainerWhenZipping) {
+    Settings().vps.createZipContainer = 1;
+    EXPECT_EQ(vespren::DeliverJob(), 0) << Errors();
+    EXPECT_EQ(Printed(), ReadFile(folder_ / "base/Mailing.zip"));
+}
+
+TEST_F(CupsDeliveryTest, AnUnknownQueueIsListed) {
+    PStrFromCStr(Job().printerName, "No Such Queue");
+    EXPECT_EQ(vespren::DeliverJob(), 1);
+    EXPECT_TRUE(Said(9));
+    EXPECT_EQ(OnlyReport().printerName, "");
 }
 
 // --- Names -------------------------------------------------------------------------------

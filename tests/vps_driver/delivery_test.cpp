@@ -29,6 +29,7 @@
 #include "job/job_holdings.h"
 #include "job/job_tables.h"
 #include "settings/driver_settings.h"
+#include "support/file_bytes.h"
 #include "support/python_check.h"
 #include "support/temp_folder.h"
 #include "support/test_cupsd.h"
@@ -42,16 +43,8 @@ using vespren::DriverJob;
 using vespren::Job;
 using vespren::Settings;
 
-void WriteFile(const std::string& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using vdptest::ReadFileBytes;
+using vdptest::WriteFileBytes;
 
 std::string MessageText(int32_t index) {
     uint8_t text[kPStringFieldSize];
@@ -155,7 +148,7 @@ protected:
     // (its name's non-ASCII characters replaced when zipping), named `name`.
     void SetJobFile(const std::string& name, const std::string& content, const std::string& written = "") {
         jobFile_ = folder_ / ("work/" + (written.empty() ? name : written));
-        WriteFile(jobFile_, content);
+        WriteFileBytes(jobFile_, content);
         SetPath(&Job().jobFilePath, (folder_ / ("work/" + name)).c_str());
     }
     void SetDestination(int32_t index, const std::string& folder) {
@@ -208,7 +201,7 @@ TEST_F(DeliveryTest, OtherIndexesLeaveTheFileWhereItWasWritten) {
 TEST_F(DeliveryTest, FolderDeliveryCopiesAndKeepsTheSource) {
     SetDestination(vespren::kDestinationFolder, folder_ / "base");
     EXPECT_EQ(vespren::DeliverJob(), 0);
-    EXPECT_EQ(ReadFile(folder_ / "base/Mailing.vps"), ReadFile(jobFile_));
+    EXPECT_EQ(ReadFileBytes(folder_ / "base/Mailing.vps"), ReadFileBytes(jobFile_));
     const kvn::DeliveryReport report = OnlyReport();
     EXPECT_EQ(report.source, jobFile_);
     EXPECT_TRUE(report.hasDelivered);
@@ -222,7 +215,7 @@ TEST_F(DeliveryTest, TheSameFolderMakesNoCopy) {
     const kvn::DeliveryReport report = OnlyReport();
     EXPECT_EQ(report.delivered, jobFile_);
     EXPECT_EQ(report.source, jobFile_);
-    EXPECT_EQ(ReadFile(jobFile_), std::string(3000, 'v'));
+    EXPECT_EQ(ReadFileBytes(jobFile_), std::string(3000, 'v'));
 }
 
 TEST_F(DeliveryTest, AFolderThatReachesTheFileAnotherWayCountsAsThere) {
@@ -231,7 +224,7 @@ TEST_F(DeliveryTest, AFolderThatReachesTheFileAnotherWayCountsAsThere) {
     EXPECT_EQ(vespren::DeliverJob(), 0);
     const kvn::DeliveryReport report = OnlyReport();
     EXPECT_EQ(report.delivered, jobFile_);
-    EXPECT_EQ(ReadFile(jobFile_), std::string(3000, 'v'));
+    EXPECT_EQ(ReadFileBytes(jobFile_), std::string(3000, 'v'));
     EXPECT_EQ(Errors(), "");
 }
 
@@ -279,7 +272,7 @@ TEST_F(DeliveryTest, TheContainerIsWhatIsCopied) {
     ASSERT_EQ(json["names"].Size(), 1u);
     EXPECT_STREQ(json["names"][0].GetString(), "Mailing.vps");
     EXPECT_TRUE(json["testzip"].IsNull());
-    EXPECT_EQ(ReadFile(folder_ / "out/0"), ReadFile(jobFile_));
+    EXPECT_EQ(ReadFileBytes(folder_ / "out/0"), ReadFileBytes(jobFile_));
 }
 
 TEST_F(DeliveryTest, AContainerThatFailsIsNeitherDeliveredNorKept) {
@@ -308,7 +301,7 @@ TEST_F(DeliveryTest, AContainerOverItsOwnJobFileIsRefused) {
     EXPECT_NE(vespren::DeliverJob(), 0);
     EXPECT_EQ(Job().containerBuilt, 0);
     EXPECT_TRUE(Said(39));
-    EXPECT_EQ(ReadFile(jobFile_), "the job file itself");
+    EXPECT_EQ(ReadFileBytes(jobFile_), "the job file itself");
     EXPECT_FALSE(OnlyReport().hasSource);
 }
 
@@ -343,7 +336,7 @@ TEST_F(DeliveryTest, ExternalElementsFollowTheJobFileInListOrder) {
         ++job.fontCount;
     }
     for (const char* file : {"Minion.otf", "Myriad.pfb", "pic0.eps", "pic1.eps", "e1.eps", "e2.eps"})
-        WriteFile(folder_ / (std::string("elements/") + file), file);
+        WriteFileBytes(folder_ / (std::string("elements/") + file), file);
     auto& pictures = vespren::Pictures().entries;
     pictures.resize(2);
     SetPath(&pictures[0].elementPath, (folder_ / "elements/pic0.eps").c_str());
@@ -384,7 +377,7 @@ class SpoolPieces : public DeliveryTest, public ::testing::WithParamInterface<Pi
 
 TEST_P(SpoolPieces, GoToTheQueueInPiecesOf16K) {
     const PieceCase& c = GetParam();
-    WriteFile(jobFile_, std::string(c.fileSize, 'p'));
+    WriteFileBytes(jobFile_, std::string(c.fileSize, 'p'));
     SetDestination(vespren::kDestinationPrinter, "");
     EXPECT_EQ(vespren::DeliverJob(), 0);
     EXPECT_EQ(gQueue.opened, "Press 1");
@@ -392,7 +385,7 @@ TEST_P(SpoolPieces, GoToTheQueueInPiecesOf16K) {
     EXPECT_EQ(gQueue.writes, c.writes);
     EXPECT_EQ(gQueue.ends, c.starts);
     EXPECT_EQ(gQueue.cancels, 0);
-    EXPECT_EQ(gQueue.bytes, ReadFile(jobFile_));
+    EXPECT_EQ(gQueue.bytes, ReadFileBytes(jobFile_));
     if (c.starts > 0) {
         EXPECT_EQ(gQueue.title, "Mailing.vps");
         EXPECT_TRUE(gQueue.raw);
@@ -418,7 +411,7 @@ class SpoolFailures : public DeliveryTest, public ::testing::WithParamInterface<
 
 TEST_P(SpoolFailures, AreListedAndLeaveNoPartialJob) {
     const SpoolFailure& c = GetParam();
-    WriteFile(jobFile_, std::string(40000, 'p'));
+    WriteFileBytes(jobFile_, std::string(40000, 'p'));
     SetDestination(vespren::kDestinationPrinter, "");
     gReadsBeforeFailure = -1;
     c.arrange();
@@ -498,16 +491,16 @@ protected:
 };
 
 TEST_F(CupsDeliveryTest, TheQueueReceivesTheJobFile) {
-    WriteFile(jobFile_, std::string(40000, 'j') + "%%EOF\n");
+    WriteFileBytes(jobFile_, std::string(40000, 'j') + "%%EOF\n");
     EXPECT_EQ(vespren::DeliverJob(), 0) << Errors();
-    EXPECT_EQ(Printed(), ReadFile(jobFile_));
+    EXPECT_EQ(Printed(), ReadFileBytes(jobFile_));
     EXPECT_EQ(OnlyReport().printerName, vdptest::TestCupsd::kQueue);
 }
 
 TEST_F(CupsDeliveryTest, TheQueueReceivesTheContainerWhenZipping) {
     Settings().vps.createZipContainer = 1;
     EXPECT_EQ(vespren::DeliverJob(), 0) << Errors();
-    EXPECT_EQ(Printed(), ReadFile(folder_ / "base/Mailing.zip"));
+    EXPECT_EQ(Printed(), ReadFileBytes(folder_ / "base/Mailing.zip"));
 }
 
 TEST_F(CupsDeliveryTest, AnUnknownQueueIsListed) {

@@ -20,6 +20,7 @@
 
 #include <rapidjson/document.h>
 
+#include "support/file_bytes.h"
 #include "support/python_check.h"
 #include "support/temp_folder.h"
 #include "zip/entry_name.h"
@@ -31,16 +32,8 @@ namespace {
 namespace fs = std::filesystem;
 using vespren::ZipResult;
 
-void WriteFile(const std::string& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using vdptest::ReadFileBytes;
+using vdptest::WriteFileBytes;
 
 // Sets a file's access and modification times (UTC seconds).
 void SetTimes(const std::string& path, time_t modified, time_t accessed) {
@@ -204,7 +197,7 @@ TEST_F(ZipWriterTest, EveryHeaderFieldAsAnIndependentReaderSeesIt) {
     fs::create_directories(Path("a"));
     fs::create_directories(Path("b"));
     for (const SourceFile& s : sources) {
-        WriteFile(Path(s.relative), s.content);
+        WriteFileBytes(Path(s.relative), s.content);
         SetTimes(Path(s.relative), s.modified, s.modified + 60);
         chmod(Path(s.relative).c_str(), s.mode);
     }
@@ -251,7 +244,7 @@ TEST_F(ZipWriterTest, EveryHeaderFieldAsAnIndependentReaderSeesIt) {
         SCOPED_TRACE(e.name);
         EXPECT_EQ(entries[i]["name"].GetString(), e.name);
         EXPECT_EQ(reading.json["names"][i].GetString(), e.name);
-        EXPECT_EQ(ReadFile(Path("extracted/" + std::to_string(i))), sources[i].content);
+        EXPECT_EQ(ReadFileBytes(Path("extracted/" + std::to_string(i))), sources[i].content);
 
         EXPECT_EQ(local["signature"].GetUint(), 0x04034b50u);
         EXPECT_EQ(central["signature"].GetUint(), 0x02014b50u);
@@ -305,10 +298,10 @@ TEST_F(ZipWriterTest, EveryHeaderFieldAsAnIndependentReaderSeesIt) {
 // --- Failures keep the container sound ---------------------------------------------
 
 TEST_F(ZipWriterTest, AFailedAddLeavesNoBytesSoLaterOffsetsStayTrue) {
-    WriteFile(Path("first.txt"), std::string(40000, 'a'));
-    WriteFile(Path("broken.txt"), std::string(100000, 'b'));
-    WriteFile(Path("Broken.zip"), std::string(100000, 'c'));
-    WriteFile(Path("last.txt"), "last");
+    WriteFileBytes(Path("first.txt"), std::string(40000, 'a'));
+    WriteFileBytes(Path("broken.txt"), std::string(100000, 'b'));
+    WriteFileBytes(Path("Broken.zip"), std::string(100000, 'c'));
+    WriteFileBytes(Path("last.txt"), "last");
     auto writer = vespren::CreateZipContainer(Path("out.zip").c_str());
     ASSERT_TRUE(writer);
     ASSERT_EQ(vespren::AddFileToZip(Path("first.txt").c_str(), *writer), 0);
@@ -333,8 +326,8 @@ TEST_F(ZipWriterTest, AFailedAddLeavesNoBytesSoLaterOffsetsStayTrue) {
 }
 
 TEST_F(ZipWriterTest, AFailedWriteIsReportedAndCutBack) {
-    WriteFile(Path("job.vps"), std::string(300000, 'j'));
-    WriteFile(Path("Logo.zip"), std::string(300000, 'l'));
+    WriteFileBytes(Path("job.vps"), std::string(300000, 'j'));
+    WriteFileBytes(Path("Logo.zip"), std::string(300000, 'l'));
     for (const char* name : {"job.vps", "Logo.zip"}) {
         SCOPED_TRACE(name);
         auto writer = vespren::CreateZipContainer(Path("out.zip").c_str());
@@ -348,7 +341,7 @@ TEST_F(ZipWriterTest, AFailedWriteIsReportedAndCutBack) {
 }
 
 TEST_F(ZipWriterTest, AFailedCloseIsReported) {
-    WriteFile(Path("job.vps"), "job");
+    WriteFileBytes(Path("job.vps"), "job");
     auto writer = vespren::CreateZipContainer(Path("out.zip").c_str());
     ASSERT_TRUE(writer);
     ASSERT_EQ(vespren::AddFileToZip(Path("job.vps").c_str(), *writer), 0);
@@ -387,7 +380,7 @@ TEST_F(ZipWriterTest, ACreateThatFailsGivesNoWriter) {
 }
 
 TEST_F(ZipWriterTest, LongNamesAreKeptWhole) {
-    WriteFile(Path("source.txt"), "long");
+    WriteFileBytes(Path("source.txt"), "long");
     const std::string name300(300, 'n');
     auto writer = vespren::CreateZipContainer(Path("out.zip").c_str());
     ASSERT_TRUE(writer);

@@ -33,29 +33,34 @@ int OpenSourceFile(const char* path) {
     return ::open(path, O_RDONLY | O_CLOEXEC);
 }
 
-bool WriteAll(int descriptor, const void* bytes, size_t count) {
-    const auto* p = static_cast<const uint8_t*>(bytes);
-    while (count > 0) {
-        const ssize_t n = gCalls.write(descriptor, p, count);
+namespace {
+
+// Repeats `call` (a write or read of up to n bytes at an offset) until all
+// `count` bytes moved; false when one call moved nothing or failed.
+template <class Call>
+bool MoveAll(Call call, size_t count, uint64_t offset) {
+    size_t done = 0;
+    while (done < count) {
+        const ssize_t n = call(done, count - done, offset + done);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return false;
-        p += n;
-        count -= static_cast<size_t>(n);
+        done += static_cast<size_t>(n);
     }
     return true;
 }
 
+}  // namespace
+
+bool WriteAll(int descriptor, const void* bytes, size_t count) {
+    const auto* p = static_cast<const uint8_t*>(bytes);
+    return MoveAll([&](size_t at, size_t n, uint64_t) { return gCalls.write(descriptor, p + at, n); }, count, 0);
+}
+
 bool WriteAllAt(int descriptor, const void* bytes, size_t count, uint64_t offset) {
     const auto* p = static_cast<const uint8_t*>(bytes);
-    while (count > 0) {
-        const ssize_t n = gCalls.pwrite(descriptor, p, count, static_cast<off_t>(offset));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        p += n;
-        count -= static_cast<size_t>(n);
-        offset += static_cast<uint64_t>(n);
-    }
-    return true;
+    return MoveAll(
+        [&](size_t at, size_t n, uint64_t where) { return gCalls.pwrite(descriptor, p + at, n, static_cast<off_t>(where)); },
+        count, offset);
 }
 
 bool CutBack(int descriptor, uint64_t length) {
@@ -73,15 +78,8 @@ int64_t ReadSome(int descriptor, void* buffer, size_t count) {
 
 bool ReadAt(int descriptor, void* buffer, size_t count, uint64_t offset) {
     auto* p = static_cast<uint8_t*>(buffer);
-    while (count > 0) {
-        const ssize_t n = ::pread(descriptor, p, count, static_cast<off_t>(offset));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        p += n;
-        count -= static_cast<size_t>(n);
-        offset += static_cast<uint64_t>(n);
-    }
-    return true;
+    return MoveAll([&](size_t at, size_t n, uint64_t where) { return ::pread(descriptor, p + at, n, static_cast<off_t>(where)); },
+                   count, offset);
 }
 
 bool StatSourceFile(int descriptor, SourceFileStat* stat) {

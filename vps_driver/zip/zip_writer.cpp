@@ -77,9 +77,9 @@ private:
     ZipWriter& writer_;
 };
 
-LocalFileHeader MakeLocalHeader(const ZipEntryInfo& entry) {
-    LocalFileHeader h{};
-    h.signature = kLocalHeaderSignature;
+// The fields the local and the central header share.
+template <class Header>
+void FillSharedFields(Header& h, const ZipEntryInfo& entry) {
     h.versionNeeded = kVersionNeeded;
     h.flags = entry.flags;
     h.method = entry.method;
@@ -89,13 +89,14 @@ LocalFileHeader MakeLocalHeader(const ZipEntryInfo& entry) {
     h.compressedSize = entry.compressedSize;
     h.uncompressedSize = entry.uncompressedSize;
     h.nameLength = static_cast<uint16_t>(entry.name.size());
-    h.extraLength = sizeof(LocalExtendedTime);
-    return h;
 }
 
 // The local header, the name and the extended time, as one piece of bytes.
 std::string LocalHeaderBytes(const ZipEntryInfo& entry) {
-    const LocalFileHeader header = MakeLocalHeader(entry);
+    LocalFileHeader header{};
+    header.signature = kLocalHeaderSignature;
+    FillSharedFields(header, entry);
+    header.extraLength = sizeof(LocalExtendedTime);
     const LocalExtendedTime times{kExtendedTimeId, 13, kExtendedTimeFlags, entry.modified, entry.accessed,
                                   entry.created};
     std::string bytes(reinterpret_cast<const char*>(&header), sizeof header);
@@ -108,15 +109,7 @@ std::string CentralHeaderBytes(const ZipEntryInfo& entry) {
     CentralDirectoryHeader h{};
     h.signature = kCentralHeaderSignature;
     h.versionMadeBy = kVersionMadeBy;
-    h.versionNeeded = kVersionNeeded;
-    h.flags = entry.flags;
-    h.method = entry.method;
-    h.dosTime = entry.dosTime;
-    h.dosDate = entry.dosDate;
-    h.crc32 = entry.crc32;
-    h.compressedSize = entry.compressedSize;
-    h.uncompressedSize = entry.uncompressedSize;
-    h.nameLength = static_cast<uint16_t>(entry.name.size());
+    FillSharedFields(h, entry);
     h.extraLength = sizeof(CentralExtendedTime);
     h.externalAttributes = entry.externalAttributes;
     h.localHeaderOffset = entry.localHeaderOffset;

@@ -1,8 +1,9 @@
 #!/bin/bash
 # Fails when the driver library needs a compression library or imports a
 # compression routine: its zip container compresses with its own deflate.
-# (The print system's client library may use one of its own; that is not
-# the driver's, so only the driver's direct needs and imports count.)
+# (The print system's client library, loaded when a job is printed, may use
+# one of its own; that is not the driver's, so only the driver's direct needs
+# and imports count.)
 set -u
 lib=$1
 status=0

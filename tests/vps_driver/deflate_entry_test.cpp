@@ -5,6 +5,7 @@
 #include <cstring>
 #include <fstream>
 #include <random>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -103,6 +104,8 @@ struct StreamCase {
     const char* name;
     Bytes (*make)();
 };
+// Test names and messages show the case by its name.
+void PrintTo(const StreamCase& c, std::ostream* os) { *os << c.name; }
 
 const StreamCase kStreams[] = {
     {"Empty", [] { return Bytes{}; }},

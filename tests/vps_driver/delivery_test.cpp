@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -372,6 +373,8 @@ struct PieceCase {
     std::vector<size_t> writes;
     int starts;
 };
+// Test names and messages show the case by its name.
+void PrintTo(const PieceCase& c, std::ostream* os) { *os << c.name; }
 
 class SpoolPieces : public DeliveryTest, public ::testing::WithParamInterface<PieceCase> {};
 
@@ -406,6 +409,8 @@ struct SpoolFailure {
     int starts;
     int cancels;
 };
+// Test names and messages show the case by its name.
+void PrintTo(const SpoolFailure& c, std::ostream* os) { *os << c.name; }
 
 class SpoolFailures : public DeliveryTest, public ::testing::WithParamInterface<SpoolFailure> {};
 
@@ -517,6 +522,8 @@ struct ExtensionCase {
     std::string before;
     std::string after;
 };
+// Test names and messages show the case by its name.
+void PrintTo(const ExtensionCase& c, std::ostream* os) { *os << c.name; }
 
 class ReplaceExtensionTest : public ::testing::TestWithParam<ExtensionCase> {};
 

@@ -15,6 +15,7 @@
 #include <map>
 #include <optional>
 #include <sstream>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -401,6 +402,8 @@ struct LimitCase {
     uint64_t entries;
     bool fits;
 };
+// Test names and messages show the case by its name.
+void PrintTo(const LimitCase& c, std::ostream* os) { *os << c.name; }
 
 class EntryLimits : public ::testing::TestWithParam<LimitCase> {};
 
@@ -441,6 +444,8 @@ struct NameCase {
     ZipResult result;
     std::string entry;  // code page 437 bytes
 };
+// Test names and messages show the case by its name.
+void PrintTo(const NameCase& c, std::ostream* os) { *os << c.name; }
 
 class EntryNames : public ::testing::TestWithParam<NameCase> {};
 
@@ -474,6 +479,8 @@ struct SuffixCase {
     const char* entry;
     bool stored;
 };
+// Test names and messages show the case by its name.
+void PrintTo(const SuffixCase& c, std::ostream* os) { *os << c.name; }
 
 class StoredNames : public ::testing::TestWithParam<SuffixCase> {};
 
@@ -501,6 +508,8 @@ struct DosCase {
     uint16_t date;
     uint16_t time;
 };
+// Test names and messages show the case by its name.
+void PrintTo(const DosCase& c, std::ostream* os) { *os << c.name; }
 
 class DosTimes : public ::testing::TestWithParam<DosCase> {};
 

@@ -1,5 +1,9 @@
 // CUPS behind the PrintQueue interface, through the default connection (the
-// server CUPS_SERVER or the client configuration names).
+// server that CUPS_SERVER or the client configuration names). The client
+// library is loaded on the first print, not with the driver: a driver that
+// never prints carries none of it.
+#include <dlfcn.h>
+
 #include <cups/cups.h>
 
 #include <string>
@@ -13,6 +17,43 @@
 namespace vespren {
 namespace {
 
+constexpr const char* kCupsLibrary = "libcups.so.2";
+
+// The client calls the queue uses, looked up once.
+struct CupsCalls {
+    decltype(&cupsGetNamedDest) getNamedDest = nullptr;
+    decltype(&cupsFreeDests) freeDests = nullptr;
+    decltype(&cupsCreateJob) createJob = nullptr;
+    decltype(&cupsStartDocument) startDocument = nullptr;
+    decltype(&cupsWriteRequestData) writeRequestData = nullptr;
+    decltype(&cupsFinishDocument) finishDocument = nullptr;
+    decltype(&cupsCancelJob2) cancelJob = nullptr;
+    bool loaded = false;
+};
+
+template <class Function>
+bool Find(void* library, const char* name, Function* function) {
+    *function = reinterpret_cast<Function>(dlsym(library, name));
+    return *function != nullptr;
+}
+
+// Null when the library or one of its calls is missing. The library stays
+// loaded for the rest of the process.
+const CupsCalls* Cups() {
+    static const CupsCalls calls = [] {
+        CupsCalls c;
+        void* library = dlopen(kCupsLibrary, RTLD_NOW | RTLD_LOCAL);
+        if (library == nullptr) return c;
+        c.loaded = Find(library, "cupsGetNamedDest", &c.getNamedDest) && Find(library, "cupsFreeDests", &c.freeDests) &&
+                   Find(library, "cupsCreateJob", &c.createJob) &&
+                   Find(library, "cupsStartDocument", &c.startDocument) &&
+                   Find(library, "cupsWriteRequestData", &c.writeRequestData) &&
+                   Find(library, "cupsFinishDocument", &c.finishDocument) && Find(library, "cupsCancelJob2", &c.cancelJob);
+        return c;
+    }();
+    return calls.loaded ? &calls : nullptr;
+}
+
 class CupsPrintQueue final : public PrintQueue {
 public:
     ~CupsPrintQueue() override {
@@ -21,45 +62,49 @@ public:
 
     bool Open(const char* printerName) override {
         if (printerName == nullptr || printerName[0] == '\0') return false;
-        cups_dest_t* dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, printerName, nullptr);
+        cups_ = Cups();
+        if (cups_ == nullptr) return false;
+        cups_dest_t* dest = cups_->getNamedDest(CUPS_HTTP_DEFAULT, printerName, nullptr);
         if (dest == nullptr) return false;
-        cupsFreeDests(1, dest);
+        cups_->freeDests(1, dest);
         name_ = printerName;
         return true;
     }
 
     bool StartDocument(const char* documentName, bool raw) override {
-        jobId_ = cupsCreateJob(CUPS_HTTP_DEFAULT, name_.c_str(), documentName, 0, nullptr);
+        jobId_ = cups_->createJob(CUPS_HTTP_DEFAULT, name_.c_str(), documentName, 0, nullptr);
         if (jobId_ == 0) return false;
-        const http_status_t status = cupsStartDocument(CUPS_HTTP_DEFAULT, name_.c_str(), jobId_, documentName,
-                                                       raw ? CUPS_FORMAT_RAW : CUPS_FORMAT_AUTO, 1);
+        const http_status_t status = cups_->startDocument(CUPS_HTTP_DEFAULT, name_.c_str(), jobId_, documentName,
+                                                          raw ? CUPS_FORMAT_RAW : CUPS_FORMAT_AUTO, 1);
         started_ = status == HTTP_STATUS_CONTINUE;
         return started_;
     }
 
     bool Write(const void* bytes, size_t count) override {
-        return cupsWriteRequestData(CUPS_HTTP_DEFAULT, static_cast<const char*>(bytes), count) ==
+        return cups_->writeRequestData(CUPS_HTTP_DEFAULT, static_cast<const char*>(bytes), count) ==
                HTTP_STATUS_CONTINUE;
     }
 
     bool EndDocument() override {
-        const ipp_status_t status = cupsFinishDocument(CUPS_HTTP_DEFAULT, name_.c_str());
+        const ipp_status_t status = cups_->finishDocument(CUPS_HTTP_DEFAULT, name_.c_str());
         started_ = false;
         finished_ = status <= IPP_STATUS_OK_CONFLICTING;
         return finished_;
     }
 
     void CancelDocument() override {
+        if (cups_ == nullptr) return;
         if (started_) {
             // The open request must end before another can go on the connection.
-            cupsFinishDocument(CUPS_HTTP_DEFAULT, name_.c_str());
+            cups_->finishDocument(CUPS_HTTP_DEFAULT, name_.c_str());
             started_ = false;
         }
-        if (jobId_ != 0) cupsCancelJob2(CUPS_HTTP_DEFAULT, name_.c_str(), jobId_, 0);
+        if (jobId_ != 0) cups_->cancelJob(CUPS_HTTP_DEFAULT, name_.c_str(), jobId_, 0);
         finished_ = true;
     }
 
 private:
+    const CupsCalls* cups_ = nullptr;
     std::string name_;
     int jobId_ = 0;
     bool started_ = false;

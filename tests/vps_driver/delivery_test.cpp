@@ -276,6 +276,44 @@ TEST_F(DeliveryTest, TheContainerIsWhatIsCopied) {
     EXPECT_EQ(ReadFileBytes(folder_ / "out/0"), ReadFileBytes(jobFile_));
 }
 
+// As a job runs: the job file is written in the merge plug-in's work folder
+// and deleted after delivery; the stand-in keeps a copy as 1252 arrives, so
+// the container's entry can be compared with the job file it packed.
+TEST_F(DeliveryTest, TheContainerHoldsTheJobFileTheMergePlugInSaw) {
+    Settings().vps.createZipContainer = 1;
+    const std::string work = Merge().WorkFolder();
+    ASSERT_FALSE(work.empty());
+    const std::string jobFile = work + "/Postcard_1-5.vps";
+    WriteFileBytes(jobFile, "%!VPS-1.5\n" + std::string(20000, 'p'));
+    SetPath(&Job().jobFilePath, jobFile.c_str());
+    fs::create_directories(folder_ / "kept");
+    fs::create_directories(folder_ / "dest");
+    Merge().SetWorkFolderKeeper(folder_ / "kept");
+    SetDestination(vespren::kDestinationFolder, folder_ / "dest");
+    EXPECT_EQ(vespren::DeliverJob(), 0);
+    Merge().SetWorkFolderKeeper("");
+    ASSERT_EQ(Job().containerBuilt, 1);
+    fs::remove(jobFile);  // the job-file step's clean-up once the container holds it
+
+    const std::string container = folder_ / "dest/Postcard_1-5.zip";
+    FILE* pipe = popen(("unzip -tq '" + container + "' 2>&1").c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    char line[512] = {};
+    std::string said;
+    while (fgets(line, sizeof line, pipe) != nullptr) said += line;
+    EXPECT_EQ(pclose(pipe), 0) << said;
+    fs::create_directories(folder_ / "out");
+    int status = -1;
+    said = vdptest::RunPythonCheck("zip_headers.py", {container, folder_ / "out"}, &status);
+    ASSERT_EQ(status, 0) << said;
+    EXPECT_EQ(ReadFileBytes(folder_ / "out/0"), ReadFileBytes(folder_ / "kept/Postcard_1-5.vps"));
+    const kvn::DeliveryReport report = OnlyReport();
+    EXPECT_EQ(report.jobFileName, "Postcard_1-5.vps");
+    EXPECT_EQ(report.source, folder_ / "base/Postcard_1-5.zip");
+    EXPECT_EQ(report.delivered, container);
+    EXPECT_EQ(report.printerName, "");
+}
+
 TEST_F(DeliveryTest, AContainerThatFailsIsNeitherDeliveredNorKept) {
     Settings().vps.createZipContainer = 1;
     fs::create_directories(folder_ / "dest");

@@ -42,6 +42,14 @@ constexpr uint32_t kBufferSlack = kMaxMatch + 16;
 constexpr uint32_t kHashBits = 15;
 constexpr uint32_t kHashSize = 1u << kHashBits;
 constexpr uint32_t kHashShift = 5;  // three shifts of 5 move the first byte out of 15 bits
+// A second index over the same positions, keyed by their first six bytes:
+// once a search holds a match of five bytes, only candidates sharing six can
+// beat it, and walking those alone skips most of the hash chain (in text
+// most candidates share three to five bytes and no more).
+constexpr uint32_t kIndexedBytes = 6;
+constexpr uint64_t kIndexedMask = (1ull << (8 * kIndexedBytes)) - 1;
+constexpr uint32_t kIndexBits = 16;
+constexpr uint32_t kIndexSize = 1u << kIndexBits;
 
 // --- Blocks -----------------------------------------------------------------------
 // The symbol buffer's room: a block closes when it is full.
@@ -108,6 +116,11 @@ inline uint32_t DistanceCode(uint32_t distance) {
 
 inline uint16_t Load16(const uint8_t* p) {
     uint16_t v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+inline uint32_t Load32(const uint8_t* p) {
+    uint32_t v;
     std::memcpy(&v, p, sizeof v);
     return v;
 }
@@ -266,7 +279,16 @@ private:
         const uint32_t head = head_[h];
         prev_[pos & kWindowMask] = static_cast<uint16_t>(head);
         head_[h] = static_cast<uint16_t>(pos);
+        ordinal_[pos & kWindowMask] = hashCount_[h]++;
+        const uint32_t key = IndexKey(p);
+        indexPrev_[pos & kWindowMask] = indexHead_[key];
+        indexHead_[key] = static_cast<uint16_t>(pos);
         return head;
+    }
+    // A multiplicative hash of the six bytes (reading eight: the buffer's
+    // slack covers the last positions).
+    static uint32_t IndexKey(const uint8_t* p) {
+        return static_cast<uint32_t>(((Load64(p) & kIndexedMask) * 0x9E3779B97F4A7C15ull) >> (64 - kIndexBits));
     }
     uint32_t LongestMatch(uint32_t candidate);
 
@@ -331,8 +353,20 @@ private:
     bool sourceDone_ = false;
 
     uint8_t window_[kBufferSize + kBufferSlack] = {};
-    uint16_t head_[kHashSize] = {};  // 0: no position (position 0 is never a candidate)
+    // The hash chains: per hash the most recent position, per position the
+    // one before it with the same hash; 0 is no position (position 0 is never
+    // a candidate).
+    uint16_t head_[kHashSize] = {};
     uint16_t prev_[kWindowSize] = {};
+    // Each position's number in its hash chain (insertions per hash, modulo
+    // 2^16: a window holds fewer), so that a walk over the six-byte index
+    // knows how far down the hash chain a candidate lies.
+    uint16_t hashCount_[kHashSize] = {};
+    uint16_t ordinal_[kWindowSize] = {};
+    // The six-byte index: chains per key like the hash chains. A key's chain
+    // holds every earlier position with the same six bytes (and some others).
+    uint16_t indexHead_[kIndexSize] = {};
+    uint16_t indexPrev_[kWindowSize] = {};
     uint32_t strStart_ = 0;
     uint32_t lookahead_ = 0;
     int64_t blockStart_ = 0;  // negative once the block's first bytes slid out
@@ -385,6 +419,8 @@ void Compressor::SlideWindow() {
     blockStart_ -= kWindowSize;
     for (uint16_t& h : head_) h = static_cast<uint16_t>(h >= kWindowSize ? h - kWindowSize : 0);
     for (uint16_t& p : prev_) p = static_cast<uint16_t>(p >= kWindowSize ? p - kWindowSize : 0);
+    for (uint16_t& h : indexHead_) h = static_cast<uint16_t>(h >= kWindowSize ? h - kWindowSize : 0);
+    for (uint16_t& p : indexPrev_) p = static_cast<uint16_t>(p >= kWindowSize ? p - kWindowSize : 0);
 }
 
 void Compressor::FillWindow() {
@@ -414,26 +450,70 @@ void Compressor::FillWindow() {
 }
 
 uint32_t Compressor::LongestMatch(uint32_t candidate) {
+    // The search looks at the hash chain's candidates from the most recent
+    // on, at most `chain` of them and none farther back than `limit`, and
+    // keeps the first of the longest. It walks the hash chain itself only
+    // until it holds five bytes: from there on only candidates sharing six
+    // can be longer, and it walks the six-byte index instead, telling by each
+    // candidate's number in the hash chain where the chain's count ends. The
+    // matches found are the same as along the hash chain alone.
     uint32_t chain = kMaxChain;
     if (prevLength_ >= kGoodLength) chain >>= 2;
     const uint32_t nice = std::min(kNiceLength, lookahead_);
     const uint8_t* scan = window_ + strStart_;
     uint32_t bestLength = prevLength_;
     const uint32_t limit = strStart_ > kMaxDistance ? strStart_ - kMaxDistance : 0;
+    const uint32_t first = candidate;  // looked at even at the limit itself
     const uint16_t scanStart = Load16(scan);
     uint16_t scanEnd = Load16(scan + bestLength - 1);
-    do {
-        const uint8_t* match = window_ + candidate;
-        // Cheap rejections first: the bytes that would make it longer, then its start.
-        if (Load16(match + bestLength - 1) != scanEnd || Load16(match) != scanStart) continue;
-        const uint32_t length = CommonLength(scan, match);
-        if (length > bestLength) {
-            matchStart_ = candidate;
-            bestLength = length;
-            if (length >= nice) break;
-            scanEnd = Load16(scan + bestLength - 1);
+
+    uint32_t below = strStart_;  // the index walk looks at positions below this
+    if (bestLength < kIndexedBytes - 1) {
+        uint32_t looked = 0;
+        for (;;) {
+            const uint8_t* match = window_ + candidate;
+            ++looked;
+            // Cheap rejections first: the bytes that would make it longer,
+            // then its start (a chain's entries share the hash, so two equal
+            // first bytes mean three).
+            if (Load16(match + bestLength - 1) == scanEnd && Load16(match) == scanStart) {
+                const uint32_t length = CommonLength(scan, match);
+                if (length > bestLength) {
+                    matchStart_ = candidate;
+                    bestLength = length;
+                    if (length >= nice) return std::min(bestLength, lookahead_);
+                    scanEnd = Load16(scan + bestLength - 1);
+                    if (length >= kIndexedBytes - 1) break;
+                }
+            }
+            candidate = prev_[candidate & kWindowMask];
+            if (candidate <= limit || looked == chain) return std::min(bestLength, lookahead_);
         }
-    } while ((candidate = prev_[candidate & kWindowMask]) > limit && --chain != 0);
+        below = candidate;
+    }
+
+    const uint64_t scanStart6 = Load64(scan) & kIndexedMask;
+    const uint16_t scanOrdinal = ordinal_[strStart_ & kWindowMask];
+    candidate = indexHead_[IndexKey(scan)];
+    while (candidate >= below) candidate = indexPrev_[candidate & kWindowMask];
+    while (candidate > limit || (candidate == first && candidate != 0)) {
+        const uint8_t* match = window_ + candidate;
+        // Only a candidate with the scan's first six bytes counts; it is then
+        // on the scan's hash chain too, so its number there is comparable.
+        if ((Load64(match) & kIndexedMask) == scanStart6) {
+            if (static_cast<uint16_t>(scanOrdinal - ordinal_[candidate & kWindowMask]) > chain) break;
+            if (Load16(match + bestLength - 1) == scanEnd) {
+                const uint32_t length = CommonLength(scan, match);
+                if (length > bestLength) {
+                    matchStart_ = candidate;
+                    bestLength = length;
+                    if (length >= nice) break;
+                    scanEnd = Load16(scan + bestLength - 1);
+                }
+            }
+        }
+        candidate = indexPrev_[candidate & kWindowMask];
+    }
     return std::min(bestLength, lookahead_);
 }
 

@@ -372,10 +372,37 @@ void NoPostScriptFrames(MergeSession&, ParameterBlock& block) { Answer(block, 0)
 
 void JobFileWritten(MergeSession& s, ParameterBlock&) { ++s.jobFilesWritten; }
 
-// 1252: P 584 the job file's name, P 608 the delivered source path.
+// Copies the work folder's files into the keeper folder (when one is set).
+void KeepWorkFolderFiles(MergeSession& s) {
+    if (s.workFolderKeeper.empty()) return;
+    const std::string work = CurrentWorkFolder(s);
+    if (work.empty()) return;
+    std::error_code error;
+    for (const fs::directory_entry& entry : fs::directory_iterator(work, error)) {
+        if (!entry.is_regular_file(error)) continue;
+        fs::copy_file(entry.path(), fs::path(s.workFolderKeeper) / entry.path().filename(),
+                      fs::copy_options::overwrite_existing, error);
+    }
+}
+
+// 1252: P 584 the job file's name, P 592 and P 600 two further names, P 608
+// the delivered source path, P 616 the copy in the destination folder, P 624
+// the printer name.
 void NoteDelivery(MergeSession& s, ParameterBlock& block) {
     const char* source = Out<const char>(block, 608);
-    s.deliveredFiles.push_back(source != nullptr ? std::string(source) : PString(Out<uint8_t>(block, 584)));
+    const char* delivered = Out<const char>(block, 616);
+    kvn::DeliveryReport report;
+    report.jobFileName = PString(Out<uint8_t>(block, 584));
+    report.second = PString(Out<uint8_t>(block, 592));
+    report.third = PString(Out<uint8_t>(block, 600));
+    report.hasSource = source != nullptr;
+    report.source = source != nullptr ? source : "";
+    report.hasDelivered = delivered != nullptr;
+    report.delivered = delivered != nullptr ? delivered : "";
+    report.printerName = PString(Out<uint8_t>(block, 624));
+    s.deliveredFiles.push_back(source != nullptr ? std::string(source) : report.jobFileName);
+    s.deliveries.push_back(std::move(report));
+    KeepWorkFolderFiles(s);
     Answer(block, 0);
 }
 

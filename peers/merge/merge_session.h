@@ -62,6 +62,8 @@ struct MergeSession {
     int32_t jobFilesWritten = 0;   // 621 received
     std::vector<std::string> composedNames;   // 538 answers
     std::vector<std::string> deliveredFiles;  // 1252: the delivered source paths
+    std::vector<kvn::DeliveryReport> deliveries;  // 1252, all six arguments
+    std::string workFolderKeeper;  // where 1252 copies the work folder's files; empty: nowhere
     std::vector<std::pair<int32_t, int32_t>> announcedRanges;  // 576
 };
 

@@ -56,6 +56,7 @@ public:
         s.jobEvents.clear();
         s.composedNames.clear();
         s.deliveredFiles.clear();
+        s.deliveries.clear();
         s.announcedRanges.clear();
         s.restores = 0;
         s.jobFilesWritten = 0;
@@ -87,6 +88,8 @@ public:
     int32_t TemplateRestores() const override { return Session().restores; }
     int32_t JobFilesWritten() const override { return Session().jobFilesWritten; }
     std::vector<std::pair<int32_t, int32_t>> AnnouncedRanges() const override { return Session().announcedRanges; }
+    std::vector<kvn::DeliveryReport> Deliveries() const override { return Session().deliveries; }
+    void SetWorkFolderKeeper(const std::string& folder) override { Session().workFolderKeeper = folder; }
 };
 
 class MergeStartupShutdown final : public host::CPMUnknown<host::IStartupShutdownService> {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -243,6 +244,51 @@ TEST_F(MergeStandInTest, ARequestOutsideTheStandInsOwnMessageCompletesOnTheTimer
     EXPECT_EQ(DriverLog(), std::vector<std::string>{"402 for 531 error 0 aborted 0"});
     EXPECT_EQ(control_->Complete(533, {0, 0}), 0);
     EXPECT_EQ(DriverLog().back(), "402 for 533 error 0 aborted 0");
+}
+
+}  // namespace
+
+namespace {
+
+// 1252 as the driver sends it: six arguments by address; the stand-in keeps
+// them all and, when asked, copies the work folder's files as the message
+// arrives (the driver deletes a zipped job file right after).
+TEST_F(MergeStandInTest, DeliveryRecordsAllSixArgumentsAndKeepsTheWorkFolder) {
+    const std::string work = control_->WorkFolder();
+    std::ofstream(work + "/Mailing.vps") << "job file";
+    const fs::path keeper = fs::path(work).parent_path() / (fs::path(work).filename().string() + "-kept");
+    fs::create_directories(keeper);
+    control_->SetWorkFolderKeeper(keeper.string());
+
+    uint8_t name[256] = {11, 'M', 'a', 'i', 'l', 'i', 'n', 'g', '.', 'v', 'p', 's'};
+    uint8_t second[256] = {};
+    uint8_t third[256] = {};
+    char source[] = "/base/Mailing.zip";
+    uint8_t printer[256] = {7, 'P', 'r', 'e', 's', 's', ' ', '1'};
+    Request delivery(1252);
+    kvn::PointerArgument(delivery.params, 584) = name;
+    kvn::PointerArgument(delivery.params, 592) = second;
+    kvn::PointerArgument(delivery.params, 600) = third;
+    kvn::PointerArgument(delivery.params, 608) = source;
+    kvn::PointerArgument(delivery.params, 616) = nullptr;
+    kvn::PointerArgument(delivery.params, 624) = printer;
+    SendToMerge(&delivery.block);
+
+    const std::vector<kvn::DeliveryReport> reports = control_->Deliveries();
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].jobFileName, "Mailing.vps");
+    EXPECT_EQ(reports[0].second, "");
+    EXPECT_EQ(reports[0].third, "");
+    EXPECT_TRUE(reports[0].hasSource);
+    EXPECT_EQ(reports[0].source, "/base/Mailing.zip");
+    EXPECT_FALSE(reports[0].hasDelivered);
+    EXPECT_EQ(reports[0].printerName, "Press 1");
+    EXPECT_EQ(control_->DeliveredFiles(), std::vector<std::string>{"/base/Mailing.zip"});
+    std::ifstream kept(keeper / "Mailing.vps");
+    std::string text;
+    std::getline(kept, text);
+    EXPECT_EQ(text, "job file");
+    fs::remove_all(keeper);
 }
 
 }  // namespace

@@ -273,13 +273,22 @@ TEST_F(JobFileHeaderTest, FontsAreDownloadedWithTheContainerOn) {
     OnePage();
     Settings().vps.createZipContainer = 1;
     Job().createZipContainer = 1;
-    Merge().SetWorkFolder(folder_.path());
+    const std::string work = folder_ / "work";
+    const std::string kept = folder_ / "kept";
+    fs::create_directories(work);
+    fs::create_directories(kept);
+    Merge().SetWorkFolder(work);
+    // The container takes the job file's place: the stand-in keeps a copy as delivery is reported.
+    Merge().SetWorkFolderKeeper(kept);
     Font("Serif Pro", "serif.pfa", "%!PS-AdobeFont-1.0: SerifPro\n");
-    const ReaderResult read = ProduceAndRead({"--font", fontFiles_[0]});
+    vespren::ProduceJobFile();
+    Merge().SetWorkFolderKeeper("");
+    const ReaderResult read = ReadStream(kept + "/Postcard_1-3.vps", {"--font", fontFiles_[0]});
     ASSERT_TRUE(read.ok()) << read.output;
     EXPECT_EQ(read.summary["header"]["fonts"].Size(), 1u);
     EXPECT_EQ(Field(read.summary["header"]["settings"], "Create Zip File Container"), "Yes");
-    EXPECT_TRUE(fs::exists(file_)) << "no container was built, so the written file stays";
+    EXPECT_TRUE(fs::exists(elements_ + "/Postcard_1-3.zip"));
+    EXPECT_FALSE(fs::exists(work + "/Postcard_1-3.vps")) << "the container holds the job file now";
 }
 
 // --- Reports across files ------------------------------------------------------------------
@@ -315,9 +324,14 @@ TEST_F(JobFileHeaderTest, ContainerReplacesNonAsciiInTheFileNameOnly) {
     Job().createZipContainer = 1;
     Merge().SetWorkFolder(work);
     vespren::StoreJobName(Job().jobName, "Caf\xC3\xA9");
+    const std::string kept = folder_ / "kept";
+    fs::create_directories(kept);
+    Merge().SetWorkFolderKeeper(kept);
     vespren::ProduceJobFile();
-    const std::string written = work + "/Caf__1-3.vps";
+    Merge().SetWorkFolderKeeper("");
+    const std::string written = kept + "/Caf__1-3.vps";
     ASSERT_TRUE(fs::exists(written));
+    EXPECT_TRUE(fs::exists(elements_ + "/Caf__1-3.zip"));
     const ReaderResult read = ReadStream(written);
     ASSERT_TRUE(read.ok()) << read.output;
     EXPECT_EQ(Field(read.summary["header"], "title"), "Caf\xC3\xA9_1-3.vps");

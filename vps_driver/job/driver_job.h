@@ -202,6 +202,12 @@ struct DriverJob {
     char lineEnd[3] = {'\r', '\n', '\0'};  // the job file's line end
     uint8_t printerName[256] = {};         // PString
 
+    // --- Job file and its delivery ------------------------------------------------------
+    PathBlock jobFilePath = nullptr;   // the job file being produced; owned by the job-file step
+    PathBlock deliveryPath = nullptr;  // while DeliverJob runs: the file delivered (job file or container)
+    // DeliverJob built the zip container, so the job file it holds may be deleted.
+    uint8_t containerBuilt = 0;
+
     // --- Fixed switches of the run state ------------------------------------------------
     uint8_t prepareByte3 = 0;      // 573's P 3
     uint8_t printerSpoolFlag = 0;  // the printer delivery's spool switch

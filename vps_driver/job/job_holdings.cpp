@@ -71,6 +71,8 @@ void FreeFontList(DriverJob& job, bool deleteFiles) {
 void FreeJobPaths(DriverJob& job) {
     FreePath(&job.elementFolder);
     FreePath(&job.firstPageName);
+    FreePath(&job.jobFilePath);
+    FreePath(&job.deliveryPath);
 }
 
 void ClearNextJobNaming(DriverJob& job) {

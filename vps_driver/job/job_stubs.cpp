@@ -89,9 +89,4 @@ bool RunPagePass() {
 
 int64_t PagePassPageCount() { return gPagePassPages; }
 
-int16_t DeliverJob(const char* /*path*/, bool* containerBuilt) {
-    if (containerBuilt != nullptr) *containerBuilt = false;
-    return 0;
-}
-
 }  // namespace vespren

@@ -5,8 +5,6 @@
 // Still stubbed:
 // - the page pass's per-page work: only 543 per page and the page count;
 //   no export preferences, items or element export yet;
-// - the job file's delivery: DeliverJob delivers nothing and builds no
-//   container;
 // - saving and restoring the session's export preferences: nothing.
 #pragma once
 
@@ -42,11 +40,5 @@ bool RunPagePass();
 // Pages the page pass handled since the plug-in started (for the benchmark).
 int64_t PagePassPageCount();
 
-// --- Job file delivery --------------------------------------------------------------
-// Delivers the written job file at `path` (to a folder, a container or a
-// printer queue). `containerBuilt` (may be null) is set when a container now
-// holds the file, so that the job file step may delete the written copy.
-// Returns 0 or the delivery's failure; the job file step does not read it.
-int16_t DeliverJob(const char* path, bool* containerBuilt);
 
 }  // namespace vespren

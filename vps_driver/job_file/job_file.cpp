@@ -7,6 +7,7 @@
 #include "common/message_table.h"
 #include "common/pstring.h"
 #include "common/text_conversion.h"
+#include "delivery/deliver_job.h"
 #include "host/pm_string.h"
 #include "job/driver_job.h"
 #include "job/job_stubs.h"
@@ -20,6 +21,7 @@
 #include "report/report_lists.h"
 #include "settings/driver_settings.h"
 #include "work_files/job_files.h"
+#include "zip/zip_container.h"
 
 namespace vespren {
 namespace {
@@ -60,12 +62,7 @@ void BuildWritePath(const char* jobFilePath, PathBlock* writePath) {
         SetPath(writePath, jobFilePath);
         return;
     }
-    char fileName[kPStringFieldSize * 4];
-    GetPathFileName(fileName, sizeof fileName, jobFilePath);
-    host::PMString name(fileName);
-    ReplaceNonAscii(name);
-    SetPathToParent(writePath, jobFilePath);
-    AppendPathName(writePath, name.GetUTF8String().c_str());
+    SetAsciiFileNamePath(writePath, jobFilePath);
 }
 
 // Writes the elapsed time over the placeholder line at `offset`, leaving the
@@ -169,7 +166,9 @@ JobFileOutcome WriteVpsJob(const char* path, const char* title) {
         job.jobEndTime = CurrentTime32();
         if (result == 0) result = PatchOutputTime(path, placeholderOffset);
         if (result == 0) {
-            DeliverJob(path, &containerBuilt);
+            // Delivery reads the job's own path; its result is the delivery's business.
+            DeliverJob();
+            containerBuilt = job.containerBuilt != 0;
         } else {
             FileDelete(path, nullptr);
             outcome = JobFileOutcome::kFailed;
@@ -186,6 +185,8 @@ void ProduceJobFile() {
     BuildJobFilePath(jobFilePath.holder());
     PathOwner writePath;
     const char* named = jobFilePath.c_str() != nullptr ? jobFilePath.c_str() : "";
+    // Delivery finds the file by the job's path while this step runs.
+    SetPath(&job.jobFilePath, named);
     BuildWritePath(named, writePath.holder());
     char title[kPStringFieldSize * 4];
     GetPathFileName(title, sizeof title, named);
@@ -200,6 +201,7 @@ void ProduceJobFile() {
         AppendFileLine(job.filesList, title);
         job.filesWritten += 1;
     }
+    FreePath(&job.jobFilePath);
     job.jobNumber += 1;
     job.jobFileStartTime = CurrentTime32();
 }

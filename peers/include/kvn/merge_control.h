@@ -53,6 +53,18 @@ enum class CompletionDelivery {
     kManual,
 };
 
+// 1252 as it arrived: its six arguments, the two paths absent when null.
+struct DeliveryReport {
+    std::string jobFileName;
+    std::string second;
+    std::string third;
+    bool hasSource = false;
+    std::string source;
+    bool hasDelivered = false;
+    std::string delivered;
+    std::string printerName;
+};
+
 // What 307 answered; `delivered` is false without a driver.
 struct JobStatus {
     bool delivered = false;
@@ -125,6 +137,12 @@ public:
     virtual int32_t TemplateRestores() const = 0;
     virtual int32_t JobFilesWritten() const = 0;
     virtual std::vector<std::pair<int32_t, int32_t>> AnnouncedRanges() const = 0;
+    // Every 1252 with all six arguments.
+    virtual std::vector<DeliveryReport> Deliveries() const = 0;
+    // When `folder` is not empty, the files of the work folder are copied
+    // there as each 1252 arrives (the driver deletes a zipped job file
+    // right after), so that a test can compare them with what was delivered.
+    virtual void SetWorkFolderKeeper(const std::string& folder) = 0;
 };
 
 }  // namespace kvn

@@ -1,0 +1,178 @@
+// The zip writer's compressor: every stream must inflate with Python's zlib
+// (raw, wbits -15) to exactly its input and end exactly at its last byte.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <random>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "support/python_check.h"
+#include "support/temp_folder.h"
+#include "zip/deflate_entry.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+class MemorySource final : public vespren::DeflateSource {
+public:
+    explicit MemorySource(const Bytes& bytes, int64_t failAt = -1) : bytes_(bytes), failAt_(failAt) {}
+    int64_t Read(uint8_t* buffer, size_t count) override {
+        if (failAt_ >= 0 && at_ >= static_cast<size_t>(failAt_)) return -1;
+        const size_t n = std::min(count, bytes_.size() - at_);
+        if (n > 0) std::memcpy(buffer, bytes_.data() + at_, n);
+        at_ += n;
+        return static_cast<int64_t>(n);
+    }
+
+private:
+    const Bytes& bytes_;
+    size_t at_ = 0;
+    int64_t failAt_;
+};
+
+class MemorySink final : public vespren::DeflateSink {
+public:
+    explicit MemorySink(size_t room = SIZE_MAX) : room_(room) {}
+    bool Write(const uint8_t* bytes, size_t count) override {
+        writes.push_back(count);
+        if (out.size() + count > room_) return false;
+        out.insert(out.end(), bytes, bytes + count);
+        return true;
+    }
+    Bytes out;
+    std::vector<size_t> writes;
+
+private:
+    size_t room_;
+};
+
+Bytes RandomBytes(size_t n, uint32_t seed) {
+    std::mt19937 random(seed);
+    Bytes b(n);
+    for (uint8_t& c : b) c = static_cast<uint8_t>(random());
+    return b;
+}
+
+Bytes Text(size_t n, uint32_t seed) {
+    static const char* const kWords[] = {"the",  "print", "job",    "page",  "record", "element", "font",
+                                         "queue", "of",   "and",    "merge", "driver", "setting", "with",
+                                         "copy", "zip",   "folder", "file",  "data",   "\n"};
+    std::mt19937 random(seed);
+    Bytes b;
+    while (b.size() < n) {
+        const char* word = kWords[random() % std::size(kWords)];
+        b.insert(b.end(), word, word + std::strlen(word));
+        b.push_back(' ');
+    }
+    b.resize(n);
+    return b;
+}
+
+Bytes Runs(size_t n) {
+    Bytes b(n, 'a');
+    for (size_t i = 0; i < n; i += 70001) b[i] = 'b';
+    return b;
+}
+
+Bytes Period3(size_t n) {
+    Bytes b(n);
+    for (size_t i = 0; i < n; ++i) b[i] = "xyz"[i % 3];
+    return b;
+}
+
+// Text, random bytes and runs in turns of varying length.
+Bytes Mixed(size_t n) {
+    std::mt19937 random(7);
+    Bytes b;
+    b.reserve(n);
+    uint32_t turn = 0;
+    while (b.size() < n) {
+        const size_t piece = 1000 + random() % 200000;
+        Bytes part = turn % 3 == 0 ? Text(piece, turn) : turn % 3 == 1 ? RandomBytes(piece / 8, turn) : Runs(piece / 2);
+        b.insert(b.end(), part.begin(), part.end());
+        ++turn;
+    }
+    b.resize(n);
+    return b;
+}
+
+struct StreamCase {
+    const char* name;
+    Bytes (*make)();
+};
+// Test names and messages show the case by its name.
+void PrintTo(const StreamCase& c, std::ostream* os) { *os << c.name; }
+
+const StreamCase kStreams[] = {
+    {"Empty", [] { return Bytes{}; }},
+    {"OneByte", [] { return Bytes{'A'}; }},
+    {"Random", [] { return RandomBytes(300000, 1); }},
+    {"LongRuns", [] { return Runs(1 << 20); }},
+    {"ThreeBytePeriod", [] { return Period3(500000); }},
+    {"Text", [] { return Text(400000, 2); }},
+    {"Text261", [] { return Text(261, 3); }},
+    {"Text262", [] { return Text(262, 3); }},
+    {"Text263", [] { return Text(263, 3); }},
+    {"Random32767", [] { return RandomBytes(32767, 4); }},
+    {"Text32768", [] { return Text(32768, 4); }},
+    {"Text32769", [] { return Text(32769, 4); }},
+    {"Random65535", [] { return RandomBytes(65535, 5); }},
+    {"Text65536", [] { return Text(65536, 5); }},
+    {"Mixed65537", [] { return Mixed(65537); }},
+    {"Mixed20MB", [] { return Mixed(20u << 20); }},
+};
+
+class DeflateRoundTrip : public ::testing::TestWithParam<StreamCase> {};
+
+TEST_P(DeflateRoundTrip, InflatesToItsInputAndEndsExactly) {
+    const Bytes input = GetParam().make();
+    MemorySource source(input);
+    MemorySink sink;
+    ASSERT_EQ(vespren::DeflateEntry(source, sink), vespren::DeflateStatus::kDone);
+    for (size_t w : sink.writes) EXPECT_LE(w, 16384u);
+
+    vdptest::TempFolder folder;
+    std::ofstream(folder / "stream", std::ios::binary).write(reinterpret_cast<const char*>(sink.out.data()),
+                                                              static_cast<std::streamsize>(sink.out.size()));
+    std::ofstream(folder / "original", std::ios::binary).write(reinterpret_cast<const char*>(input.data()),
+                                                                static_cast<std::streamsize>(input.size()));
+    int status = -1;
+    const std::string said = vdptest::RunPythonCheck("inflate_check.py", {folder / "stream", folder / "original"}, &status);
+    EXPECT_EQ(status, 0) << said;
+    if (std::string(GetParam().name) == "Random") {
+        // Stored blocks: five bytes of block header per block of at most 32 KiB.
+        EXPECT_LE(sink.out.size(), input.size() + 5 * (input.size() / 32768 + 2));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Streams, DeflateRoundTrip, ::testing::ValuesIn(kStreams),
+                         [](const ::testing::TestParamInfo<StreamCase>& info) { return info.param.name; });
+
+TEST(DeflateEntry, EmptyInputIsOneFixedBlockWithOnlyItsEndCode) {
+    const Bytes input;
+    MemorySource source(input);
+    MemorySink sink;
+    ASSERT_EQ(vespren::DeflateEntry(source, sink), vespren::DeflateStatus::kDone);
+    EXPECT_EQ(sink.out, (Bytes{0x03, 0x00}));
+}
+
+TEST(DeflateEntry, AFailedWriteStopsTheCompressor) {
+    const Bytes input = RandomBytes(200000, 9);
+    MemorySource source(input);
+    MemorySink sink(20000);
+    EXPECT_EQ(vespren::DeflateEntry(source, sink), vespren::DeflateStatus::kWriteFailed);
+    EXPECT_LE(sink.writes.size(), 3u);  // it does not go on writing into a sink that refuses
+}
+
+TEST(DeflateEntry, AFailedReadIsReported) {
+    const Bytes input = Text(300000, 9);
+    MemorySource source(input, 100000);
+    MemorySink sink;
+    EXPECT_EQ(vespren::DeflateEntry(source, sink), vespren::DeflateStatus::kReadFailed);
+}
+
+}  // namespace

@@ -1,0 +1,124 @@
+// CUPS behind the PrintQueue interface, through the default connection (the
+// server that CUPS_SERVER or the client configuration names). The client
+// library is loaded on the first print, not with the driver: a driver that
+// never prints carries none of it.
+#include <dlfcn.h>
+
+#include <cups/cups.h>
+
+#include <string>
+
+#include "delivery/print_queue.h"
+
+// The job calls this library keeps for compatibility are the plainest way to
+// stream one document of unknown length into a named queue.
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+
+namespace vespren {
+namespace {
+
+constexpr const char* kCupsLibrary = "libcups.so.2";
+
+// The client calls the queue uses, looked up once.
+struct CupsCalls {
+    decltype(&cupsGetNamedDest) getNamedDest = nullptr;
+    decltype(&cupsFreeDests) freeDests = nullptr;
+    decltype(&cupsCreateJob) createJob = nullptr;
+    decltype(&cupsStartDocument) startDocument = nullptr;
+    decltype(&cupsWriteRequestData) writeRequestData = nullptr;
+    decltype(&cupsFinishDocument) finishDocument = nullptr;
+    decltype(&cupsCancelJob2) cancelJob = nullptr;
+    bool loaded = false;
+};
+
+template <class Function>
+bool Find(void* library, const char* name, Function* function) {
+    *function = reinterpret_cast<Function>(dlsym(library, name));
+    return *function != nullptr;
+}
+
+// Null when the library or one of its calls is missing. The library stays
+// loaded for the rest of the process.
+const CupsCalls* Cups() {
+    static const CupsCalls calls = [] {
+        CupsCalls c;
+        void* library = dlopen(kCupsLibrary, RTLD_NOW | RTLD_LOCAL);
+        if (library == nullptr) return c;
+        c.loaded = Find(library, "cupsGetNamedDest", &c.getNamedDest) && Find(library, "cupsFreeDests", &c.freeDests) &&
+                   Find(library, "cupsCreateJob", &c.createJob) &&
+                   Find(library, "cupsStartDocument", &c.startDocument) &&
+                   Find(library, "cupsWriteRequestData", &c.writeRequestData) &&
+                   Find(library, "cupsFinishDocument", &c.finishDocument) && Find(library, "cupsCancelJob2", &c.cancelJob);
+        return c;
+    }();
+    return calls.loaded ? &calls : nullptr;
+}
+
+class CupsPrintQueue final : public PrintQueue {
+public:
+    ~CupsPrintQueue() override {
+        if (jobId_ != 0 && !finished_) CancelDocument();
+    }
+
+    bool Open(const char* printerName) override {
+        if (printerName == nullptr || printerName[0] == '\0') return false;
+        cups_ = Cups();
+        if (cups_ == nullptr) return false;
+        cups_dest_t* dest = cups_->getNamedDest(CUPS_HTTP_DEFAULT, printerName, nullptr);
+        if (dest == nullptr) return false;
+        cups_->freeDests(1, dest);
+        name_ = printerName;
+        return true;
+    }
+
+    bool StartDocument(const char* documentName, bool raw) override {
+        jobId_ = cups_->createJob(CUPS_HTTP_DEFAULT, name_.c_str(), documentName, 0, nullptr);
+        if (jobId_ == 0) return false;
+        const http_status_t status = cups_->startDocument(CUPS_HTTP_DEFAULT, name_.c_str(), jobId_, documentName,
+                                                          raw ? CUPS_FORMAT_RAW : CUPS_FORMAT_AUTO, 1);
+        started_ = status == HTTP_STATUS_CONTINUE;
+        return started_;
+    }
+
+    bool Write(const void* bytes, size_t count) override {
+        return cups_->writeRequestData(CUPS_HTTP_DEFAULT, static_cast<const char*>(bytes), count) ==
+               HTTP_STATUS_CONTINUE;
+    }
+
+    bool EndDocument() override {
+        const ipp_status_t status = cups_->finishDocument(CUPS_HTTP_DEFAULT, name_.c_str());
+        started_ = false;
+        finished_ = status <= IPP_STATUS_OK_CONFLICTING;
+        return finished_;
+    }
+
+    void CancelDocument() override {
+        if (cups_ == nullptr) return;
+        if (started_) {
+            // The open request must end before another can go on the connection.
+            cups_->finishDocument(CUPS_HTTP_DEFAULT, name_.c_str());
+            started_ = false;
+        }
+        if (jobId_ != 0) cups_->cancelJob(CUPS_HTTP_DEFAULT, name_.c_str(), jobId_, 0);
+        finished_ = true;
+    }
+
+private:
+    const CupsCalls* cups_ = nullptr;
+    std::string name_;
+    int jobId_ = 0;
+    bool started_ = false;
+    bool finished_ = false;
+};
+
+std::unique_ptr<PrintQueue> MakeCupsPrintQueue() { return std::make_unique<CupsPrintQueue>(); }
+
+PrintQueueFactory gFactory = MakeCupsPrintQueue;
+
+}  // namespace
+
+std::unique_ptr<PrintQueue> MakePrintQueue() { return gFactory(); }
+
+void SetPrintQueueFactory(PrintQueueFactory factory) { gFactory = factory != nullptr ? factory : MakeCupsPrintQueue; }
+
+}  // namespace vespren

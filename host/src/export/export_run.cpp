@@ -1,6 +1,5 @@
 #include "export_run.h"
 
-#include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -11,6 +10,7 @@
 #include <filesystem>
 
 #include "../host_internal.h"
+#include "callback_timer.h"
 #include "ghostscript.h"
 #include "host/alert.h"
 #include "host/print_setup.h"
@@ -83,11 +83,10 @@ public:
     }
 
     void ClaimSelectors(PrintData& data) {
-        const auto start = Clock::now();
+        CallbackTimer timer;
         for (const auto& s : strategies_)
             for (int32_t selector = 0; selector < kPrintDataSelectorCount; ++selector)
                 if (s->IsHandled(&data, selector)) data.Claim(selector);
-        AddCallbackTime(start);
     }
 
     // Calls the hook on every provider, each with its handled flag preset to
@@ -95,22 +94,17 @@ public:
     // from the others.
     template <class... Args>
     bool Call(void (IPrintSetupProvider::*hook)(int16_t*, IPrintData*, Args...), IPrintData* data, Args... args) {
-        const auto start = Clock::now();
+        CallbackTimer timer;
         bool handled = false;
         for (const auto& p : setups_) {
             int16_t flag = 0;
             (p.get()->*hook)(&flag, data, args...);
             handled = handled || flag != 0;
         }
-        AddCallbackTime(start);
         return handled;
     }
 
 private:
-    static void AddCallbackTime(Clock::time_point start) {
-        Host::Current()->impl().exportCounters.callbackNanoseconds += NanosecondsSince(start);
-    }
-
     std::vector<InterfacePtr<IPrintDataHelperStrategy>> strategies_;
     std::vector<InterfacePtr<IPrintSetupProvider>> setups_;
 };

@@ -1,11 +1,11 @@
 #include "page_drawer.h"
 
 #include <algorithm>
-#include <chrono>
 
 #include "../boss.h"
 #include "../documents/model_queries.h"
 #include "../host_internal.h"
+#include "callback_timer.h"
 #include "host/alert.h"
 #include "host/draw_events.h"
 #include "placed_content.h"
@@ -74,29 +74,21 @@ bool PageDrawer::ObjectEventSuppresses(UID object) {
     DrawEventData data{db_.BossOf(object), kDrawFlagOutput};
     // A handler may unregister while it runs, so the dispatch walks a copy.
     const std::vector<DrawHandlerRegistration> handlers = host.drawHandlers;
-    const auto start = std::chrono::steady_clock::now();
-    bool suppressed = false;
+    CallbackTimer timer;
     for (const DrawHandlerRegistration& r : handlers) {
         if (r.eventType != kDrawObjectEvent || r.handler == nullptr) continue;
-        if (r.handler->HandleDrawEvent(kDrawObjectEvent, &data) != 0) {
-            suppressed = true;
-            break;
-        }
+        if (r.handler->HandleDrawEvent(kDrawObjectEvent, &data) != 0) return true;
     }
-    host.exportCounters.callbackNanoseconds += static_cast<uint64_t>(
-        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count());
-    return suppressed;
+    return false;
 }
 
 void PageDrawer::NotifyEvent(int32_t event, UID object) {
     Host::Impl& host = Host::Current()->impl();
     DrawEventData data{db_.BossOf(object), kDrawFlagOutput};
     const std::vector<DrawHandlerRegistration> handlers = host.drawHandlers;
-    const auto start = std::chrono::steady_clock::now();
+    CallbackTimer timer;
     for (const DrawHandlerRegistration& r : handlers)
         if (r.eventType == event && r.handler != nullptr) r.handler->HandleDrawEvent(event, &data);
-    host.exportCounters.callbackNanoseconds += static_cast<uint64_t>(
-        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count());
 }
 
 void PageDrawer::Concat(const PMMatrix& m) {

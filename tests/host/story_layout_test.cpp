@@ -36,3 +36,11 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+namespace {
+
+TEST(StoryLayoutLimitTest, HugeFramesSetTheStoryOnce) {
+    EXPECT_EQ(host::exp::LayoutStory(u"a b\rc", 1e300, 1e300), (std::vector<std::string>{"a b", "c"}));
+}
+
+}  // namespace

@@ -34,8 +34,12 @@ void AppendLatin1(const std::u16string& text, size_t from, size_t to, std::strin
 
 std::vector<std::string> LayoutStory(const std::u16string& text, double width, double height) {
     std::vector<std::string> lines;
-    const size_t perLine = width >= kTextAdvance ? static_cast<size_t>(width / kTextAdvance) : 0;
-    const size_t maxLines = height >= kTextSize ? static_cast<size_t>((height - kTextSize) / kTextLeading) + 1 : 0;
+    // A frame cannot show more characters or lines than a story holds, so
+    // counts are capped before they become integers.
+    const double cap = static_cast<double>(text.size()) + 1;
+    const size_t perLine = width >= kTextAdvance ? static_cast<size_t>(std::min(width / kTextAdvance, cap)) : 0;
+    const size_t maxLines =
+        height >= kTextSize ? static_cast<size_t>(std::min((height - kTextSize) / kTextLeading, cap)) + 1 : 0;
     if (perLine == 0 || maxLines == 0) return lines;
     // Anchors and the second halves of surrogate pairs take no room.
     std::string paragraph;

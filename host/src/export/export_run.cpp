@@ -1,6 +1,7 @@
 #include "export_run.h"
 
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -40,6 +41,10 @@ public:
             error_ = std::strerror(errno);
             return false;
         }
+        // mkstemp makes the file private; the export gets the mode any new file would.
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        ::fchmod(fd, 0666 & ~mask);
         ::close(fd);
         path_ = pattern;
         return true;

@@ -4,7 +4,6 @@
 
 #include <sys/stat.h>
 
-#include <regex>
 
 #include "export_test_support.h"
 #include "host/host_runtime.h"

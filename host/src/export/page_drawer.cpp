@@ -74,12 +74,9 @@ std::vector<std::string> LayoutStory(const std::u16string& text, double width, d
 }
 
 bool PageDrawer::ObjectEventSuppresses(UID object) {
-    Host::Impl& host = Host::Current()->impl();
     DrawEventData data{db_.BossOf(object), kDrawFlagOutput};
-    // A handler may unregister while it runs, so the dispatch walks a copy.
-    const std::vector<DrawHandlerRegistration> handlers = host.drawHandlers;
     CallbackTimer timer;
-    for (const DrawHandlerRegistration& r : handlers) {
+    for (const DrawHandlerRegistration& r : handlers_) {
         if (r.eventType != kDrawObjectEvent || r.handler == nullptr) continue;
         if (r.handler->HandleDrawEvent(kDrawObjectEvent, &data) != 0) return true;
     }
@@ -87,11 +84,9 @@ bool PageDrawer::ObjectEventSuppresses(UID object) {
 }
 
 void PageDrawer::NotifyEvent(int32_t event, UID object) {
-    Host::Impl& host = Host::Current()->impl();
     DrawEventData data{db_.BossOf(object), kDrawFlagOutput};
-    const std::vector<DrawHandlerRegistration> handlers = host.drawHandlers;
     CallbackTimer timer;
-    for (const DrawHandlerRegistration& r : handlers)
+    for (const DrawHandlerRegistration& r : handlers_)
         if (r.eventType == event && r.handler != nullptr) r.handler->HandleDrawEvent(event, &data);
 }
 
@@ -128,6 +123,9 @@ bool PageDrawer::SetColour(UID swatch) {
 void PageDrawer::DrawPage(UID page, const PMRect& area) {
     const doc::PageRecord* pageRecord = db_.Get<doc::PageRecord>(page);
     if (pageRecord == nullptr) return;
+    // The handlers of the page as they were when it started: one that
+    // unregisters while it runs does not disturb the dispatch.
+    handlers_ = Host::Current()->impl().drawHandlers;
     NotifyEvent(kDrawPageStartEvent, page);
     out_.Line("gsave");
     // Spread coordinates (y down) onto the output's (origin at the area's lower-left, y up).

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/action_manager.h"
@@ -27,6 +28,16 @@ struct TraceRecord {
     std::string text;
 };
 
+// What the export commands have done so far, for benchmarks.
+struct ExportCounters {
+    uint64_t exportsRun = 0;
+    // Wall time spent inside export commands.
+    uint64_t exportNanoseconds = 0;
+    // Of that, time spent in plug-in callbacks (strategies, print-setup
+    // hooks, draw-event handlers, PostScript insertion providers).
+    uint64_t callbackNanoseconds = 0;
+};
+
 struct HostOptions {
     // Folder that holds "Plug-Ins"; the default is the folder above the host program.
     std::string applicationFolder;
@@ -42,6 +53,11 @@ struct HostOptions {
     std::vector<PMIID> withheldSessionInterfaces;
     // The application offers no action manager (to test hosts without menus).
     bool withholdActionManager = false;
+    // Host classes the host pretends not to have (creating one gives null),
+    // and interfaces left off host bosses, so tests reach a plug-in's
+    // missing-interface paths.
+    std::vector<ClassID> withheldClasses;
+    std::vector<std::pair<ClassID, PMIID>> withheldInterfaces;
     // Called for each trace record as it happens (the host program prints them).
     std::function<void(const TraceRecord&)> onTrace;
 };
@@ -117,6 +133,12 @@ public:
     // The document as its file would hold it.
     std::string DocumentText(const UIDRef& document);
     int32_t OpenDocumentCount() const;
+
+    // --- Export ---
+    const ExportCounters& GetExportCounters() const;
+    // Warnings of the last export command (placed files drawn as
+    // placeholders), one line each naming the file and the reason.
+    const std::vector<std::string>& LastExportWarnings() const;
 
     // References still held on host objects after shutdown, one line each;
     // empty when everything was released.

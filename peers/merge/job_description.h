@@ -53,6 +53,7 @@ struct JobDescription {
     uint32_t versionMinor = 12;
     bool forceLongNames = false;      // 538 does not keep composed names within 128 characters
     bool completeInsideCall = false;  // 402 from inside the awaited request
+    bool failMerge = false;           // 504 merges its batch, then answers 1 (a failed merge)
 };
 
 // Reads and checks a job file; false with the reason in `error`.

@@ -184,6 +184,16 @@ TEST_F(MemoryRuntimeTest, HandleHelpersBuildTheExpectedBytes) {
     EXPECT_EQ(LastMemError(), kNoErr);
 }
 
+// The resize frees the block the source points into; the bytes must still be
+// the ones the caller pointed at.
+TEST_F(MemoryRuntimeTest, AppendBytesFromTheHandleItselfCopiesTheOldBytes) {
+    HandleOwner handle = HandleHolding("head-tail");
+    EXPECT_EQ(AppendBytesToHandle(static_cast<const char*>(*handle.get()) + 5, handle.get(), 4), kNoErr);
+    EXPECT_EQ(HandleBytes(handle.get()), "head-tailtail");
+    EXPECT_EQ(AppendBytesToHandle(*handle.get(), handle.get(), 13), kNoErr);
+    EXPECT_EQ(HandleBytes(handle.get()), "head-tailtailhead-tailtail");
+}
+
 struct CodeCase {
     const char* name;
     std::function<int16_t(MemHandle existing)> operation;

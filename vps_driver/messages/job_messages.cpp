@@ -106,6 +106,25 @@ void RunImmediatePass() {
 // The answer rule of the awaited steps.
 void ApplyAnswerRule(DriverJob& job, int32_t error) { job.jobState = error != 0 ? kFailure : job.resumeState; }
 
+// The request a state waits for, 0 for a state that waits for none. Only that
+// request's 402 moves the job: 573 is never waited for, and an answer that
+// comes late or twice would otherwise take the job past steps it never took
+// (a close never sent, a merge sequence never ended).
+int32_t AwaitedOpcode(int32_t state) {
+    switch (state) {
+        case kWaitForAcceptance: return kAcceptJobOpcode;
+        case kWaitForStart: return kStartOutputOpcode;
+        case kWaitForFonts: return kFontListOpcode;
+        case kOptimising: return kOptimiseOpcode;
+        case kWaitForOpen: return kOpenDocumentOpcode;
+        case kWaitForClose:
+        case kWaitForEndClose: return kCloseDocumentOpcode;
+        case kWaitForReopen: return kReopenDocumentOpcode;
+        case kWaitForFinish: return kFinishOutputOpcode;
+        default: return 0;
+    }
+}
+
 }  // namespace
 
 void HandleStartJob(const ReplyRecord* reply, const ParamRecord* params) {
@@ -155,8 +174,10 @@ void HandleJobStatus(const ParamRecord* params) {
     if (params == nullptr) return;
     DriverJob& job = Job();
     // A cancel while no job runs is ignored: kept, it would end the next job
-    // before it started.
-    if (const auto* cancel = PointerArg<const uint8_t>(params, 632); cancel != nullptr && job.jobState != kIdle)
+    // before it started. So is one after a job's normal end began: every job
+    // file is complete, and cancelling would only replay the end as a failure.
+    if (const auto* cancel = PointerArg<const uint8_t>(params, 632);
+        cancel != nullptr && job.jobState != kIdle && job.normalEndBegun == 0)
         job.cancelRequested |= *cancel;
     if (const auto* runNow = PointerArg<const uint8_t>(params, 640)) job.runNow = *runNow;
     if (job.runNow != 0) RunImmediatePass();
@@ -173,6 +194,11 @@ void HandleStepCompletion(const ReplyRecord* reply) {
     StepCompletionReply in;
     std::memcpy(&in, reply, sizeof in);
     DriverJob& job = Job();
+    const int32_t awaited = AwaitedOpcode(job.jobState);
+    if (awaited == 0 || in.event != awaited) {
+        job.ignoredAnswers += 1;
+        return;
+    }
     switch (in.event) {
         case kOpenDocumentOpcode:
             if (in.error == 0) {
@@ -189,20 +215,13 @@ void HandleStepCompletion(const ReplyRecord* reply) {
             if (in.error == 0) job.documentOpen = 0;
             ApplyAnswerRule(job, in.error);
             return;
-        case kStartOutputOpcode:
-        case kFinishOutputOpcode:
-        case kOptimiseOpcode:
-        case kFontListOpcode:
-        case kPrepareOutputOpcode:
-            ApplyAnswerRule(job, in.error);
-            return;
         case kAcceptJobOpcode:
             FreeSetupHandles(job);
             job.jobState = (in.error != 0 || in.aborted != 0) ? kIdle : job.resumeState;
             return;
         default:
-            // 200, 201, 203, 204, 502, 504, 505 and 650 are known and need
-            // nothing; any other event is ignored as well.
+            // 533, 534, 571 and 572.
+            ApplyAnswerRule(job, in.error);
             return;
     }
 }

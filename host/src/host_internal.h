@@ -58,6 +58,9 @@ struct Host::Impl {
 
     std::vector<DrawHandlerRegistration> drawHandlers;
     std::vector<uint32_t> drawServices;
+    // Timers released while still armed: the host drops their call, but a
+    // plug-in that forgets to cancel has a fault the audit reports.
+    int32_t timersReleasedArmed = 0;
 
     std::vector<AlertRecord> alerts;
     std::vector<TraceRecord> trace;

@@ -293,6 +293,8 @@ std::vector<std::string> Host::Audit() const {
         problems.push_back(std::to_string(im.scheduler.InstalledTaskCount()) + " idle task(s) still installed");
     if (im.scheduler.PendingTimerCount() != 0)
         problems.push_back(std::to_string(im.scheduler.PendingTimerCount()) + " timer(s) still armed");
+    if (im.timersReleasedArmed != 0)
+        problems.push_back(std::to_string(im.timersReleasedArmed) + " timer(s) released while armed, never cancelled");
     if (!im.drawHandlers.empty())
         problems.push_back(std::to_string(im.drawHandlers.size()) + " draw-event handler registration(s) left");
     return problems;

@@ -64,6 +64,10 @@ void Scheduler::CancelTimer(const void* timer) {
     std::erase_if(timers_, [&](const Timer& t) { return t.timer == timer; });
 }
 
+bool Scheduler::IsTimerArmed(const void* timer) const {
+    return std::any_of(timers_.begin(), timers_.end(), [&](const Timer& t) { return t.timer == timer; });
+}
+
 void Scheduler::Run(uint64_t durationMs, const std::atomic<bool>& stop) {
     const uint64_t end = clock_.NowMs() + durationMs;
     while (!stop.load()) {

@@ -42,6 +42,7 @@ public:
 
     void ArmTimer(const void* timer, TimerCallback callback, void* data, uint32_t delayMs);
     void CancelTimer(const void* timer);
+    bool IsTimerArmed(const void* timer) const;
     size_t PendingTimerCount() const { return timers_.size(); }
 
     // Runs what falls due within `durationMs`, in time order (ties in the order

@@ -1,6 +1,7 @@
 // Idle tasks and one-shot timers on the virtual clock.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "host/idle_task.h"
@@ -142,12 +143,31 @@ TEST_F(TimerTest, ReleasingTheTimerInsideItsOwnCallbackIsSafe) {
     EXPECT_TRUE(Host().Audit().empty());
 }
 
-TEST_F(TimerTest, ReleasingAnArmedTimerDropsItsCall) {
+// Dropping the call keeps the host safe; the audit still names the fault.
+TEST_F(TimerTest, ReleasingAnArmedTimerDropsItsCallAndIsAudited) {
     gTimer.timer->Arm(OnTimer, 5, nullptr);
     gTimer.timer->Release();
     gTimer.timer = nullptr;
     Host().RunIdle(20);
     EXPECT_TRUE(gTimer.at.empty());
+    host_->Shutdown();
+    const std::vector<std::string> audit = Host().Audit();
+    ASSERT_EQ(audit.size(), 1u);
+    EXPECT_EQ(audit[0], "1 timer(s) released while armed, never cancelled");
+}
+
+TEST_F(TimerTest, ReleasingACancelledOrFiredTimerIsNoFinding) {
+    gTimer.timer->Arm(OnTimer, 5, nullptr);
+    Host().RunIdle(20);
+    host::ITimer* cancelled = host::CreateObjectAs<host::ITimer>(host::kTimerBoss, host::IID_ITIMER);
+    ASSERT_NE(cancelled, nullptr);
+    cancelled->Arm(OnTimer, 5, nullptr);
+    cancelled->Cancel();
+    cancelled->Release();
+    gTimer.timer->Release();
+    gTimer.timer = nullptr;
+    host_->Shutdown();
+    EXPECT_TRUE(Host().Audit().empty());
 }
 
 }  // namespace

@@ -112,8 +112,9 @@ public:
     std::string DocumentText(const UIDRef& document);
     int32_t OpenDocumentCount() const;
 
-    // References still held on host objects after shutdown, one line each;
-    // empty when everything was released.
+    // References still held on host objects after shutdown, and plug-in
+    // mistakes the host covered for (a timer released while armed), one line
+    // each; empty when everything was released in order.
     std::vector<std::string> Audit() const;
     int32_t LiveBossCount() const;
 

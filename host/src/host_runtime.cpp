@@ -59,6 +59,7 @@ Host::Impl::Impl(HostOptions opts)
         entry.persist(object, stream.get(), impl);
     };
     scheduler.onRunTask = [this](IIdleTask*, uint32_t) {};
+    scheduler.callbackWorkMs = options.virtualClock ? options.callbackWorkMs : 0;
 }
 
 void Host::Impl::AddTrace(std::string category, std::string text) {

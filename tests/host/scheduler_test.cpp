@@ -170,4 +170,56 @@ TEST_F(TimerTest, ReleasingACancelledOrFiredTimerIsNoFinding) {
     EXPECT_TRUE(Host().Audit().empty());
 }
 
+// With work charged to every callback, where a timer is re-armed shows in
+// its ticks: before the work it ticks one interval after the last tick
+// began, after the work one interval after the work ended.
+struct ChargedLog {
+    std::vector<uint64_t> at;
+    host::ITimer* timer = nullptr;
+    bool armFirst = false;
+    int32_t ticksLeft = 0;
+};
+ChargedLog gCharged;
+
+int32_t OnChargedTimer(void*) {
+    if (gCharged.armFirst && gCharged.ticksLeft-- > 0) gCharged.timer->Arm(OnChargedTimer, 100, nullptr);
+    // The work: here it reads the clock, as a plug-in's log or post does.
+    gCharged.at.push_back(host::Host::Current()->NowMs());
+    if (!gCharged.armFirst && gCharged.ticksLeft-- > 0) gCharged.timer->Arm(OnChargedTimer, 100, nullptr);
+    return 0;
+}
+
+class ChargedWorkTest : public ::testing::TestWithParam<bool> {};
+
+TEST_P(ChargedWorkTest, ShowsWhereTheTimerWasReArmed) {
+    vdptest::TestHost host(vdptest::TestHostOptions{.callbackWorkMs = 30});
+    gCharged = ChargedLog{};
+    gCharged.armFirst = GetParam();
+    gCharged.ticksLeft = 2;
+    gCharged.timer = host::CreateObjectAs<host::ITimer>(host::kTimerBoss, host::IID_ITIMER);
+    ASSERT_NE(gCharged.timer, nullptr);
+    gCharged.timer->Arm(OnChargedTimer, 100, nullptr);
+    host->RunIdle(1000);
+    // Each entry is when the tick's work ended (its read of the clock).
+    EXPECT_EQ(gCharged.at, GetParam() ? (std::vector<uint64_t>{130, 230, 330}) : (std::vector<uint64_t>{130, 260, 390}));
+    gCharged.timer->Release();
+}
+
+INSTANTIATE_TEST_SUITE_P(ReArmed, ChargedWorkTest, ::testing::Bool(), [](const ::testing::TestParamInfo<bool>& info) {
+    return std::string(info.param ? "BeforeTheWork" : "AfterTheWork");
+});
+
+TEST_F(SchedulerTest, AnIdleRunIsChargedItsWorkBeforeItsDelayCounts) {
+    host_.reset();
+    host_ = std::make_unique<vdptest::TestHost>(
+        vdptest::TestHostOptions{.inProcessPlugIns = {&plugIn_}, .callbackWorkMs = 30});
+    gRuns.delays = {50};
+    Task()->InstallTask(0);
+    Host().RunIdle(200);
+    // The task reads the clock once its 30 ms of work are done; the next run
+    // starts 50 ms after that.
+    EXPECT_EQ(gRuns.at, (std::vector<uint64_t>{30, 110, 190}));
+    Task()->UninstallTask();
+}
+
 }  // namespace

@@ -11,6 +11,7 @@ TestHost::TestHost(TestHostOptions options) {
     hostOptions.applicationFolder = app_.path();
     hostOptions.roamingFolder = roaming_.path();
     hostOptions.virtualClock = true;
+    hostOptions.callbackWorkMs = options.callbackWorkMs;
     hostOptions.withheldSessionInterfaces = options.withheldSessionInterfaces;
     host_ = std::make_unique<host::Host>(std::move(hostOptions));
     for (const std::string& name : options.plugIns) host_->LoadPlugIn(BuildPlugInPath(name));

@@ -27,6 +27,7 @@ struct TestHostOptions {
     std::vector<host::IPlugIn*> inProcessPlugIns;      // added after the libraries
     std::vector<host::PMIID> withheldSessionInterfaces;
     bool startup = true;                               // call Startup() in the constructor
+    uint32_t callbackWorkMs = 0;                       // virtual work charged to each callback
 };
 
 class TestHost {

@@ -33,6 +33,11 @@ struct HostOptions {
     std::string roamingFolder;
     // Virtual clock: time moves only when the idle loop advances it (tests).
     bool virtualClock = false;
+    // Virtual clock only: the work each timer callback and idle-task run is
+    // charged, in ms. Time moves on by it at the callback's first read of the
+    // clock, or when it returns, so a timer re-armed before the work shows
+    // in its ticks (0: callbacks take no time).
+    uint32_t callbackWorkMs = 0;
     // Wall-clock seconds since 1970 at start of a virtual clock.
     int64_t virtualStartSeconds = 1'797'076'800;  // 2026-12-12 12:00:00 UTC
     // Library file names (without folder) to load; empty loads every library.

@@ -115,7 +115,6 @@ BENCHMARK(BM_WholeJobPeakMemory)
     ->Arg(100'000)
     ->Iterations(1)
     ->Unit(benchmark::kSecond)
-    ->MeasureProcessCPUTime()
     ->UseRealTime();
 
 }  // namespace

@@ -33,6 +33,9 @@ struct DrawHandlerRegistration {
     int32_t priority;
 };
 
+// Trace records the host keeps in memory: at least this many of the latest.
+inline constexpr size_t kTraceRecordsKept = 10'000;
+
 struct Host::Impl {
     explicit Impl(HostOptions opts);
 

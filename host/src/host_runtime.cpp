@@ -63,6 +63,11 @@ Host::Impl::Impl(HostOptions opts)
 }
 
 void Host::Impl::AddTrace(std::string category, std::string text) {
+    // A long job routes messages for every record: the host keeps only the
+    // latest records (onTrace still sees each), dropping the older half at
+    // once so that keeping costs nothing per record.
+    if (trace.size() >= 2 * kTraceRecordsKept)
+        trace.erase(trace.begin(), trace.begin() + static_cast<std::ptrdiff_t>(trace.size() - kTraceRecordsKept));
     trace.push_back(TraceRecord{std::move(category), std::move(text)});
     if (options.onTrace) options.onTrace(trace.back());
 }

@@ -222,4 +222,20 @@ TEST_F(SchedulerTest, AnIdleRunIsChargedItsWorkBeforeItsDelayCounts) {
     Task()->UninstallTask();
 }
 
+// A long job traces every routed message: the host keeps the latest records
+// only, while its listener still sees each one.
+TEST(HostTraceTest, KeepsTheLatestRecordsAndPassesEveryOneOn) {
+    int32_t seen = 0;
+    host::HostOptions options;
+    options.virtualClock = true;
+    options.onTrace = [&](const host::TraceRecord&) { ++seen; };
+    host::Host host(options);
+    const int32_t before = seen;
+    for (int32_t i = 0; i < 25'000; ++i) host.AddTrace("route", std::to_string(i));
+    EXPECT_EQ(seen - before, 25'000);
+    EXPECT_GE(host.Trace().size(), 10'000u);
+    EXPECT_LT(host.Trace().size(), 20'000u);
+    EXPECT_EQ(host.Trace().back().text, "24999");
+}
+
 }  // namespace

@@ -88,6 +88,8 @@ public:
 
     const std::vector<AlertRecord>& Alerts() const;
     void ClearAlerts();
+    // The latest trace records (at least the last 10,000; older ones go so
+    // that a long job's memory stays flat).
     const std::vector<TraceRecord>& Trace() const;
     void AddTrace(std::string category, std::string text);
 

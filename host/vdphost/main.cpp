@@ -94,6 +94,23 @@ void PrintRequests(const std::vector<kvn::ReceivedRequest>& received) {
     std::printf("\n");
 }
 
+// The driver's texts end their lines with CR (and CR LF); a terminal or a
+// saved log wants the platform's line feeds. The texts themselves stay as the
+// driver built them.
+std::string WithLineFeeds(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\r') {
+            out += text[i];
+            continue;
+        }
+        out += '\n';
+        if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    }
+    return out;
+}
+
 void PrintEvents(const std::vector<int32_t>& events) {
     std::printf("job events:");
     for (int32_t kind : events) std::printf(" %d", kind);
@@ -149,8 +166,9 @@ int RunJob(host::Host& host, const std::string& jobFile, const std::string& save
 
     const std::vector<std::string> texts = merge->DriverTexts();
     const std::vector<int32_t> events = merge->JobEvents();
-    for (size_t i = 0; i + 1 < texts.size(); ++i) std::printf("driver message: %s\n", texts[i].c_str());
-    if (!texts.empty()) std::printf("\n%s\n", texts.back().c_str());
+    for (size_t i = 0; i + 1 < texts.size(); ++i)
+        std::printf("driver message: %s\n", WithLineFeeds(texts[i]).c_str());
+    if (!texts.empty()) std::printf("\n%s\n", WithLineFeeds(texts.back()).c_str());
     for (const std::string& file : merge->DeliveredFiles()) std::printf("job file: %s\n", file.c_str());
     const std::vector<host::AlertRecord> alerts(host.Alerts().begin() + static_cast<std::ptrdiff_t>(alertsBefore),
                                                 host.Alerts().end());

@@ -73,6 +73,7 @@ TEST_F(VdphostJobTest, ANormalJobEndsWithItsReportAndExitCode0) {
     EXPECT_EQ(run.output.find("Document was skipped."), std::string::npos);
     EXPECT_NE(run.output.find("progress: 100%"), std::string::npos) << "plain progress lines off a terminal";
     EXPECT_EQ(run.output.find("reference audit"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find('\r'), std::string::npos) << "the report's lines end with line feeds";
     // The roll-back after every batch leaves the document with its template page only.
     std::ifstream saved(folder_ / "after.json");
     std::stringstream text;

@@ -237,6 +237,9 @@ struct OutOfMemoryCase {
     std::function<int16_t(MemHandle existing, MemHandle other)> operation;
 };
 
+// Failing cases and ctest's test list show the case in words, not as its bytes.
+void PrintTo(const OutOfMemoryCase& c, std::ostream* os) { *os << c.name; }
+
 class MemoryRuntimeOutOfMemoryTest : public MemoryRuntimeTest,
                                      public ::testing::WithParamInterface<OutOfMemoryCase> {};
 
@@ -302,6 +305,8 @@ struct BufferCase {
     std::vector<uint32_t> appends;
     std::vector<int32_t> blockSizes;  // after each append
 };
+
+void PrintTo(const BufferCase& c, std::ostream* os) { *os << c.name; }
 
 class HandleBufferGrowthTest : public MemoryRuntimeTest, public ::testing::WithParamInterface<BufferCase> {};
 
@@ -398,6 +403,8 @@ struct FindCase {
     bool found;
 };
 
+void PrintTo(const FindCase& c, std::ostream* os) { *os << c.name; }
+
 class FindBytesTest : public ::testing::TestWithParam<FindCase> {};
 
 TEST_P(FindBytesTest, FindsThePatternAnywhere) {
@@ -429,6 +436,8 @@ struct CompareCase {
     const char* b;
     int16_t expected;
 };
+
+void PrintTo(const CompareCase& c, std::ostream* os) { *os << c.name; }
 
 class CompareBytesTest : public ::testing::TestWithParam<CompareCase> {};
 
@@ -500,6 +509,10 @@ TEST_F(MemoryRuntimeTest, EveryOperationReleasesTheService) {
 // Without a host, before the session exists, or without the service: nothing
 // is allocated, sizes are 0 and frees do nothing.
 enum class Missing { kHost, kSession, kService };
+
+void PrintTo(Missing missing, std::ostream* os) {
+    *os << (missing == Missing::kHost ? "no host" : missing == Missing::kSession ? "no session" : "no memory service");
+}
 
 class MemoryRuntimeWithoutServiceTest : public ::testing::TestWithParam<Missing> {
 protected:

@@ -165,6 +165,9 @@ struct CompletionCase {
     uint8_t documentOpen;
 };
 
+// Failing cases and ctest's test list show the case in words, not as its bytes.
+void PrintTo(const CompletionCase& c, std::ostream* os) { *os << c.name; }
+
 class StepCompletionTest : public JobMessagesTest, public ::testing::WithParamInterface<CompletionCase> {};
 
 TEST_P(StepCompletionTest, AppliesTheAnswerRuleToTheAwaitedRequestOnly) {

@@ -143,7 +143,8 @@ TEST_P(FilesListTest, CapsAtSevenLinesFromTheEleventhName) {
     FreeHandle(list);
 }
 
-INSTANTIATE_TEST_SUITE_P(Counts, FilesListTest, ::testing::Values(1, 9, 10, 11, 12, 13, 25));
+INSTANTIATE_TEST_SUITE_P(Counts, FilesListTest, ::testing::Values(1, 9, 10, 11, 12, 13, 25),
+                         [](const ::testing::TestParamInfo<int>& info) { return "Names" + std::to_string(info.param); });
 
 TEST_F(JobReportTest, AListThatCannotGrowStaysAsItWas) {
     MemHandle list = AllocHandle(0);

@@ -134,6 +134,9 @@ struct BatchCase {
     int32_t jobFiles, restores, closes, opens;
 };
 
+// Failing cases and ctest's test list show the case in words, not as its bytes.
+void PrintTo(const BatchCase& c, std::ostream* os) { *os << c.name; }
+
 class BatchTest : public JobRunTest, public ::testing::WithParamInterface<BatchCase> {};
 
 TEST_P(BatchTest, EndsBatchesAndWritesJobFiles) {
@@ -194,6 +197,8 @@ struct InitFailure {
     bool noWorkFolder = false;  // the merge plug-in names no work folder
 };
 
+void PrintTo(const InitFailure& c, std::ostream* os) { *os << c.name; }
+
 class InitFailureTest : public JobRunTest, public ::testing::WithParamInterface<InitFailure> {};
 
 TEST_P(InitFailureTest, ReportsOnceWithoutStarting) {
@@ -251,6 +256,8 @@ struct LateAnswerCase {
     bool failMerge;
     bool insideCall;
 };
+
+void PrintTo(const LateAnswerCase& c, std::ostream* os) { *os << c.name; }
 
 class LateAnswerTest : public JobRunTest, public ::testing::WithParamInterface<LateAnswerCase> {};
 
@@ -409,6 +416,8 @@ struct AnnounceCase {
     std::vector<std::pair<int32_t, int32_t>> expected;
 };
 
+void PrintTo(const AnnounceCase& c, std::ostream* os) { *os << "record cap " << c.recordCap; }
+
 class RangeAnnouncementTest : public DriverTest, public ::testing::WithParamInterface<AnnounceCase> {};
 
 TEST_P(RangeAnnouncementTest, AnnouncesEachPlannedRange) {
@@ -435,7 +444,10 @@ TEST_P(RangeAnnouncementTest, AnnouncesEachPlannedRange) {
 
 INSTANTIATE_TEST_SUITE_P(Caps, RangeAnnouncementTest,
                          ::testing::Values(AnnounceCase{100, {{0, 10}, {10, 20}, {20, 24}}},
-                                           AnnounceCase{22, {{0, 10}, {10, 20}, {20, 22}}}));
+                                           AnnounceCase{22, {{0, 10}, {10, 20}, {20, 22}}}),
+                         [](const ::testing::TestParamInfo<AnnounceCase>& info) {
+                             return "Cap" + std::to_string(info.param.recordCap);
+                         });
 
 // A merge plug-in that merges nothing and says all is well.
 class NothingMerged final : public host::CPMUnknown<kvn::IModule> {

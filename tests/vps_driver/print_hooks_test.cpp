@@ -96,6 +96,9 @@ struct FlagCase {
     bool jobRunning;
 };
 
+// Failing cases and ctest's test list show the case in words, not as its bytes.
+void PrintTo(const FlagCase& c, std::ostream* os) { *os << c.name; }
+
 class PrintSetupFlagTest : public PrintHooksTest, public ::testing::WithParamInterface<FlagCase> {};
 
 // Outside the driver's own export (a job may run meanwhile: the user prints

@@ -3,8 +3,10 @@
 // step is complete.
 #include <cstddef>
 #include <cstring>
+#include <string>
 
 #include "job/driver_job.h"
+#include "host/host_runtime.h"
 #include "host/idle_task.h"
 #include "host/session.h"
 #include "messages/inbound_messages.h"
@@ -197,6 +199,10 @@ void HandleStepCompletion(const ReplyRecord* reply) {
     const int32_t awaited = AwaitedOpcode(job.jobState);
     if (awaited == 0 || in.event != awaited) {
         job.ignoredAnswers += 1;
+        host::TraceEvent("driver", "step completion " + std::to_string(in.event) + " changes nothing: the job " +
+                                       (awaited == 0 ? std::string("waits for no request")
+                                                     : "waits for " + std::to_string(awaited)) +
+                                       " in state " + std::to_string(job.jobState));
         return;
     }
     switch (in.event) {

@@ -359,6 +359,22 @@ TEST_F(ManualRoadTest, CancelBeforeTheEndStillCancels) {
     EXPECT_EQ(Job().jobFailed, 1);
 }
 
+// The previous job's normal end does not shield the next job from a cancel.
+TEST_F(ManualRoadTest, TheNextJobCanBeCancelledFromItsStart) {
+    const std::string job = WriteJob(2);
+    StartMergeJob(job);
+    Merge().SetCompletionDelivery(kvn::CompletionDelivery::kManual);
+    DriveUntil(vespren::kIdle);
+    ASSERT_TRUE(Merge().JobEvents().empty());
+    StartMergeJob(job);
+    Merge().SetCompletionDelivery(kvn::CompletionDelivery::kManual);
+    ASSERT_EQ(Job().jobState, vespren::kWaitForAcceptance);
+    Merge().QueryJobStatus(true);
+    EXPECT_EQ(Job().cancelRequested, 1);
+    DriveUntil(vespren::kIdle);
+    EXPECT_EQ(Merge().JobEvents(), std::vector<int32_t>{1});
+}
+
 // The next job's name comes from its own naming or its document, never from
 // the job before it.
 TEST_F(JobRunTest, TheNextJobDoesNotTakeThePreviousJobsName) {

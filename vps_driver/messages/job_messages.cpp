@@ -167,6 +167,8 @@ void HandleStartJob(const ReplyRecord* reply, const ParamRecord* params) {
     job.pagesOmittedByRule = 0;
     job.reportViewOpen = 0;
     job.setupPanelOpen = 0;
+    // The new job can be cancelled from its first state on.
+    job.normalEndBegun = 0;
     job.jobState = kWaitForAcceptance;
     job.resumeState = kSetUp;
     SendAcceptJob();

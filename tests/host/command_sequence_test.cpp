@@ -198,6 +198,15 @@ TEST_F(CommandSequenceTest, DeletingAnObjectReleasesItsBoss) {
     host::CmdUtils::EndCommandSequence(sequence);
     EXPECT_EQ(InterfacePtr<ICounter>(host::UIDRef(db_, UID{54}), IID_ICOUNTER)->Get(), 3);
 
+    // Changed inside the sequence, then deleted: the roll-back brings back
+    // the data as it was before the change.
+    sequence = host::CmdUtils::BeginAbortableCmdSeq();
+    SetCounter(UID{54}, 8);
+    ASSERT_EQ(Run(host::kDeleteCmdBoss, {UID{54}}), 0);
+    ASSERT_EQ(host::CmdUtils::RollBackCommandSequence(sequence), 0);
+    host::CmdUtils::EndCommandSequence(sequence);
+    EXPECT_EQ(InterfacePtr<ICounter>(host::UIDRef(db_, UID{54}), IID_ICOUNTER)->Get(), 3);
+
     InterfacePtr<ICounter> held(host::UIDRef(db_, UID{54}), IID_ICOUNTER);
     const int32_t holding = (*host_)->LiveBossCount();
     ASSERT_EQ(Run(host::kDeleteCmdBoss, {UID{54}}), 0);

@@ -77,9 +77,6 @@ struct DriverJob {
     uint8_t runNow = 0;
     // The job reached its normal end (42): from then on a cancel has nothing to stop.
     uint8_t normalEndBegun = 0;
-    // Step completions (402) that came for no request the job waited for; they
-    // changed nothing.
-    int32_t ignoredAnswers = 0;
     // The report view of an interactive job is showing; its closing moves the job on.
     uint8_t reportViewOpen = 0;
     // The options panel of an interactive job has the job (state 2); it moves the job on.

@@ -200,7 +200,6 @@ void HandleStepCompletion(const ReplyRecord* reply) {
     DriverJob& job = Job();
     const int32_t awaited = AwaitedOpcode(job.jobState);
     if (awaited == 0 || in.event != awaited) {
-        job.ignoredAnswers += 1;
         host::TraceEvent("driver", "step completion " + std::to_string(in.event) + " changes nothing: the job " +
                                        (awaited == 0 ? std::string("waits for no request")
                                                      : "waits for " + std::to_string(awaited)) +

@@ -173,7 +173,9 @@ void DocumentDatabase::RestorePluginData(UID uid, uint32_t impl, const std::vect
     auto it = bosses_.find(uid);
     if (it == bosses_.end()) {
         // No live object: the next boss made for the UID reads the record.
-        record->second.plugins.insert_or_assign(impl, bytes);
+        // Data the record does not name was never changed and stays out.
+        auto stored = record->second.plugins.find(impl);
+        if (stored != record->second.plugins.end()) stored->second = bytes;
         return;
     }
     it->second->ForEachObject([&](ImplementationID id, const RegistrationEntry& entry, IPMUnknown* object) {

@@ -52,7 +52,10 @@ FileResultCode FileCreate(const char* path, FourCharCode /*creator*/, FourCharCo
         SetOsError(osError, EILSEQ);
         return kFileCreateFailed;
     }
-    const int fd = RuntimeOpen(path, O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, S_IRUSR | S_IWUSR);
+    // Job files, element files and delivered copies are read by print services
+    // and RIPs under other accounts: the umask, not this layer, narrows access.
+    constexpr mode_t kNewFileMode = S_IRUSR | S_IWUSR | S_IRGRP | S_IWGRP | S_IROTH | S_IWOTH;
+    const int fd = RuntimeOpen(path, O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, kNewFileMode);
     if (fd < 0) {
         SetOsError(osError, errno);
         return kFileCreateFailed;
@@ -201,6 +204,14 @@ FileResultCode FileDelete(const char* path, int16_t* osError) {
     if (path == nullptr) return kFileOk;
     if (!IsUsablePath(path)) {
         SetOsError(osError, EILSEQ);
+        return kFileDeleteFailed;
+    }
+    // A file marked read-only is protected by its own flag, as on the desktop
+    // platform, whatever the folder allows (and whoever runs the process).
+    // The entry itself is judged: a link is removed as a link.
+    struct stat entry {};
+    if (::lstat(path, &entry) == 0 && S_ISREG(entry.st_mode) && (entry.st_mode & S_IWUSR) == 0) {
+        SetOsError(osError, EACCES);
         return kFileDeleteFailed;
     }
     if (::unlink(path) == 0) return kFileOk;

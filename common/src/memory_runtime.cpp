@@ -1,6 +1,7 @@
 #include "common/memory_runtime.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 
@@ -123,12 +124,19 @@ int16_t AppendBytesToHandle(const void* bytes, MemHandle handle, int32_t count) 
     if (count < 0) return kParamErr;
     const auto oldSize = static_cast<uint32_t>(HandleSize(handle));
     const auto added = static_cast<uint32_t>(count);
+    // The resize frees the old data block: a source inside it is found again
+    // by its offset in the new block.
+    const auto oldStart = reinterpret_cast<uintptr_t>(*handle);
+    const auto source = reinterpret_cast<uintptr_t>(bytes);
+    const bool insideHandle = bytes != nullptr && oldStart != 0 && source >= oldStart && source < oldStart + oldSize;
+    const uintptr_t sourceOffset = insideHandle ? source - oldStart : 0;
     ResizeHandle(handle, oldSize + added);
     if (gLastMemError != kNoErr) return gLastMemError;
     // Without a source the caller fills the new bytes itself.
     if (bytes == nullptr || added == 0) return kNoErr;
     if (*handle == nullptr) return kNilHandleErr;
-    MoveBytes(static_cast<uint8_t*>(*handle) + oldSize, bytes, added);
+    auto* data = static_cast<uint8_t*>(*handle);
+    MoveBytes(data + oldSize, insideHandle ? data + sourceOffset : bytes, added);
     return kNoErr;
 }
 

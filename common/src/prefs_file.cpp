@@ -91,7 +91,7 @@ int16_t ReadPrefsRecord(const PrefsTraits& traits) {
                 // A file shorter than the record keeps the defaults behind its end.
                 SetPrefsDefaults(traits);
                 std::memcpy(RecordBytes(traits), bytes, static_cast<size_t>(read));
-                return 0;
+                if (traits.valuesUsable == nullptr || traits.valuesUsable()) return 0;
             }
             ShowResetWarning(traits);
         }

@@ -103,7 +103,12 @@ class TimerImpl final : public CPMUnknown<ITimer> {
 public:
     using CPMUnknown::CPMUnknown;
     ~TimerImpl() override {
-        if (Host::Current() != nullptr) CurrentImpl().scheduler.CancelTimer(this);
+        if (Host::Current() == nullptr) return;
+        Host::Impl& host = CurrentImpl();
+        if (!host.scheduler.IsTimerArmed(this)) return;
+        host.timersReleasedArmed += 1;
+        host.AddTrace("timer", "a timer was released while armed; its call is dropped");
+        host.scheduler.CancelTimer(this);
     }
     void Arm(TimerCallback callback, uint32_t delayMs, void* data) override {
         if (callback != nullptr) CurrentImpl().scheduler.ArmTimer(this, callback, data, delayMs);

@@ -33,6 +33,9 @@ struct DrawHandlerRegistration {
     int32_t priority;
 };
 
+// Trace records the host keeps in memory: at least this many of the latest.
+inline constexpr size_t kTraceRecordsKept = 10'000;
+
 struct Host::Impl {
     explicit Impl(HostOptions opts);
 
@@ -58,6 +61,9 @@ struct Host::Impl {
 
     std::vector<DrawHandlerRegistration> drawHandlers;
     std::vector<uint32_t> drawServices;
+    // Timers released while still armed: the host drops their call, but a
+    // plug-in that forgets to cancel has a fault the audit reports.
+    int32_t timersReleasedArmed = 0;
 
     ExportCounters exportCounters;
     std::vector<std::string> exportWarnings;  // of the last export

@@ -63,9 +63,15 @@ Host::Impl::Impl(HostOptions opts)
         entry.persist(object, stream.get(), impl);
     };
     scheduler.onRunTask = [this](IIdleTask*, uint32_t) {};
+    scheduler.callbackWorkMs = options.virtualClock ? options.callbackWorkMs : 0;
 }
 
 void Host::Impl::AddTrace(std::string category, std::string text) {
+    // A long job routes messages for every record: the host keeps only the
+    // latest records (onTrace still sees each), dropping the older half at
+    // once so that keeping costs nothing per record.
+    if (trace.size() >= 2 * kTraceRecordsKept)
+        trace.erase(trace.begin(), trace.begin() + static_cast<std::ptrdiff_t>(trace.size() - kTraceRecordsKept));
     trace.push_back(TraceRecord{std::move(category), std::move(text)});
     if (options.onTrace) options.onTrace(trace.back());
 }
@@ -303,6 +309,8 @@ std::vector<std::string> Host::Audit() const {
         problems.push_back(std::to_string(im.scheduler.InstalledTaskCount()) + " idle task(s) still installed");
     if (im.scheduler.PendingTimerCount() != 0)
         problems.push_back(std::to_string(im.scheduler.PendingTimerCount()) + " timer(s) still armed");
+    if (im.timersReleasedArmed != 0)
+        problems.push_back(std::to_string(im.timersReleasedArmed) + " timer(s) released while armed, never cancelled");
     if (!im.drawHandlers.empty())
         problems.push_back(std::to_string(im.drawHandlers.size()) + " draw-event handler registration(s) left");
     return problems;

@@ -12,6 +12,11 @@ Clock::Clock(bool isVirtual, int64_t virtualStartSeconds)
 }
 
 uint64_t Clock::NowMs() const {
+    SettleCharge();
+    return UnchargedNowMs();
+}
+
+uint64_t Clock::UnchargedNowMs() const {
     if (virtual_) return virtualNowMs_;
     return static_cast<uint64_t>(
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start_).count());
@@ -20,6 +25,15 @@ uint64_t Clock::NowMs() const {
 int64_t Clock::WallSeconds() const { return wallOffsetSeconds_ + static_cast<int64_t>(NowMs() / 1000); }
 
 void Clock::SetWallSeconds(int64_t seconds) { wallOffsetSeconds_ = seconds - static_cast<int64_t>(NowMs() / 1000); }
+
+void Clock::ChargeCallbackWork(uint64_t ms) {
+    if (virtual_) owedChargeMs_ = ms;
+}
+
+void Clock::SettleCharge() const {
+    virtualNowMs_ += owedChargeMs_;
+    owedChargeMs_ = 0;
+}
 
 void Clock::WaitUntil(uint64_t ms, const std::atomic<bool>& stop) {
     if (virtual_) {
@@ -36,12 +50,12 @@ void Clock::WaitUntil(uint64_t ms, const std::atomic<bool>& stop) {
 void Scheduler::InstallTask(IIdleTask* task, uint32_t firstDelayMs) {
     for (Task& t : tasks_) {
         if (t.task == task) {  // installing again only moves the next run
-            t.due = clock_.NowMs() + firstDelayMs;
+            t.due = clock_.UnchargedNowMs() + firstDelayMs;
             return;
         }
     }
     task->AddRef();
-    tasks_.push_back(Task{task, clock_.NowMs() + firstDelayMs, nextSeq_++});
+    tasks_.push_back(Task{task, clock_.UnchargedNowMs() + firstDelayMs, nextSeq_++});
 }
 
 void Scheduler::UninstallTask(IIdleTask* task) {
@@ -57,11 +71,15 @@ bool Scheduler::IsInstalled(const IIdleTask* task) const {
 
 void Scheduler::ArmTimer(const void* timer, TimerCallback callback, void* data, uint32_t delayMs) {
     CancelTimer(timer);
-    timers_.push_back(Timer{timer, callback, data, clock_.NowMs() + delayMs, nextSeq_++});
+    timers_.push_back(Timer{timer, callback, data, clock_.UnchargedNowMs() + delayMs, nextSeq_++});
 }
 
 void Scheduler::CancelTimer(const void* timer) {
     std::erase_if(timers_, [&](const Timer& t) { return t.timer == timer; });
+}
+
+bool Scheduler::IsTimerArmed(const void* timer) const {
+    return std::any_of(timers_.begin(), timers_.end(), [&](const Timer& t) { return t.timer == timer; });
 }
 
 void Scheduler::Run(uint64_t durationMs, const std::atomic<bool>& stop) {
@@ -88,7 +106,9 @@ void Scheduler::Run(uint64_t durationMs, const std::atomic<bool>& stop) {
             IIdleTask* task = nextTask->task;
             // Keep the task alive through its run even if it uninstalls itself.
             task->AddRef();
+            clock_.ChargeCallbackWork(callbackWorkMs);
             const uint32_t delay = task->RunTask(0, nullptr);
+            clock_.SettleCharge();
             if (onRunTask) onRunTask(task, delay);
             for (Task& t : tasks_) {
                 if (t.task == task) {
@@ -102,7 +122,9 @@ void Scheduler::Run(uint64_t durationMs, const std::atomic<bool>& stop) {
             // The entry goes before the call: the callback may re-arm or release its timer.
             const Timer fired = *nextTimer;
             CancelTimer(fired.timer);
+            clock_.ChargeCallbackWork(callbackWorkMs);
             fired.callback(fired.data);
+            clock_.SettleCharge();
         }
     }
     if (!stop.load()) clock_.WaitUntil(end, stop);

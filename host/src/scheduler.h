@@ -16,8 +16,19 @@ namespace host {
 class Clock {
 public:
     explicit Clock(bool isVirtual, int64_t virtualStartSeconds);
+    // The time as plug-ins read it: a charge still owed by the running
+    // callback is paid first (see ChargeCallbackWork).
     uint64_t NowMs() const;
     int64_t WallSeconds() const;
+    // The time without paying a charge: the scheduler's own bookkeeping.
+    uint64_t UnchargedNowMs() const;
+    // Virtual clock: the callback about to run does `ms` of work. The clock
+    // moves on by that much at the callback's first look at the time, or when
+    // it returns: a timer re-armed before that look counts from the
+    // callback's start, one re-armed after it from the end of the work.
+    void ChargeCallbackWork(uint64_t ms);
+    // Pays a charge the callback never met (it returned without reading the time).
+    void SettleCharge() const;
     void SetWallSeconds(int64_t seconds);
     bool IsVirtual() const { return virtual_; }
     // Virtual: jumps to `ms`. Real: sleeps until then or until `stop` is set.
@@ -25,7 +36,8 @@ public:
 
 private:
     bool virtual_;
-    uint64_t virtualNowMs_ = 0;
+    mutable uint64_t virtualNowMs_ = 0;
+    mutable uint64_t owedChargeMs_ = 0;
     int64_t wallOffsetSeconds_ = 0;  // wall time at NowMs() == 0
     std::chrono::steady_clock::time_point start_;
 };
@@ -42,6 +54,7 @@ public:
 
     void ArmTimer(const void* timer, TimerCallback callback, void* data, uint32_t delayMs);
     void CancelTimer(const void* timer);
+    bool IsTimerArmed(const void* timer) const;
     size_t PendingTimerCount() const { return timers_.size(); }
 
     // Runs what falls due within `durationMs`, in time order (ties in the order
@@ -52,6 +65,8 @@ public:
     void ReleaseAll();
 
     std::function<void(IIdleTask*, uint32_t)> onRunTask;  // trace hook
+    // Virtual time each timer callback and idle-task run is charged (tests); 0: none.
+    uint32_t callbackWorkMs = 0;
 
 private:
     struct Task {

@@ -104,6 +104,23 @@ void PrintRequests(const std::vector<kvn::ReceivedRequest>& received) {
     std::printf("\n");
 }
 
+// The driver's texts end their lines with CR (and CR LF); a terminal or a
+// saved log wants the platform's line feeds. The texts themselves stay as the
+// driver built them.
+std::string WithLineFeeds(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\r') {
+            out += text[i];
+            continue;
+        }
+        out += '\n';
+        if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    }
+    return out;
+}
+
 void PrintEvents(const std::vector<int32_t>& events) {
     std::printf("job events:");
     for (int32_t kind : events) std::printf(" %d", kind);
@@ -111,7 +128,7 @@ void PrintEvents(const std::vector<int32_t>& events) {
 }
 
 int RunJob(host::Host& host, const std::string& jobFile, const std::string& saveDocument, bool quiet,
-           bool verbose) {
+           bool verbose, const std::vector<std::string>& driverNotes) {
     host::InterfacePtr<kvn::IKVNMergeControl> merge(host::GetExecutionContextSession(), kvn::IID_IKVNMERGECONTROL);
     if (!merge) {
         std::fprintf(stderr, "vdphost: the merge plug-in (KVN Merge) is not loaded\n");
@@ -159,8 +176,9 @@ int RunJob(host::Host& host, const std::string& jobFile, const std::string& save
 
     const std::vector<std::string> texts = merge->DriverTexts();
     const std::vector<int32_t> events = merge->JobEvents();
-    for (size_t i = 0; i + 1 < texts.size(); ++i) std::printf("driver message: %s\n", texts[i].c_str());
-    if (!texts.empty()) std::printf("\n%s\n", texts.back().c_str());
+    for (size_t i = 0; i + 1 < texts.size(); ++i)
+        std::printf("driver message: %s\n", WithLineFeeds(texts[i]).c_str());
+    if (!texts.empty()) std::printf("\n%s\n", WithLineFeeds(texts.back()).c_str());
     for (const std::string& file : merge->DeliveredFiles()) std::printf("job file: %s\n", file.c_str());
     const std::vector<host::AlertRecord> alerts(host.Alerts().begin() + static_cast<std::ptrdiff_t>(alertsBefore),
                                                 host.Alerts().end());
@@ -168,6 +186,7 @@ int RunJob(host::Host& host, const std::string& jobFile, const std::string& save
     if (verbose) {
         PrintRequests(merge->Received());
         PrintEvents(events);
+        for (const std::string& note : driverNotes) std::printf("driver note: %s\n", note.c_str());
     }
     if (!saveDocument.empty() && !host.SaveDocumentCopy(document, saveDocument))
         std::fprintf(stderr, "vdphost: cannot save the document to %s\n", saveDocument.c_str());
@@ -219,7 +238,8 @@ void PrintUsage() {
         "  --quiet               print only the summary\n"
         "  --save-document FILE  job: saves the job's document there after the job\n"
         "  --verbose             job: lists the requests the merge plug-in received and\n"
-        "                        the job events (1223) it was told\n"
+        "                        the job events (1223) it was told, and the driver's\n"
+        "                        notes (step completions it did not act on)\n"
         "  --help                this text\n"
         "job: opens the job's document, hands the job to the merge plug-in and runs the\n"
         "  idle loop (on a virtual clock) until the output driver is idle again; prints\n"
@@ -289,13 +309,20 @@ int main(int argc, char** argv) {
         // The idle waits of a job cost no real time.
         options.virtualClock = true;
         gJobMode = true;
+        // What the driver notes for the trace (answers it did not act on) is
+        // shown with the requests.
+        std::vector<std::string> driverNotes;
+        if (verbose)
+            options.onTrace = [&](const host::TraceRecord& record) {
+                if (record.category == "driver") driverNotes.push_back(record.text);
+            };
         host::Host host(options);
         gHost = &host;
         std::signal(SIGINT, OnSignal);
         std::signal(SIGTERM, OnSignal);
         host.LoadPlugIns();
         host.Startup();
-        const int code = RunJob(host, jobFile, saveDocument, quiet, verbose);
+        const int code = RunJob(host, jobFile, saveDocument, quiet, verbose, driverNotes);
         host.Shutdown();
         for (const std::string& p : host.Audit()) std::printf("reference audit: %s\n", p.c_str());
         gHost = nullptr;

@@ -129,7 +129,9 @@ bool ParseJobDescription(std::string_view text, const std::string& baseFolder, J
             !Get(*test, "failRecord", job.failRecord, error) || !Get(*test, "versionMajor", major, error) ||
             !Get(*test, "versionMinor", minor, error) || !Get(*test, "forceLongNames", job.forceLongNames, error) ||
             !Get(*test, "completeInsideCall", job.completeInsideCall, error) ||
-            !Get(*test, "statusCountsUnanswered", job.statusCountsUnanswered, error))
+            !Get(*test, "statusCountsUnanswered", job.statusCountsUnanswered, error) ||
+            !Get(*test, "failMerge", job.failMerge, error) ||
+            !Get(*test, "unknownPageSetCount", job.unknownPageSetCount, error))
             return false;
         job.versionMajor = static_cast<uint32_t>(major);
         job.versionMinor = static_cast<uint32_t>(minor);

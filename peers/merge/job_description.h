@@ -60,6 +60,8 @@ struct JobDescription {
     bool forceLongNames = false;      // 538 does not keep composed names within 128 characters
     bool completeInsideCall = false;  // 402 from inside the awaited request
     bool statusCountsUnanswered = false;  // 1253 comes back undelivered
+    bool failMerge = false;           // 504 merges its batch, then answers 1 (a failed merge)
+    bool unknownPageSetCount = false; // 306 gives 0 page sets for the job (the count is not known)
 };
 
 // Reads and checks a job file; false with the reason in `error`.

@@ -130,7 +130,7 @@ void MergeRecords(MergeSession& s, ParameterBlock& block) {
     s.engine.ForgetBatch();
     const int32_t merged = s.engine.Merge(s.source, s.job, current, wanted);
     Put<int32_t>(block, 592, merged);
-    Answer(block, merged == wanted ? 0 : 1);
+    Answer(block, merged == wanted && !s.job.failMerge ? 0 : 1);
 }
 
 // 530 and 531 open the document, which the host already holds open.

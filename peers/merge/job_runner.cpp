@@ -81,7 +81,7 @@ int32_t StartJob(MergeSession& session, const host::UIDRef& document, std::strin
     fields.recordsPerPageSet = job.recordsPerPageSet;
     fields.mergeMode = job.mergeMode;
     fields.recordCap = job.lastRecord;
-    fields.totalPageSets = (records + job.recordsPerPageSet - 1) / job.recordsPerPageSet;
+    fields.totalPageSets = job.unknownPageSetCount ? 0 : (records + job.recordsPerPageSet - 1) / job.recordsPerPageSet;
     fields.automated = 1;
     fields.statusFile = job.statusFile.empty() ? nullptr : &session.statusFile;
     fields.statusFileInterval = job.statusFileInterval;

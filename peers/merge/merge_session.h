@@ -2,6 +2,7 @@
 // received, its scratch work folder and the completions it still owes.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -36,7 +37,7 @@ struct MergeSession {
     kvn::CompletionDelivery delivery = kvn::CompletionDelivery::kAfterReturn;
     std::map<int32_t, kvn::CompletionAnswer> answers;
 
-    // What arrived
+    // What arrived (the latest kReceivedKept requests at least)
     std::vector<kvn::ReceivedRequest> received;
     int32_t versionChecks = 0;
     std::vector<kvn::DriverRegistration> registrations;
@@ -66,6 +67,10 @@ struct MergeSession {
     std::string workFolderKeeper;  // where 1252 copies the work folder's files; empty: nowhere
     std::vector<std::pair<int32_t, int32_t>> announcedRanges;  // 576
 };
+
+// Requests kept for Received(): enough for every test's whole job, few enough
+// that a job of a million records does not grow with them.
+inline constexpr size_t kReceivedKept = 10'000;
 
 // The state of the running host; a new host gets a fresh state.
 MergeSession& Session();

@@ -11,66 +11,177 @@ int32_t RecordSource::FieldIndex(std::string_view name) const {
     return -1;
 }
 
+namespace {
+
+// Splits CSV text into rows, a piece at a time, so that a file can be read
+// in chunks: each complete row goes to `emit` with the byte offset where it
+// began. Rows without any data (blank lines) are skipped.
+class CsvRowSplitter {
+public:
+    explicit CsvRowSplitter(uint64_t startOffset) : offset_(startOffset) {}
+
+    // `emit(row, startOffset)` returns false to stop; Feed then returns false.
+    template <class Emit>
+    bool Feed(std::string_view piece, Emit&& emit) {
+        for (const char c : piece) {
+            const uint64_t at = offset_++;
+            if (afterCr_) {
+                afterCr_ = false;
+                if (c == '\n') continue;
+            }
+            if (quoteInQuotes_) {
+                quoteInQuotes_ = false;
+                if (c == '"') {
+                    field_ += '"';
+                    continue;
+                }
+                quoted_ = false;  // the quote closed the field; c is outside it
+            } else if (quoted_) {
+                if (c == '"')
+                    quoteInQuotes_ = true;
+                else
+                    field_ += c;
+                continue;
+            }
+            if (c == '\r' || c == '\n') {
+                afterCr_ = c == '\r';
+                if (rowHasData_ || !field_.empty()) {
+                    row_.push_back(std::move(field_));
+                    if (!EmitRow(emit)) return false;
+                }
+                field_.clear();
+                row_.clear();
+                rowHasData_ = false;
+                continue;
+            }
+            if (!rowHasData_ && field_.empty() && row_.empty()) rowStart_ = at;
+            if (c == '"') {
+                quoted_ = true;
+                rowHasData_ = true;
+            } else if (c == ',') {
+                row_.push_back(std::move(field_));
+                field_.clear();
+                rowHasData_ = true;
+            } else {
+                field_ += c;
+                rowHasData_ = true;
+            }
+        }
+        return true;
+    }
+
+    // The end of the text: false for a quoted field left open; else the last
+    // row (one without a line end) goes to `emit`.
+    template <class Emit>
+    bool Finish(Emit&& emit) {
+        if (quoteInQuotes_) quoted_ = false;
+        if (quoted_) return false;
+        if (rowHasData_ || !field_.empty()) {
+            row_.push_back(std::move(field_));
+            EmitRow(emit);
+        }
+        return true;
+    }
+
+private:
+    template <class Emit>
+    bool EmitRow(Emit& emit) {
+        CsvRow row;
+        row.swap(row_);
+        return emit(std::move(row), rowStart_);
+    }
+
+    uint64_t offset_;
+    uint64_t rowStart_ = 0;
+    CsvRow row_;
+    std::string field_;
+    bool quoted_ = false;
+    bool quoteInQuotes_ = false;  // a quote inside quotes: closing, or the first of two
+    bool afterCr_ = false;
+    bool rowHasData_ = false;
+};
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+// Bytes read from the file at a time.
+constexpr size_t kChunkBytes = 64 * 1024;
+constexpr const char* kOpenQuoteError = "a quoted field is not closed";
+constexpr const char* kNoHeaderError = "no header row";
+
+// Feeds the file from `offset` to the splitter until `emit` stops it or the
+// file ends; false when the file cannot be read or a quote stays open.
+template <class Emit>
+bool SplitFile(const std::string& path, uint64_t offset, Emit&& emit, std::string& error) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = "cannot read " + path;
+        return false;
+    }
+    in.seekg(static_cast<std::streamoff>(offset));
+    CsvRowSplitter splitter(offset);
+    std::string chunk(kChunkBytes, '\0');
+    while (in) {
+        in.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+        const auto got = static_cast<size_t>(in.gcount());
+        if (got == 0) break;
+        if (!splitter.Feed(std::string_view(chunk.data(), got), emit)) return true;
+    }
+    if (!splitter.Finish(emit)) {
+        error = kOpenQuoteError;
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+const CsvRow* RecordSource::Row(int32_t number) const {
+    if (number < 1 || number > Count()) return nullptr;
+    if (path.empty()) return &records[static_cast<size_t>(number - 1)];
+    const int32_t first = (number - 1) / kWindowRecords * kWindowRecords + 1;
+    if (windowFirst != first) {
+        window.clear();
+        windowFirst = 0;
+        const size_t index = static_cast<size_t>((first - 1) / kWindowRecords);
+        if (index >= windowStarts.size()) return nullptr;
+        std::string error;
+        SplitFile(
+            path, windowStarts[index],
+            [&](CsvRow row, uint64_t) {
+                window.push_back(std::move(row));
+                return window.size() < static_cast<size_t>(kWindowRecords);
+            },
+            error);
+        windowFirst = first;
+    }
+    const auto at = static_cast<size_t>(number - first);
+    return at < window.size() ? &window[at] : nullptr;
+}
+
 std::string RecordSource::Value(int32_t number, std::string_view field) const {
     const int32_t column = FieldIndex(field);
-    if (column < 0 || number < 1 || number > Count()) return {};
-    const auto& row = records[static_cast<size_t>(number - 1)];
-    return static_cast<size_t>(column) < row.size() ? row[static_cast<size_t>(column)] : std::string{};
+    if (column < 0) return {};
+    const CsvRow* row = Row(number);
+    if (row == nullptr) return {};
+    return static_cast<size_t>(column) < row->size() ? (*row)[static_cast<size_t>(column)] : std::string{};
 }
 
 bool ParseRecordSource(std::string_view text, RecordSource& source, std::string& error) {
     source = RecordSource{};
     // A byte-order mark is not part of the first field's name.
-    if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
-    std::vector<std::vector<std::string>> rows;
-    std::vector<std::string> row;
-    std::string field;
-    bool quoted = false;
-    bool rowHasData = false;
-    for (size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (quoted) {
-            if (c == '"' && i + 1 < text.size() && text[i + 1] == '"') {
-                field += '"';
-                ++i;
-            } else if (c == '"') {
-                quoted = false;
-            } else {
-                field += c;
-            }
-            continue;
-        }
-        if (c == '"') {
-            quoted = true;
-            rowHasData = true;
-        } else if (c == ',') {
-            row.push_back(std::move(field));
-            field.clear();
-            rowHasData = true;
-        } else if (c == '\r' || c == '\n') {
-            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-            if (rowHasData || !field.empty()) {
-                row.push_back(std::move(field));
-                rows.push_back(std::move(row));
-            }
-            field.clear();
-            row.clear();
-            rowHasData = false;
-        } else {
-            field += c;
-            rowHasData = true;
-        }
-    }
-    if (quoted) {
-        error = "a quoted field is not closed";
+    if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark) text.remove_prefix(kByteOrderMark.size());
+    std::vector<CsvRow> rows;
+    CsvRowSplitter splitter(0);
+    const auto keep = [&](CsvRow row, uint64_t) {
+        rows.push_back(std::move(row));
+        return true;
+    };
+    splitter.Feed(text, keep);
+    if (!splitter.Finish(keep)) {
+        error = kOpenQuoteError;
         return false;
     }
-    if (rowHasData || !field.empty()) {
-        row.push_back(std::move(field));
-        rows.push_back(std::move(row));
-    }
     if (rows.empty()) {
-        error = "no header row";
+        error = kNoHeaderError;
         return false;
     }
     source.fields = std::move(rows.front());
@@ -91,8 +202,41 @@ bool ReadTextFile(const std::string& path, std::string& text, std::string& error
 }
 
 bool ReadRecordSource(const std::string& path, RecordSource& source, std::string& error) {
-    std::string text;
-    return ReadTextFile(path, text, error) && ParseRecordSource(text, source, error);
+    source = RecordSource{};
+    uint64_t start = 0;
+    {
+        std::ifstream in(path, std::ios::binary);
+        if (!in) {
+            error = "cannot read " + path;
+            return false;
+        }
+        char head[3] = {};
+        in.read(head, sizeof head);
+        if (std::string_view(head, static_cast<size_t>(in.gcount())) == kByteOrderMark) start = kByteOrderMark.size();
+    }
+    bool header = false;
+    int32_t records = 0;
+    const bool read = SplitFile(
+        path, start,
+        [&](CsvRow row, uint64_t rowStart) {
+            if (!header) {
+                source.fields = std::move(row);
+                header = true;
+                return true;
+            }
+            if (records % kWindowRecords == 0) source.windowStarts.push_back(rowStart);
+            ++records;
+            return true;
+        },
+        error);
+    if (!read) return false;
+    if (!header) {
+        error = kNoHeaderError;
+        return false;
+    }
+    source.path = path;
+    source.fileRecords = records;
+    return true;
 }
 
 std::string FillPlaceholders(std::string_view text, const RecordSource& source, int32_t record, int32_t& missing) {

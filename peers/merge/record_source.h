@@ -9,20 +9,43 @@
 
 namespace kvn_merge {
 
+using CsvRow = std::vector<std::string>;
+
 struct RecordSource {
-    std::vector<std::string> fields;               // header row
-    std::vector<std::vector<std::string>> records;  // record 1 is records[0]
+    std::vector<std::string> fields;  // header row
+    // Records of a source parsed from text, record 1 first. A source read
+    // from a file keeps none: it reads each window of records from the file
+    // when asked, so a job's memory does not grow with its data.
+    std::vector<CsvRow> records;
 
     // The field's column, -1 when the header lacks it.
     int32_t FieldIndex(std::string_view name) const;
     // The value of `field` in record `number` (1-based); empty outside the source.
     std::string Value(int32_t number, std::string_view field) const;
-    int32_t Count() const { return static_cast<int32_t>(records.size()); }
+    int32_t Count() const { return path.empty() ? static_cast<int32_t>(records.size()) : fileRecords; }
+
+    // --- A source read from a file ---------------------------------------------
+    std::string path;
+    int32_t fileRecords = 0;
+    // The byte offset of records 1, 1 + kWindowRecords, 1 + 2 * kWindowRecords, ...
+    std::vector<uint64_t> windowStarts;
+    // The window read last: its first record's number (0: none) and its rows.
+    mutable int32_t windowFirst = 0;
+    mutable std::vector<CsvRow> window;
+
+private:
+    const CsvRow* Row(int32_t number) const;
 };
+
+// Records read from the file at a time.
+inline constexpr int32_t kWindowRecords = 256;
 
 // Parses CSV text; false with the reason in `error` (an unclosed quote, a
 // missing header).
 bool ParseRecordSource(std::string_view text, RecordSource& source, std::string& error);
+// Reads the file's header and counts its records; the records themselves are
+// read when asked for. The same failures as ParseRecordSource, and "cannot
+// read <path>".
 bool ReadRecordSource(const std::string& path, RecordSource& source, std::string& error);
 // The whole file as bytes; false with "cannot read <path>" in `error`.
 bool ReadTextFile(const std::string& path, std::string& text, std::string& error);

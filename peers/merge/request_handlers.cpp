@@ -144,6 +144,11 @@ void Record(MergeSession& session, const ParameterBlock& block) {
         std::memcpy(request.bytes, block.params->bytes, sizeof request.bytes);
         std::memcpy(request.longs, block.params->longs, sizeof request.longs);
     }
+    // A long job sends requests for every record: the latest are kept, and
+    // the older half goes at once so that keeping costs nothing per request.
+    if (session.received.size() >= 2 * kReceivedKept)
+        session.received.erase(session.received.begin(),
+                               session.received.end() - static_cast<std::ptrdiff_t>(kReceivedKept));
     session.received.push_back(request);
 }
 

@@ -88,6 +88,9 @@ struct OPICase {
     std::array<int32_t, 3> pdf;
 };
 
+// Failing cases and ctest's test list show the case in words, not as its bytes.
+void PrintTo(const OPICase& c, std::ostream* os) { *os << "OPI setting " << c.vpsElementOpi; }
+
 class OPITest : public ExportSettingsTest, public ::testing::WithParamInterface<OPICase> {};
 
 TEST_P(OPITest, FlagsFollowTheOPISetting) {
@@ -108,6 +111,9 @@ TEST_P(OPITest, FlagsFollowTheOPISetting) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, OPITest,
                          ::testing::Values(OPICase{1, {47, 49, 26}, {2, 2, 2}}, OPICase{2, {47, 48, 25}, {2, 1, 1}},
-                                           OPICase{3, {46, 48, 25}, {1, 1, 1}}));
+                                           OPICase{3, {46, 48, 25}, {1, 1, 1}}),
+                         [](const ::testing::TestParamInfo<OPICase>& info) {
+                             return "Opi" + std::to_string(info.param.vpsElementOpi);
+                         });
 
 }  // namespace

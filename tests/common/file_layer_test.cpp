@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -300,6 +301,42 @@ TEST_F(FileLayerTest, DeleteReportsAMissingFileAsOsError2) {
     EXPECT_EQ(FileDelete(Path("folder").c_str(), &osError), kFileDeleteFailed);
     EXPECT_EQ(osError, EISDIR);
     EXPECT_TRUE(fs::exists(Path("folder")));
+}
+
+// As on the desktop platform, a file's own read-only mark protects it even
+// where the folder allows deleting (and even for a process run as root).
+TEST_F(FileLayerTest, DeleteRefusesAReadOnlyFile) {
+    const std::string path = Path("protected");
+    WriteAll(path, "keep");
+    fs::permissions(path, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
+    int16_t osError = 0;
+    EXPECT_EQ(FileDelete(path.c_str(), &osError), kFileDeleteFailed);
+    EXPECT_EQ(osError, EACCES);
+    EXPECT_EQ(ReadAll(path), "keep");
+
+    // A link is judged as an entry of its own: it goes, its target stays.
+    const std::string link = Path("link");
+    fs::create_symlink(path, link);
+    EXPECT_EQ(FileDelete(link.c_str(), &osError), kFileOk);
+    EXPECT_FALSE(fs::is_symlink(fs::symlink_status(link)));
+    EXPECT_EQ(ReadAll(path), "keep");
+}
+
+// A print service or RIP under another account reads what the driver writes:
+// only the umask narrows a new file's permissions.
+TEST_F(FileLayerTest, CreateLeavesPermissionsToTheUmask) {
+    const mode_t saved = ::umask(022);
+    int16_t osError = 0;
+    EXPECT_EQ(FileCreate(Path("shared.vps").c_str(), kTextFileCreator, kTextFileType, &osError, kFileOk), kFileOk);
+    ::umask(0);
+    EXPECT_EQ(FileCreate(Path("open.vps").c_str(), kTextFileCreator, kTextFileType, &osError, kFileOk), kFileOk);
+    ::umask(saved);
+    EXPECT_EQ(fs::status(Path("shared.vps")).permissions(),
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
+    EXPECT_EQ(fs::status(Path("open.vps")).permissions(),
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::group_write |
+                  fs::perms::others_read | fs::perms::others_write);
 }
 
 // The runtime may hand out descriptor 0; closing must not skip it.

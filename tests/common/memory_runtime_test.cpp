@@ -184,6 +184,16 @@ TEST_F(MemoryRuntimeTest, HandleHelpersBuildTheExpectedBytes) {
     EXPECT_EQ(LastMemError(), kNoErr);
 }
 
+// The resize frees the block the source points into; the bytes must still be
+// the ones the caller pointed at.
+TEST_F(MemoryRuntimeTest, AppendBytesFromTheHandleItselfCopiesTheOldBytes) {
+    HandleOwner handle = HandleHolding("head-tail");
+    EXPECT_EQ(AppendBytesToHandle(static_cast<const char*>(*handle.get()) + 5, handle.get(), 4), kNoErr);
+    EXPECT_EQ(HandleBytes(handle.get()), "head-tailtail");
+    EXPECT_EQ(AppendBytesToHandle(*handle.get(), handle.get(), 13), kNoErr);
+    EXPECT_EQ(HandleBytes(handle.get()), "head-tailtailhead-tailtail");
+}
+
 struct CodeCase {
     const char* name;
     std::function<int16_t(MemHandle existing)> operation;
@@ -226,6 +236,9 @@ struct OutOfMemoryCase {
     int32_t failingAttempt;
     std::function<int16_t(MemHandle existing, MemHandle other)> operation;
 };
+
+// Failing cases and ctest's test list show the case in words, not as its bytes.
+void PrintTo(const OutOfMemoryCase& c, std::ostream* os) { *os << c.name; }
 
 class MemoryRuntimeOutOfMemoryTest : public MemoryRuntimeTest,
                                      public ::testing::WithParamInterface<OutOfMemoryCase> {};
@@ -292,6 +305,8 @@ struct BufferCase {
     std::vector<uint32_t> appends;
     std::vector<int32_t> blockSizes;  // after each append
 };
+
+void PrintTo(const BufferCase& c, std::ostream* os) { *os << c.name; }
 
 class HandleBufferGrowthTest : public MemoryRuntimeTest, public ::testing::WithParamInterface<BufferCase> {};
 
@@ -388,6 +403,8 @@ struct FindCase {
     bool found;
 };
 
+void PrintTo(const FindCase& c, std::ostream* os) { *os << c.name; }
+
 class FindBytesTest : public ::testing::TestWithParam<FindCase> {};
 
 TEST_P(FindBytesTest, FindsThePatternAnywhere) {
@@ -419,6 +436,8 @@ struct CompareCase {
     const char* b;
     int16_t expected;
 };
+
+void PrintTo(const CompareCase& c, std::ostream* os) { *os << c.name; }
 
 class CompareBytesTest : public ::testing::TestWithParam<CompareCase> {};
 
@@ -490,6 +509,10 @@ TEST_F(MemoryRuntimeTest, EveryOperationReleasesTheService) {
 // Without a host, before the session exists, or without the service: nothing
 // is allocated, sizes are 0 and frees do nothing.
 enum class Missing { kHost, kSession, kService };
+
+void PrintTo(Missing missing, std::ostream* os) {
+    *os << (missing == Missing::kHost ? "no host" : missing == Missing::kSession ? "no session" : "no memory service");
+}
 
 class MemoryRuntimeWithoutServiceTest : public ::testing::TestWithParam<Missing> {
 protected:

@@ -110,6 +110,9 @@ struct Position {
     int32_t inSpread;
 };
 
+// Failing cases and ctest's test list show the case in words, not as its bytes.
+void PrintTo(const Position& c, std::ostream* os) { *os << "page " << c.page; }
+
 class FindItemPositionTest : public ::testing::TestWithParam<Position> {};
 
 TEST_P(FindItemPositionTest, LocatesAPageAmongTheSpreads) {
@@ -128,7 +131,11 @@ TEST_P(FindItemPositionTest, LocatesAPageAmongTheSpreads) {
 INSTANTIATE_TEST_SUITE_P(Cases, FindItemPositionTest,
                          ::testing::Values(Position{0, true, 0, 0}, Position{1, true, 0, 1}, Position{2, true, 1, 0},
                                            // Past the last page: no spread, and the page output untouched.
-                                           Position{3, false, -1, 77}, Position{-1, false, -1, 77}));
+                                           Position{3, false, -1, 77}, Position{-1, false, -1, 77}),
+                         [](const ::testing::TestParamInfo<Position>& info) {
+                             const int32_t page = info.param.page;
+                             return page < 0 ? "PageMinus" + std::to_string(-page) : "Page" + std::to_string(page);
+                         });
 
 TEST(FindItemPositionLetterTest, TheFirstPageOfTheSecondSingleSpreadIsSpreadOnePageZero) {
     doctest::DocumentClassesPlugIn plugIn;

@@ -243,6 +243,15 @@ TEST_F(PathBlockTest, WritableFolderProbe) {
     EXPECT_EQ(osError, EISDIR);
     fs::remove_all(probe);
 
+    // A site's read-only probe file is kept, and the folder counts as not writable.
+    std::ofstream(probe) << "protected";
+    fs::permissions(probe, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
+    EXPECT_FALSE(IsFolderWritable(folder_.path().c_str(), &osError));
+    EXPECT_EQ(osError, EACCES);
+    EXPECT_TRUE(fs::exists(probe));
+    fs::remove(probe);
+
     control_->FailAllocation(1);
     EXPECT_FALSE(IsFolderWritable(folder_.path().c_str(), &osError));
     EXPECT_EQ(osError, -1);

@@ -139,7 +139,7 @@ TEST_F(CommandSequenceTest, AnInnerSequenceHandsItsChangesToTheOuterOne) {
     host::ICommandSequence* outer = host::CmdUtils::BeginAbortableCmdSeq();
     ASSERT_EQ(Run(host::kDeleteCmdBoss, {UID{50}}), 0);
     const std::string afterFirst = Text();
-    host::ICommandSequence* inner = host::CmdUtils::BeginCommandSequence();
+    host::ICommandSequence* inner = host::CmdUtils::BeginAbortableCmdSeq();
     inner->SetName(host::PMString("0x11b800kPLNWptimizeSequenceStringKey", true));
     ASSERT_EQ(Run(host::kDeleteCmdBoss, {UID{53}}), 0);
     SetCounter(UID{74}, 9);
@@ -150,6 +150,70 @@ TEST_F(CommandSequenceTest, AnInnerSequenceHandsItsChangesToTheOuterOne) {
     host::CmdUtils::RollBackCommandSequence(outer);
     host::CmdUtils::EndCommandSequence(outer);
     EXPECT_EQ(Text(), before);
+}
+
+// Taking back a sequence that was not begun as abortable is a plug-in's
+// fault: it fails and the document keeps every change.
+TEST_F(CommandSequenceTest, RollingBackASequenceThatIsNotAbortableFails) {
+    const std::string before = Text();
+    host::ICommandSequence* sequence = host::CmdUtils::BeginCommandSequence();
+    ASSERT_NE(sequence, nullptr);
+    EXPECT_FALSE(sequence->IsAbortable());
+    ChangeEverything();
+    const std::string changed = Text();
+    ASSERT_NE(changed, before);
+    EXPECT_NE(host::CmdUtils::RollBackCommandSequence(sequence), 0);
+    EXPECT_EQ(Text(), changed);
+    EXPECT_EQ(host::CmdUtils::EndCommandSequence(sequence), 0);
+    EXPECT_EQ(Text(), changed);
+}
+
+// A job merges and rolls back batch after batch: the bosses of the objects
+// each batch made must go with them, or memory grows with every record.
+TEST_F(CommandSequenceTest, RollingBackReleasesTheBossesOfTheObjectsItTookBack) {
+    std::vector<int32_t> live;
+    for (int32_t batch = 0; batch < 4; ++batch) {
+        host::ICommandSequence* sequence = host::CmdUtils::BeginAbortableCmdSeq();
+        ChangeEverything();
+        // Reach every object once, as the page pass does.
+        for (uint32_t uid = 1; uid < 1000; ++uid)
+            if (db_->IsValidUID(UID{uid})) InterfacePtr<host::IPMUnknown>(db_->Instantiate(UID{uid}, host::IID_IPMUNKNOWN));
+        ASSERT_EQ(host::CmdUtils::RollBackCommandSequence(sequence), 0);
+        ASSERT_EQ(host::CmdUtils::EndCommandSequence(sequence), 0);
+        live.push_back((*host_)->LiveBossCount());
+    }
+    EXPECT_EQ(live.back(), live.front()) << "flat in the number of batches";
+}
+
+// A deleted object's boss goes at once when nobody holds it, and once the
+// last holder lets go otherwise; a roll-back brings the object back with the
+// plug-in data it had.
+TEST_F(CommandSequenceTest, DeletingAnObjectReleasesItsBoss) {
+    SetCounter(UID{54}, 3);
+    const int32_t withFrame = (*host_)->LiveBossCount();
+    host::ICommandSequence* sequence = host::CmdUtils::BeginAbortableCmdSeq();
+    ASSERT_EQ(Run(host::kDeleteCmdBoss, {UID{54}}), 0);
+    EXPECT_EQ((*host_)->LiveBossCount(), withFrame - 1);
+    ASSERT_EQ(host::CmdUtils::RollBackCommandSequence(sequence), 0);
+    host::CmdUtils::EndCommandSequence(sequence);
+    EXPECT_EQ(InterfacePtr<ICounter>(host::UIDRef(db_, UID{54}), IID_ICOUNTER)->Get(), 3);
+
+    // Changed inside the sequence, then deleted: the roll-back brings back
+    // the data as it was before the change.
+    sequence = host::CmdUtils::BeginAbortableCmdSeq();
+    SetCounter(UID{54}, 8);
+    ASSERT_EQ(Run(host::kDeleteCmdBoss, {UID{54}}), 0);
+    ASSERT_EQ(host::CmdUtils::RollBackCommandSequence(sequence), 0);
+    host::CmdUtils::EndCommandSequence(sequence);
+    EXPECT_EQ(InterfacePtr<ICounter>(host::UIDRef(db_, UID{54}), IID_ICOUNTER)->Get(), 3);
+
+    InterfacePtr<ICounter> held(host::UIDRef(db_, UID{54}), IID_ICOUNTER);
+    const int32_t holding = (*host_)->LiveBossCount();
+    ASSERT_EQ(Run(host::kDeleteCmdBoss, {UID{54}}), 0);
+    EXPECT_EQ((*host_)->LiveBossCount(), holding) << "a held boss stays";
+    held.reset();
+    ASSERT_EQ(Run(host::kDeleteCmdBoss, {UID{53}}), 0);
+    EXPECT_LE((*host_)->LiveBossCount(), holding - 1) << "and goes once it is free";
 }
 
 TEST_F(CommandSequenceTest, AFailingCommandLeavesNothingBehind) {

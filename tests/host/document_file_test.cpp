@@ -43,7 +43,11 @@ TEST_P(ExampleFileTest, OpensAndWritesBackTheSameText) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Examples, ExampleFileTest, ::testing::Values("postcard.json", "letter.json"));
+INSTANTIATE_TEST_SUITE_P(Examples, ExampleFileTest, ::testing::Values("postcard.json", "letter.json"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             const std::string file = info.param;
+                             return file.substr(0, file.find('.'));
+                         });
 
 TEST(DocumentFileTest, ObjectsWithoutIdsAreNumberedAfterTheHighestId) {
     doctest::DocumentHostTest t;
@@ -77,6 +81,9 @@ struct BadFile {
     std::string text;
     const char* reason;
 };
+
+// Failing cases and ctest's test list show the case in words, not as its bytes.
+void PrintTo(const BadFile& c, std::ostream* os) { *os << c.name; }
 
 class BadFileTest : public ::testing::TestWithParam<BadFile> {};
 

@@ -80,6 +80,9 @@ struct PagePlacement {
     int page;  // position on the spread, -1: on no page
 };
 
+// Failing cases and ctest's test list show the case in words, not as its bytes.
+void PrintTo(const PagePlacement& c, std::ostream* os) { *os << c.name; }
+
 class PagePlacementTest : public ::testing::TestWithParam<PagePlacement> {};
 
 TEST_P(PagePlacementTest, AnItemIsOnExactlyOnePageOrNone) {

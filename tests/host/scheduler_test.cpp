@@ -1,6 +1,7 @@
 // Idle tasks and one-shot timers on the virtual clock.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "host/idle_task.h"
@@ -142,12 +143,99 @@ TEST_F(TimerTest, ReleasingTheTimerInsideItsOwnCallbackIsSafe) {
     EXPECT_TRUE(Host().Audit().empty());
 }
 
-TEST_F(TimerTest, ReleasingAnArmedTimerDropsItsCall) {
+// Dropping the call keeps the host safe; the audit still names the fault.
+TEST_F(TimerTest, ReleasingAnArmedTimerDropsItsCallAndIsAudited) {
     gTimer.timer->Arm(OnTimer, 5, nullptr);
     gTimer.timer->Release();
     gTimer.timer = nullptr;
     Host().RunIdle(20);
     EXPECT_TRUE(gTimer.at.empty());
+    host_->Shutdown();
+    const std::vector<std::string> audit = Host().Audit();
+    ASSERT_EQ(audit.size(), 1u);
+    EXPECT_EQ(audit[0], "1 timer(s) released while armed, never cancelled");
+}
+
+TEST_F(TimerTest, ReleasingACancelledOrFiredTimerIsNoFinding) {
+    gTimer.timer->Arm(OnTimer, 5, nullptr);
+    Host().RunIdle(20);
+    host::ITimer* cancelled = host::CreateObjectAs<host::ITimer>(host::kTimerBoss, host::IID_ITIMER);
+    ASSERT_NE(cancelled, nullptr);
+    cancelled->Arm(OnTimer, 5, nullptr);
+    cancelled->Cancel();
+    cancelled->Release();
+    gTimer.timer->Release();
+    gTimer.timer = nullptr;
+    host_->Shutdown();
+    EXPECT_TRUE(Host().Audit().empty());
+}
+
+// With work charged to every callback, where a timer is re-armed shows in
+// its ticks: before the work it ticks one interval after the last tick
+// began, after the work one interval after the work ended.
+struct ChargedLog {
+    std::vector<uint64_t> at;
+    host::ITimer* timer = nullptr;
+    bool armFirst = false;
+    int32_t ticksLeft = 0;
+};
+ChargedLog gCharged;
+
+int32_t OnChargedTimer(void*) {
+    if (gCharged.armFirst && gCharged.ticksLeft-- > 0) gCharged.timer->Arm(OnChargedTimer, 100, nullptr);
+    // The work: here it reads the clock, as a plug-in's log or post does.
+    gCharged.at.push_back(host::Host::Current()->NowMs());
+    if (!gCharged.armFirst && gCharged.ticksLeft-- > 0) gCharged.timer->Arm(OnChargedTimer, 100, nullptr);
+    return 0;
+}
+
+class ChargedWorkTest : public ::testing::TestWithParam<bool> {};
+
+TEST_P(ChargedWorkTest, ShowsWhereTheTimerWasReArmed) {
+    vdptest::TestHost host(vdptest::TestHostOptions{.callbackWorkMs = 30});
+    gCharged = ChargedLog{};
+    gCharged.armFirst = GetParam();
+    gCharged.ticksLeft = 2;
+    gCharged.timer = host::CreateObjectAs<host::ITimer>(host::kTimerBoss, host::IID_ITIMER);
+    ASSERT_NE(gCharged.timer, nullptr);
+    gCharged.timer->Arm(OnChargedTimer, 100, nullptr);
+    host->RunIdle(1000);
+    // Each entry is when the tick's work ended (its read of the clock).
+    EXPECT_EQ(gCharged.at, GetParam() ? (std::vector<uint64_t>{130, 230, 330}) : (std::vector<uint64_t>{130, 260, 390}));
+    gCharged.timer->Release();
+}
+
+INSTANTIATE_TEST_SUITE_P(ReArmed, ChargedWorkTest, ::testing::Bool(), [](const ::testing::TestParamInfo<bool>& info) {
+    return std::string(info.param ? "BeforeTheWork" : "AfterTheWork");
+});
+
+TEST_F(SchedulerTest, AnIdleRunIsChargedItsWorkBeforeItsDelayCounts) {
+    host_.reset();
+    host_ = std::make_unique<vdptest::TestHost>(
+        vdptest::TestHostOptions{.inProcessPlugIns = {&plugIn_}, .callbackWorkMs = 30});
+    gRuns.delays = {50};
+    Task()->InstallTask(0);
+    Host().RunIdle(200);
+    // The task reads the clock once its 30 ms of work are done; the next run
+    // starts 50 ms after that.
+    EXPECT_EQ(gRuns.at, (std::vector<uint64_t>{30, 110, 190}));
+    Task()->UninstallTask();
+}
+
+// A long job traces every routed message: the host keeps the latest records
+// only, while its listener still sees each one.
+TEST(HostTraceTest, KeepsTheLatestRecordsAndPassesEveryOneOn) {
+    int32_t seen = 0;
+    host::HostOptions options;
+    options.virtualClock = true;
+    options.onTrace = [&](const host::TraceRecord&) { ++seen; };
+    host::Host host(options);
+    const int32_t before = seen;
+    for (int32_t i = 0; i < 25'000; ++i) host.AddTrace("route", std::to_string(i));
+    EXPECT_EQ(seen - before, 25'000);
+    EXPECT_GE(host.Trace().size(), 10'000u);
+    EXPECT_LT(host.Trace().size(), 20'000u);
+    EXPECT_EQ(host.Trace().back().text, "24999");
 }
 
 }  // namespace

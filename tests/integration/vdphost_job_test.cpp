@@ -76,6 +76,9 @@ TEST_F(VdphostJobTest, ANormalJobEndsWithItsReportAndExitCode0) {
     EXPECT_EQ(run.output.find("Document was skipped."), std::string::npos);
     EXPECT_NE(run.output.find("progress: 100%"), std::string::npos) << "plain progress lines off a terminal";
     EXPECT_EQ(run.output.find("reference audit"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find('\r'), std::string::npos) << "the report's lines end with line feeds";
+    // 573 is never waited for: its completion is noted, not acted on.
+    EXPECT_NE(run.output.find("driver note: step completion 573 changes nothing"), std::string::npos) << run.output;
     // The roll-back after every batch leaves the document with its template page only.
     std::ifstream saved(folder_ / "after.json");
     std::stringstream text;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <climits>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -120,5 +121,51 @@ TEST_F(VesprenPrefsTest, AForeignFileIsReplacedAfterOneWarning) {
         EXPECT_TRUE(third.Warnings().empty());
     }
 }
+
+// A file with the right header but values the options can never set (they
+// would overflow the job's arithmetic or run past a path field) is refused
+// like a foreign one: one warning, the defaults, and a file the next start takes.
+struct UnusableValue {
+    const char* name;
+    size_t offset;
+    int32_t value;
+    size_t words = 1;  // the value written this many times, one after another
+};
+
+void PrintTo(const UnusableValue& c, std::ostream* os) { *os << c.name; }
+
+class UnusableValueTest : public VesprenPrefsTest, public ::testing::WithParamInterface<UnusableValue> {};
+
+constexpr size_t kVpsBlock = 304'712;
+
+TEST_P(UnusableValueTest, IsRefusedAtReading) {
+    fs::create_directories(Config());
+    { Session first(app_.path(), roaming_.path()); }
+    const Bytes defaults = ReadFile(File());
+    Bytes crafted = defaults;
+    for (size_t word = 0; word < GetParam().words; ++word)
+        std::memcpy(crafted.data() + GetParam().offset + 4 * word, &GetParam().value, 4);
+    std::ofstream(File(), std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(crafted.data()), static_cast<std::streamsize>(crafted.size()));
+    {
+        Session second(app_.path(), roaming_.path());
+        EXPECT_EQ(second.Warnings(), std::vector<std::string>{kForeignWarning});
+    }
+    EXPECT_EQ(ReadFile(File()), defaults);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fields, UnusableValueTest,
+    ::testing::Values(UnusableValue{"OptimiserModeMinimum", kVpsBlock + 0xb38, INT32_MIN},
+                      UnusableValue{"OptimiserModeZero", kVpsBlock + 0xb38, 0},
+                      UnusableValue{"OptimiserModeFour", kVpsBlock + 0xb38, 4},
+                      UnusableValue{"BleedMaximum", kVpsBlock + 0x410, INT32_MAX},
+                      UnusableValue{"NegativeBleed", kVpsBlock + 0x410, -1},
+                      UnusableValue{"NegativePaperWidth", kVpsBlock + 0x208, -65536},
+                      UnusableValue{"PageSetModeZero", 0x34, 0}, UnusableValue{"PageSetModeSix", 0x34, 6},
+                      UnusableValue{"NegativePageSetCount", 0x38, -5},
+                      // A destination folder of 1,024 letters: no terminator in its field.
+                      UnusableValue{"UnterminatedDestinationFolder", kVpsBlock + 0xe48, 0x41414141, 256}),
+    [](const ::testing::TestParamInfo<UnusableValue>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -31,6 +31,9 @@ struct Case {
     std::string text;
 };
 
+// Failing cases and ctest's test list show the case in words, not as its bytes.
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
 class VesprenRegistrationTest : public ::testing::TestWithParam<Case> {};
 
 TEST_P(VesprenRegistrationTest, OneAttemptPerRun) {

@@ -164,6 +164,9 @@ struct FaultCase {
     const char* outcomes;
 };
 
+// Failing cases and ctest's test list show the case in words, not as its bytes.
+void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
+
 class MemoryServiceFaultTest : public MemoryServiceTest, public ::testing::WithParamInterface<FaultCase> {};
 
 TEST_P(MemoryServiceFaultTest, FailsExactlyTheNamedAttempts) {

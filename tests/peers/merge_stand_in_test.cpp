@@ -206,6 +206,9 @@ struct DeliveryCase {
     int32_t pendingAfterSend;
 };
 
+// Failing cases and ctest's test list show the case in words, not as its bytes.
+void PrintTo(const DeliveryCase& c, std::ostream* os) { *os << c.name; }
+
 class CompletionDeliveryTest : public MergeStandInTest, public ::testing::WithParamInterface<DeliveryCase> {};
 
 // Each awaited request gets exactly one completion, after the request

@@ -40,6 +40,9 @@ struct UrlCase {
     const char* expected;
 };
 
+// Failing cases and ctest's test list show the case in words, not as its bytes.
+void PrintTo(const UrlCase& c, std::ostream* os) { *os << "host \"" << c.host << "\", port \"" << c.port << "\", path \"" << c.path << "\""; }
+
 class BuildEngineUrlTest : public EnginePostTest, public ::testing::WithParamInterface<UrlCase> {};
 
 TEST_P(BuildEngineUrlTest, Forms) {
@@ -65,6 +68,8 @@ struct OverrideCase {
     bool verbose;
     bool secure;
 };
+
+void PrintTo(const OverrideCase& c, std::ostream* os) { *os << c.name; }
 
 class OverrideFileTest : public EnginePostTest, public ::testing::WithParamInterface<OverrideCase> {};
 

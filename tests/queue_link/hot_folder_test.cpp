@@ -251,6 +251,9 @@ struct BlockedCase {
     size_t processingEntries;  // "Processing file a.json" entries in the end
 };
 
+// Failing cases and ctest's test list show the case in words, not as its bytes.
+void PrintTo(const BlockedCase& c, std::ostream* os) { *os << c.name; }
+
 class BlockedJobTest : public HotFolderTest, public ::testing::WithParamInterface<BlockedCase> {};
 
 // The oldest file cannot be taken: the next one is, the same tick, and the
@@ -349,6 +352,8 @@ struct StartCase {
     const char* hotFolder;
     bool runs;
 };
+
+void PrintTo(const StartCase& c, std::ostream* os) { *os << c.name; }
 
 class WatcherStartTest : public HotFolderTest, public ::testing::WithParamInterface<StartCase> {};
 

@@ -112,6 +112,9 @@ struct ReadCase {
     std::function<void()> check;
 };
 
+// Failing cases and ctest's test list show the case in words, not as its bytes.
+void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.name; }
+
 class PrefsReadingRules : public PrefsXmlTest, public ::testing::WithParamInterface<ReadCase> {};
 
 TEST_P(PrefsReadingRules, FieldsFollowTheRules) {
@@ -219,6 +222,8 @@ struct RejectCase {
     const char* name;
     std::string content;
 };
+
+void PrintTo(const RejectCase& c, std::ostream* os) { *os << c.name; }
 
 class PrefsRejected : public PrefsXmlTest, public ::testing::WithParamInterface<RejectCase> {};
 

@@ -11,6 +11,7 @@ TestHost::TestHost(TestHostOptions options) {
     hostOptions.applicationFolder = app_.path();
     hostOptions.roamingFolder = roaming_.path();
     hostOptions.virtualClock = true;
+    hostOptions.callbackWorkMs = options.callbackWorkMs;
     hostOptions.withheldSessionInterfaces = options.withheldSessionInterfaces;
     hostOptions.withholdActionManager = options.withholdActionManager;
     hostOptions.withheldClasses = options.withheldClasses;

@@ -30,6 +30,7 @@ struct TestHostOptions {
     std::vector<std::pair<host::ClassID, host::PMIID>> withheldInterfaces;
     bool startup = true;                               // call Startup() in the constructor
     bool withholdActionManager = false;                // a host without menus
+    uint32_t callbackWorkMs = 0;                       // virtual work charged to each callback
 };
 
 class TestHost {

@@ -26,6 +26,9 @@ struct RegistrationCase {
     std::string text;  // empty: no message
 };
 
+// Failing cases and ctest's test list show the case in words, not as its bytes.
+void PrintTo(const RegistrationCase& c, std::ostream* os) { *os << c.name; }
+
 class DriverRegistrationTest : public DriverTest, public ::testing::WithParamInterface<RegistrationCase> {};
 
 TEST_P(DriverRegistrationTest, ChecksTheVersionThenAddsTheDriver) {

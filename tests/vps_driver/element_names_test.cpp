@@ -37,6 +37,9 @@ struct NameCase {
     std::string expected;
 };
 
+// Failing cases and ctest's test list show the case in words, not as its bytes.
+void PrintTo(const NameCase& c, std::ostream* os) { *os << c.name; }
+
 class ElementFileNameTest : public ::testing::TestWithParam<NameCase> {};
 
 TEST_P(ElementFileNameTest, Builds) {

@@ -9,6 +9,7 @@
 
 #include "common/module_messages.h"
 #include "driver_fixture.h"
+#include "support/temp_folder.h"
 #include "job/driver_job.h"
 #include "driver_run_state.h"
 #include "job/job_state_machine.h"
@@ -53,6 +54,25 @@ TEST_F(IdleTaskTest, EmptyingTheWorkFolderKeepsTheFolder) {
     EXPECT_TRUE(fs::is_empty(folder));
     Merge().SetWorkFolder("");
     EXPECT_EQ(vespren::EmptyWorkFolder(), -1) << "no folder named";
+}
+
+// Links inside the work folder lead out of it: they go as links, and what
+// they point at stays untouched.
+TEST_F(IdleTaskTest, EmptyingTheWorkFolderNeverFollowsALink) {
+    const vdptest::TempFolder root;
+    const fs::path folder = root / "work";
+    const fs::path outside = root / "outside";
+    fs::create_directories(folder);
+    fs::create_directories(outside);
+    std::ofstream(outside / "site.txt") << "site";
+    std::ofstream(root / "beside.txt") << "beside";
+    fs::create_directory_symlink(outside, folder / "to outside");
+    fs::create_directory_symlink("..", folder / "to parent");
+    Merge().SetWorkFolder(folder.string());
+    EXPECT_EQ(vespren::EmptyWorkFolder(), 0);
+    EXPECT_TRUE(fs::exists(outside / "site.txt"));
+    EXPECT_TRUE(fs::exists(root / "beside.txt"));
+    EXPECT_TRUE(fs::is_empty(folder)) << "the links themselves are gone";
 }
 
 TEST_F(IdleTaskTest, ANestedRunDoesNothingAndAsksFor50Ms) {

@@ -151,23 +151,29 @@ TEST_F(JobMessagesTest, RunNowRunsAPassNowAndLater) {
     vespren::RunFlags().idleRunning = 0;
 }
 
+// A 402 moves the job only when it completes the request the job waits for
+// in its state; any other completion (573's, a late or a second one) changes
+// nothing.
 struct CompletionCase {
     const char* name;
+    int32_t waiting;  // the state before; resume 11, setup pending, document closed (open for 532)
     int32_t event;
     int32_t error;
     uint8_t aborted;
-    // Before: state 10, resume 11, setup pending, document closed.
-    int32_t jobState;
+    int32_t jobState;  // after
     uint8_t setupPending;
     uint8_t documentOpen;
 };
 
+// Failing cases and ctest's test list show the case in words, not as its bytes.
+void PrintTo(const CompletionCase& c, std::ostream* os) { *os << c.name; }
+
 class StepCompletionTest : public JobMessagesTest, public ::testing::WithParamInterface<CompletionCase> {};
 
-TEST_P(StepCompletionTest, AppliesTheAnswerRule) {
+TEST_P(StepCompletionTest, AppliesTheAnswerRuleToTheAwaitedRequestOnly) {
     const CompletionCase& c = GetParam();
     vespren::DriverJob& job = Job();
-    job.jobState = 10;
+    job.jobState = c.waiting;
     job.resumeState = 11;
     job.setupPending = 1;
     job.documentOpen = c.event == 532 ? 1 : 0;
@@ -179,18 +185,30 @@ TEST_P(StepCompletionTest, AppliesTheAnswerRule) {
     EXPECT_EQ(job.jobState, c.jobState);
     EXPECT_EQ(job.setupPending, c.setupPending);
     EXPECT_EQ(job.documentOpen, c.documentOpen);
+    job.jobState = 0;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, StepCompletionTest,
-    ::testing::Values(CompletionCase{"Open", 530, 0, 0, 11, 0, 1}, CompletionCase{"OpenFails", 530, 5, 0, 43, 1, 0},
-                      CompletionCase{"Reopen", 531, 0, 0, 11, 1, 1}, CompletionCase{"Close", 532, 0, 0, 11, 1, 0},
-                      CompletionCase{"CloseFails", 532, -1, 0, 43, 1, 1}, CompletionCase{"Start", 533, 0, 1, 11, 1, 0},
-                      CompletionCase{"Finish", 534, 2, 0, 43, 1, 0}, CompletionCase{"Optimise", 571, 0, 0, 11, 1, 0},
-                      CompletionCase{"Fonts", 572, 0, 0, 11, 1, 0}, CompletionCase{"Prepare", 573, 9, 0, 43, 1, 0},
-                      CompletionCase{"Accepted", 570, 0, 0, 11, 1, 0}, CompletionCase{"Refused", 570, 3, 0, 0, 1, 0},
-                      CompletionCase{"Aborted", 570, 0, 1, 0, 1, 0}, CompletionCase{"Known", 504, 7, 0, 10, 1, 0},
-                      CompletionCase{"Unknown", 999, 7, 0, 10, 1, 0}),
+    ::testing::Values(
+        CompletionCase{"Open", 15, 530, 0, 0, 11, 0, 1}, CompletionCase{"OpenFails", 15, 530, 5, 0, 43, 1, 0},
+        CompletionCase{"Reopen", 30, 531, 0, 0, 11, 1, 1}, CompletionCase{"Close", 17, 532, 0, 0, 11, 1, 0},
+        CompletionCase{"CloseAtTheEnd", 38, 532, 0, 0, 11, 1, 0},
+        CompletionCase{"CloseFails", 17, 532, -1, 0, 43, 1, 1}, CompletionCase{"Start", 4, 533, 0, 1, 11, 1, 0},
+        CompletionCase{"Finish", 40, 534, 2, 0, 43, 1, 0}, CompletionCase{"Optimise", 12, 571, 0, 0, 11, 1, 0},
+        CompletionCase{"Fonts", 10, 572, 0, 0, 11, 1, 0}, CompletionCase{"Accepted", 1, 570, 0, 0, 11, 1, 0},
+        CompletionCase{"Refused", 1, 570, 3, 0, 0, 1, 0}, CompletionCase{"Aborted", 1, 570, 0, 1, 0, 1, 0},
+        // 573 is never waited for: neither its success nor its error moves the job.
+        CompletionCase{"PrepareWhileWaitingForFonts", 10, 573, 0, 0, 10, 1, 0},
+        CompletionCase{"PrepareFailsBeforeTheClose", 37, 573, 9, 0, 37, 1, 0},
+        CompletionCase{"PrepareWhileIdle", 0, 573, 0, 0, 0, 1, 0},
+        // Another request's answer, a late one and a second one.
+        CompletionCase{"OpenWhileWaitingForFonts", 10, 530, 0, 0, 10, 1, 0},
+        CompletionCase{"CloseBeforeItWasSent", 37, 532, 0, 0, 37, 1, 1},
+        CompletionCase{"FinishWhileReporting", 41, 534, 0, 0, 41, 1, 0},
+        CompletionCase{"AcceptanceWhileRunning", 15, 570, 3, 0, 15, 1, 0},
+        CompletionCase{"Known", 10, 504, 7, 0, 10, 1, 0}, CompletionCase{"Unknown", 10, 999, 7, 0, 10, 1, 0},
+        CompletionCase{"NoOpcodeWhileIdle", 0, 0, 7, 0, 0, 1, 0}),
     [](const ::testing::TestParamInfo<CompletionCase>& info) { return std::string(info.param.name); });
 
 TEST_F(JobMessagesTest, AnAbortedAcceptanceEndsTheJobWithoutAReport) {

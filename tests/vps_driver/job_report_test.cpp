@@ -143,7 +143,8 @@ TEST_P(FilesListTest, CapsAtSevenLinesFromTheEleventhName) {
     FreeHandle(list);
 }
 
-INSTANTIATE_TEST_SUITE_P(Counts, FilesListTest, ::testing::Values(1, 9, 10, 11, 12, 13, 25));
+INSTANTIATE_TEST_SUITE_P(Counts, FilesListTest, ::testing::Values(1, 9, 10, 11, 12, 13, 25),
+                         [](const ::testing::TestParamInfo<int>& info) { return "Names" + std::to_string(info.param); });
 
 TEST_F(JobReportTest, AListThatCannotGrowStaysAsItWas) {
     MemHandle list = AllocHandle(0);
@@ -196,6 +197,8 @@ TEST_F(ElapsedTimeTest, WordsAndParts) {
         {3601, false, "1 hours, 1 seconds"}, {0, false, ""}, {60, false, "1 minutes"},
         {61, true, "1 minute, 1 second"},    {7322, true, "2 hours, 2 minutes, 2 seconds"},
         {3600, true, "1 hour"},
+        // A clock that went back: never a negative span.
+        {-1'797'076'800, false, "0 seconds"}, {-1, true, "0 seconds"},
     };
     for (const auto& c : cases) {
         uint8_t out[kPStringFieldSize];

@@ -42,6 +42,9 @@ struct PaperCase {
     const char* height;
 };
 
+// Failing cases and ctest's test list show the case in words, not as its bytes.
+void PrintTo(const PaperCase& c, std::ostream* os) { *os << "paper selection " << c.selection << ", bleed " << c.bleedPoints; }
+
 class PaperSizeTest : public JobStartTest, public ::testing::WithParamInterface<PaperCase> {};
 
 TEST_P(PaperSizeTest, TakesTheDocumentsPageSize) {
@@ -63,7 +66,10 @@ TEST_P(PaperSizeTest, TakesTheDocumentsPageSize) {
 INSTANTIATE_TEST_SUITE_P(Selections, PaperSizeTest,
                          ::testing::Values(PaperCase{1, 9, "432 pts", "288 pts"},
                                            PaperCase{2, 9, "441 pts", "297 pts"},
-                                           PaperCase{18, 9, "100 pts", "50 pts"}));
+                                           PaperCase{18, 9, "100 pts", "50 pts"}),
+                         [](const ::testing::TestParamInfo<PaperCase>& info) {
+                             return "Selection" + std::to_string(info.param.selection);
+                         });
 
 TEST_F(JobStartTest, SubsetBecomesAllForMergeModesOneAndFour) {
     struct Case {

@@ -11,12 +11,14 @@
 #include <vector>
 
 #include "common/plugin_identity.h"
+#include "common/pstring.h"
 #include "job/driver_job.h"
 #include "host/host_ids.h"
 #include "job/job_batches.h"
 #include "job_run_fixture.h"
 #include "job/job_start.h"
 #include "job/job_state_machine.h"
+#include "kvn/merge_control.h"
 #include "kvn/module_interface.h"
 #include "support/fake_plugin.h"
 
@@ -134,6 +136,9 @@ struct BatchCase {
     int32_t jobFiles, restores, closes, opens;
 };
 
+// Failing cases and ctest's test list show the case in words, not as its bytes.
+void PrintTo(const BatchCase& c, std::ostream* os) { *os << c.name; }
+
 class BatchTest : public JobRunTest, public ::testing::WithParamInterface<BatchCase> {};
 
 TEST_P(BatchTest, EndsBatchesAndWritesJobFiles) {
@@ -191,7 +196,10 @@ struct InitFailure {
     const char* name;
     const char* more;
     bool errorAlert;  // the folder check shows a host alert
+    bool noWorkFolder = false;  // the merge plug-in names no work folder
 };
+
+void PrintTo(const InitFailure& c, std::ostream* os) { *os << c.name; }
 
 class InitFailureTest : public JobRunTest, public ::testing::WithParamInterface<InitFailure> {};
 
@@ -200,6 +208,7 @@ TEST_P(InitFailureTest, ReportsOnceWithoutStarting) {
     std::string description = more;
     const std::string jobFolder = folder_ / "jobs";
     if (description.find("%F") != std::string::npos) description.replace(description.find("%F"), 2, jobFolder);
+    if (GetParam().noWorkFolder) Merge().SetWorkFolder("");
     StartMergeJob(WriteJob(3, description));
     // The merge plug-in made the job folder; it goes before the driver's job
     // start looks at it.
@@ -233,8 +242,178 @@ INSTANTIATE_TEST_SUITE_P(
                     "\"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa\"}, "
                     "\"test\": {\"forceLongNames\": true}",
                     false},
-        InitFailure{"FolderNotWritable", ", \"options\": {\"jobFolder\": \"%F\"}", true}),
+        InitFailure{"FolderNotWritable", ", \"options\": {\"jobFolder\": \"%F\"}", true},
+        // Neither a job folder nor a work folder: the job must not fall back to
+        // the process's working directory.
+        InitFailure{"NoFolderAtAll", "", false, true}),
     [](const ::testing::TestParamInfo<InitFailure>& info) { return std::string(info.param.name); });
+
+// 573's completion is never waited for. Wherever it lands (after the pass
+// that sent it returned, or inside the call), the end of the job still closes
+// the document (532) before it finishes (534), and a failed merge's pages go.
+struct LateAnswerCase {
+    const char* name;
+    uint8_t downloadFonts;
+    uint8_t fontsPerMerge;
+    bool failMerge;
+    bool insideCall;
+};
+
+void PrintTo(const LateAnswerCase& c, std::ostream* os) { *os << c.name; }
+
+class LateAnswerTest : public JobRunTest, public ::testing::WithParamInterface<LateAnswerCase> {};
+
+TEST_P(LateAnswerTest, TheEndClosesTheDocumentBeforeItFinishes) {
+    const LateAnswerCase& c = GetParam();
+    vespren::Settings().vps.downloadFonts = c.downloadFonts;
+    vespren::Settings().vps.fontsPerMerge = c.fontsPerMerge;
+    std::string test = std::string(", \"test\": {\"failMerge\": ") + (c.failMerge ? "true" : "false") +
+                       ", \"completeInsideCall\": " + (c.insideCall ? "true" : "false") + "}";
+    StartMergeJob(WriteJob(3, test));
+    const std::string templateText = Host().DocumentText(document_);
+    RunUntilIdle();
+
+    const std::string road = Joined(ReceivedOpcodes());
+    EXPECT_EQ(CountOf(534), 1) << road;
+    EXPECT_NE(road.find("532 534 "), std::string::npos) << road;
+    EXPECT_EQ(Job().documentOpen, 0);
+    EXPECT_EQ(Job().mergeSequence, nullptr);
+    EXPECT_EQ(Host().DocumentText(document_), templateText) << "no merged pages stay";
+    EXPECT_EQ(Merge().JobEvents(), c.failMerge ? std::vector<int32_t>{1} : std::vector<int32_t>{}) << road;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Roads, LateAnswerTest,
+    ::testing::Values(LateAnswerCase{"FontsOnce", 1, 0, false, false}, LateAnswerCase{"FontsOff", 0, 0, false, false},
+                      LateAnswerCase{"FontsPerMerge", 1, 1, false, false},
+                      LateAnswerCase{"FailedMerge", 0, 0, true, false},
+                      LateAnswerCase{"FontsOnceInsideCall", 1, 0, false, true},
+                      LateAnswerCase{"FontsOffInsideCall", 0, 0, false, true},
+                      LateAnswerCase{"FailedMergeInsideCall", 0, 0, true, true}),
+    [](const ::testing::TestParamInfo<LateAnswerCase>& info) { return std::string(info.param.name); });
+
+// A job whose completions the test gives by hand, so that it can act while
+// the job waits at a chosen state.
+class ManualRoadTest : public JobRunTest {
+protected:
+    // The request each waiting state waits for.
+    static int32_t Awaited(int32_t state) {
+        switch (state) {
+            case vespren::kWaitForAcceptance: return 570;
+            case vespren::kWaitForStart: return 533;
+            case vespren::kWaitForFonts: return 572;
+            case vespren::kWaitForOpen: return 530;
+            case vespren::kWaitForClose:
+            case vespren::kWaitForEndClose: return 532;
+            case vespren::kWaitForReopen: return 531;
+            case vespren::kWaitForFinish: return 534;
+            default: return 0;
+        }
+    }
+
+    // Runs the job, completing each awaited request, until it waits in `state`
+    // (or, with `state` 0, until it is idle).
+    void DriveUntil(int32_t state) {
+        for (int32_t i = 0; i < 1000; ++i) {
+            if (Job().jobState == state) return;
+            Host().RunIdle(100);
+            if (Job().jobState == state) return;
+            if (const int32_t opcode = Awaited(Job().jobState); opcode != 0) Merge().Complete(opcode, {});
+        }
+        FAIL() << "the job never reached state " << state << "; it is in " << Job().jobState;
+    }
+};
+
+// Every job file is complete once the normal end begins: a cancel there has
+// nothing to stop and must not replay the end as a failure.
+class CancelAtTheEndTest : public ManualRoadTest, public ::testing::WithParamInterface<int32_t> {};
+
+TEST_P(CancelAtTheEndTest, IsIgnoredOnceTheNormalEndBegan) {
+    StartMergeJob(WriteJob(2));
+    Merge().SetCompletionDelivery(kvn::CompletionDelivery::kManual);
+    DriveUntil(GetParam());
+    Merge().QueryJobStatus(true);
+    DriveUntil(vespren::kIdle);
+
+    EXPECT_EQ(CountOf(534), 1) << Joined(ReceivedOpcodes());
+    EXPECT_EQ(CountOf(1223), 0);
+    EXPECT_TRUE(Merge().JobEvents().empty());
+    EXPECT_EQ(Job().jobFailed, 0);
+    ASSERT_EQ(Merge().DriverTexts().size(), 1u);
+    EXPECT_EQ(Merge().DriverTexts()[0].find("incomplete"), std::string::npos) << Merge().DriverTexts()[0];
+}
+
+INSTANTIATE_TEST_SUITE_P(States, CancelAtTheEndTest,
+                         ::testing::Values(vespren::kWaitForEndClose, vespren::kWaitForFinish),
+                         [](const ::testing::TestParamInfo<int32_t>& info) {
+                             return std::string(info.param == vespren::kWaitForEndClose ? "WaitingForTheClose"
+                                                                                        : "WaitingForTheFinish");
+                         });
+
+// A cancel while the job still waits for its first open cancels as before.
+TEST_F(ManualRoadTest, CancelBeforeTheEndStillCancels) {
+    StartMergeJob(WriteJob(2));
+    Merge().SetCompletionDelivery(kvn::CompletionDelivery::kManual);
+    DriveUntil(vespren::kWaitForOpen);
+    Merge().QueryJobStatus(true);
+    DriveUntil(vespren::kIdle);
+    EXPECT_EQ(Merge().JobEvents(), std::vector<int32_t>{1});
+    EXPECT_EQ(Job().jobFailed, 1);
+}
+
+// The previous job's normal end does not shield the next job from a cancel.
+TEST_F(ManualRoadTest, TheNextJobCanBeCancelledFromItsStart) {
+    const std::string job = WriteJob(2);
+    StartMergeJob(job);
+    Merge().SetCompletionDelivery(kvn::CompletionDelivery::kManual);
+    DriveUntil(vespren::kIdle);
+    ASSERT_TRUE(Merge().JobEvents().empty());
+    StartMergeJob(job);
+    Merge().SetCompletionDelivery(kvn::CompletionDelivery::kManual);
+    ASSERT_EQ(Job().jobState, vespren::kWaitForAcceptance);
+    Merge().QueryJobStatus(true);
+    EXPECT_EQ(Job().cancelRequested, 1);
+    DriveUntil(vespren::kIdle);
+    EXPECT_EQ(Merge().JobEvents(), std::vector<int32_t>{1});
+}
+
+// The next job's name comes from its own naming or its document, never from
+// the job before it.
+TEST_F(JobRunTest, TheNextJobDoesNotTakeThePreviousJobsName) {
+    StartMergeJob(WriteJob(2, ", \"options\": {\"baseJobName\": \"First\"}"));
+    RunUntilIdle();
+    ASSERT_FALSE(Merge().ComposedNames().empty());
+    EXPECT_EQ(Merge().ComposedNames().back().rfind("First_", 0), 0u) << Merge().ComposedNames().back();
+    Merge().ClearRecords();
+
+    StartMergeJob(WriteJob(2));
+    RunUntilIdle();
+    ASSERT_FALSE(Merge().ComposedNames().empty());
+    EXPECT_EQ(Merge().ComposedNames().back().rfind("postcard_", 0), 0u) << Merge().ComposedNames().back();
+    EXPECT_EQ(PStrView(Job().jobName), "postcard");
+}
+
+// "All" with a merge plug-in that does not know the page-set count: one job
+// file for every page set, not an empty one followed by a failure.
+TEST_F(JobRunTest, AllWithAnUnknownCountWritesOneJobFile) {
+    StartMergeJob(WriteJob(3, ", \"pageSetsPerBatch\": 2, \"test\": {\"unknownPageSetCount\": true}"));
+    RunUntilIdle();
+    EXPECT_TRUE(Merge().JobEvents().empty());
+    EXPECT_EQ(Merge().JobFilesWritten(), 1);
+    ASSERT_FALSE(Merge().ComposedNames().empty());
+    EXPECT_EQ(Merge().ComposedNames().back(), "postcard_1-3.vps");
+}
+
+// A job that ends without writing a job file still has an end time: the
+// report's output time never runs backwards.
+TEST_F(JobRunTest, AJobWithoutJobFilesEndsAtItsEndTime) {
+    StartMergeJob(WriteJob(3, ", \"records\": {\"first\": 3, \"last\": 2}"));
+    RunUntilIdle();
+    EXPECT_NE(Job().jobEndTime, 0);
+    EXPECT_GE(Job().jobEndTime, Job().jobStartTime);
+    ASSERT_EQ(Merge().DriverTexts().size(), 1u);
+    EXPECT_EQ(Merge().DriverTexts()[0].find('-'), std::string::npos) << Merge().DriverTexts()[0];
+}
 
 // An empty record range has nothing to merge: the job ends at once, complete.
 TEST_F(JobRunTest, EmptyRecordRangeEndsAtOnceComplete) {
@@ -254,6 +433,8 @@ struct AnnounceCase {
     int32_t recordCap;
     std::vector<std::pair<int32_t, int32_t>> expected;
 };
+
+void PrintTo(const AnnounceCase& c, std::ostream* os) { *os << "record cap " << c.recordCap; }
 
 class RangeAnnouncementTest : public DriverTest, public ::testing::WithParamInterface<AnnounceCase> {};
 
@@ -281,7 +462,10 @@ TEST_P(RangeAnnouncementTest, AnnouncesEachPlannedRange) {
 
 INSTANTIATE_TEST_SUITE_P(Caps, RangeAnnouncementTest,
                          ::testing::Values(AnnounceCase{100, {{0, 10}, {10, 20}, {20, 24}}},
-                                           AnnounceCase{22, {{0, 10}, {10, 20}, {20, 22}}}));
+                                           AnnounceCase{22, {{0, 10}, {10, 20}, {20, 22}}}),
+                         [](const ::testing::TestParamInfo<AnnounceCase>& info) {
+                             return "Cap" + std::to_string(info.param.recordCap);
+                         });
 
 // A merge plug-in that merges nothing and says all is well.
 class NothingMerged final : public host::CPMUnknown<kvn::IModule> {

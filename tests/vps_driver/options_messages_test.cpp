@@ -59,6 +59,9 @@ struct PageSetCase {
     int32_t pageSetCount;
 };
 
+// Failing cases and ctest's test list show the case in words, not as its bytes.
+void PrintTo(const PageSetCase& c, std::ostream* os) { *os << c.opcode << " with count " << c.count << (c.subset != nullptr ? std::string(" and subset \"") + c.subset + "\"" : std::string()); }
+
 class PageSetsPerJobTest : public OptionsMessagesTest, public ::testing::WithParamInterface<PageSetCase> {};
 
 TEST_P(PageSetsPerJobTest, SetsModeAndCount) {
@@ -101,6 +104,8 @@ struct PaperCase {
     const char* heightText;
     const char* selectionText;
 };
+
+void PrintTo(const PaperCase& c, std::ostream* os) { *os << "bleed " << c.bleed << ", paper " << c.width << " x " << c.height; }
 
 class PaperTest : public OptionsMessagesTest, public ::testing::WithParamInterface<PaperCase> {};
 
@@ -201,6 +206,8 @@ struct FolderCase {
     const char* given;
     const char* stored;
 };
+
+void PrintTo(const FolderCase& c, std::ostream* os) { *os << c.opcode << " with \"" << c.given << "\""; }
 
 class JobFolderTest : public OptionsMessagesTest, public ::testing::WithParamInterface<FolderCase> {};
 

@@ -8,6 +8,7 @@
 
 #include "common/hooks_active.h"
 #include "driver_fixture.h"
+#include "job/driver_job.h"
 #include "host/print_data.h"
 #include "host/print_setup.h"
 #include "host/service_provider.h"
@@ -56,34 +57,87 @@ TEST_F(PrintHooksTest, TheStrategyClaimsItsSelectorsOnlyDuringTheDriversExport) 
     EXPECT_TRUE(strategy->IsHandled(nullptr, 118));
 }
 
-TEST_F(PrintHooksTest, EveryPrintSetupHookLeavesTheHandledFlagAlone) {
+using SetupHook = void (host::IPrintSetupProvider::*)(int16_t*, host::IPrintData*);
+
+struct NamedHook {
+    const char* name;
+    SetupHook hook;
+    bool usedByTheDriver;  // sets the flag during the driver's own export
+};
+
+// Every hook of the provider that takes the flag and the print data, in the host's order.
+const NamedHook kSetupHooks[] = {
+    {"StartPrint", &host::IPrintSetupProvider::StartPrint, false},
+    {"BeforePrintDialog", &host::IPrintSetupProvider::BeforePrintDialog, false},
+    {"SetPrintToFile", &host::IPrintSetupProvider::SetPrintToFile, true},
+    {"AfterPrintDialog", &host::IPrintSetupProvider::AfterPrintDialog, false},
+    {"SetOutputOptions", &host::IPrintSetupProvider::SetOutputOptions, true},
+    {"BeforePageSelection", &host::IPrintSetupProvider::BeforePageSelection, false},
+    {"BeforeSetupCommand", &host::IPrintSetupProvider::BeforeSetupCommand, false},
+    {"AfterSetupCommand", &host::IPrintSetupProvider::AfterSetupCommand, false},
+    {"BeforeGatherFonts", &host::IPrintSetupProvider::BeforeGatherFonts, false},
+    {"AfterGatherFonts", &host::IPrintSetupProvider::AfterGatherFonts, false},
+    {"BeforeGatherImages", &host::IPrintSetupProvider::BeforeGatherImages, false},
+    {"AfterGatherImages", &host::IPrintSetupProvider::AfterGatherImages, false},
+    {"BeforeSeparations", &host::IPrintSetupProvider::BeforeSeparations, false},
+    {"AfterSeparations", &host::IPrintSetupProvider::AfterSeparations, false},
+    {"BeforeFlattening", &host::IPrintSetupProvider::BeforeFlattening, false},
+    {"AfterFlattening", &host::IPrintSetupProvider::AfterFlattening, false},
+    {"BeforeOutputPages", &host::IPrintSetupProvider::BeforeOutputPages, false},
+    {"BeforeOutputPage", &host::IPrintSetupProvider::BeforeOutputPage, false},
+    {"AfterOutputPage", &host::IPrintSetupProvider::AfterOutputPage, false},
+    {"AfterOutputPages", &host::IPrintSetupProvider::AfterOutputPages, false},
+    {"EndPrint", &host::IPrintSetupProvider::EndPrint, false},
+};
+
+struct FlagCase {
+    const char* name;
+    int16_t preset;
+    bool jobRunning;
+};
+
+// Failing cases and ctest's test list show the case in words, not as its bytes.
+void PrintTo(const FlagCase& c, std::ostream* os) { *os << c.name; }
+
+class PrintSetupFlagTest : public PrintHooksTest, public ::testing::WithParamInterface<FlagCase> {};
+
+// Outside the driver's own export (a job may run meanwhile: the user prints
+// while the driver waits), every hook leaves the flag as the host set it, so
+// the user's prints and exports pass unchanged. During the driver's export
+// the hooks it does not use leave it alone as well.
+TEST_P(PrintSetupFlagTest, OnlyTheDriversOwnExportChangesTheFlag) {
+    const FlagCase& c = GetParam();
+    if (c.jobRunning) {
+        ASSERT_EQ(StartJob(), 0);
+        ASSERT_NE(vespren::Job().jobState, 0);
+    }
     std::string name;
     auto provider = Hook<host::IPrintSetupProvider>(host::kPrintSetupService, host::IID_IPRINTSETUPPROVIDER, &name);
     ASSERT_TRUE(provider);
     EXPECT_EQ(name, "Vespren:TGPDPrintSetupService");
-    using Hook = void (host::IPrintSetupProvider::*)(int16_t*, host::IPrintData*);
-    const Hook hooks[] = {
-        &host::IPrintSetupProvider::StartPrint,         &host::IPrintSetupProvider::BeforePrintDialog,
-        &host::IPrintSetupProvider::SetPrintToFile,     &host::IPrintSetupProvider::AfterPrintDialog,
-        &host::IPrintSetupProvider::SetOutputOptions,   &host::IPrintSetupProvider::BeforePageSelection,
-        &host::IPrintSetupProvider::BeforeSetupCommand, &host::IPrintSetupProvider::AfterSetupCommand,
-        &host::IPrintSetupProvider::BeforeGatherFonts,  &host::IPrintSetupProvider::AfterGatherFonts,
-        &host::IPrintSetupProvider::BeforeGatherImages, &host::IPrintSetupProvider::AfterGatherImages,
-        &host::IPrintSetupProvider::BeforeSeparations,  &host::IPrintSetupProvider::AfterSeparations,
-        &host::IPrintSetupProvider::BeforeFlattening,   &host::IPrintSetupProvider::AfterFlattening,
-        &host::IPrintSetupProvider::BeforeOutputPages,  &host::IPrintSetupProvider::BeforeOutputPage,
-        &host::IPrintSetupProvider::AfterOutputPage,    &host::IPrintSetupProvider::AfterOutputPages,
-        &host::IPrintSetupProvider::EndPrint,
-    };
-    // The user's own prints and exports pass unchanged.
-    for (const Hook hook : hooks) {
-        int16_t handled = 7;
-        ((*provider).*hook)(&handled, nullptr);
-        EXPECT_EQ(handled, 7);
+    for (const NamedHook& h : kSetupHooks) {
+        int16_t handled = c.preset;
+        ((*provider).*h.hook)(&handled, nullptr);
+        EXPECT_EQ(handled, c.preset) << h.name;
     }
-    int16_t handled = 7;
+    int16_t handled = c.preset;
     provider->SetPageSelection(&handled, nullptr, nullptr);
-    EXPECT_EQ(handled, 7);
+    EXPECT_EQ(handled, c.preset) << "SetPageSelection";
+
+    SetHooksActive(true);
+    for (const NamedHook& h : kSetupHooks) {
+        if (h.usedByTheDriver) continue;
+        int16_t flag = c.preset;
+        ((*provider).*h.hook)(&flag, nullptr);
+        EXPECT_EQ(flag, c.preset) << h.name << " during the driver's export";
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, PrintSetupFlagTest,
+                         ::testing::Values(FlagCase{"PresetOneWithoutAJob", 1, false},
+                                           FlagCase{"PresetZeroWithoutAJob", 0, false},
+                                           FlagCase{"PresetOneDuringAJob", 1, true},
+                                           FlagCase{"PresetZeroDuringAJob", 0, true}),
+                         [](const ::testing::TestParamInfo<FlagCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

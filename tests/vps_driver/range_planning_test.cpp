@@ -19,6 +19,9 @@ struct PlanCase {
     std::vector<vespren::RecordRange> expected;
 };
 
+// Failing cases and ctest's test list show the case in words, not as its bytes.
+void PrintTo(const PlanCase& c, std::ostream* os) { *os << c.name; }
+
 class RangePlanningTest : public ::testing::TestWithParam<PlanCase> {};
 
 TEST_P(RangePlanningTest, PlansTheRanges) {

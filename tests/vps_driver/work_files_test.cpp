@@ -68,6 +68,9 @@ struct CopyCase {
     const char* after;    // null: no target file after
 };
 
+// Failing cases and ctest's test list show the case in words, not as its bytes.
+void PrintTo(const CopyCase& c, std::ostream* os) { *os << c.name; }
+
 class CopyTest : public WorkFilesTest, public ::testing::WithParamInterface<CopyCase> {};
 
 TEST_P(CopyTest, LeavesTheTargetAsExpected) {
@@ -187,6 +190,8 @@ struct FindCase {
     bool found;  // when found, at the text's first offset in the content
 };
 
+void PrintTo(const FindCase& c, std::ostream* os) { *os << c.name; }
+
 class FindTextTest : public WorkFilesTest, public ::testing::WithParamInterface<FindCase> {};
 
 TEST_P(FindTextTest, FindsCompleteLinesOnly) {
@@ -224,6 +229,8 @@ struct LineEndCase {
     const char* lineEnd;
     int16_t result;
 };
+
+void PrintTo(const LineEndCase& c, std::ostream* os) { *os << c.name; }
 
 class LineEndTest : public WorkFilesTest, public ::testing::WithParamInterface<LineEndCase> {};
 

@@ -78,6 +78,8 @@ struct DriverJob {
     host::ICommandSequence* mergeSequence = nullptr;
     // 307's run-now byte, kept once given: a non-zero byte asks for a pass at every status message.
     uint8_t runNow = 0;
+    // The job reached its normal end (42): from then on a cancel has nothing to stop.
+    uint8_t normalEndBegun = 0;
     // The report view of an interactive job is showing; its closing moves the job on.
     uint8_t reportViewOpen = 0;
     // The options panel of an interactive job has the job (state 2); it moves the job on.

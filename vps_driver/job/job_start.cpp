@@ -42,6 +42,11 @@ constexpr int32_t kOptionsPanelState = 0x10FE0F;
 constexpr int32_t kForbiddenCharacterMessage = 20;
 constexpr int32_t kJobNameTooLongMessage = 35;
 constexpr const char* kFolderNotWritableKey = "0x10FD00kTGPDMsgStr62Key";
+constexpr const char* kNoFolderText =
+    "The job has no folder for its files: neither a job folder nor the merge plug-in's work folder is set.";
+
+// Page sets per job file when the count is not known: more than a job can hold.
+constexpr int32_t kNoPageSetLimit = INT32_MAX;
 
 constexpr int32_t kElementFormatPdf = 2;
 constexpr int32_t kLineFeedCrLf = 2;
@@ -139,8 +144,17 @@ void SettleJobFileLocation(DriverJob& job) {
         job.cancelRequested |= 1;
         return;
     }
+    if (job.baseFolder == nullptr || job.baseFolder[0] == '\0') {
+        // An empty folder would put the job's files wherever the process
+        // happens to run.
+        uint8_t text[kPStringFieldSize];
+        PStrFromCStr(text, kNoFolderText);
+        ShowDriverMessage(text, kOkButtonSet);
+        job.cancelRequested |= 1;
+        return;
+    }
     int16_t osError = 0;
-    if (!IsFolderWritable(job.baseFolder != nullptr ? job.baseFolder : "", &osError)) {
+    if (!IsFolderWritable(job.baseFolder, &osError)) {
         AlertFolderNotWritable(job.baseFolder, osError);
         job.cancelRequested |= 1;
     }
@@ -263,6 +277,7 @@ void InitJob() {
 
     job.jobFailed = 0;
     job.cancelRequested = 0;
+    job.normalEndBegun = 0;
     job.documentOpen = 0;
     job.filesWritten = 0;
     job.jobStartTime = 0;
@@ -313,7 +328,9 @@ void StartJob() {
     switch (settings.pageSetMode) {
         case kPageSetsAll:
         case kPageSetsAdjustAutomatically:
-            job.pageSetsPerJob = job.totalPageSets;
+            // "All" is one job file for every page set; a merge plug-in that
+            // does not know the count (0) sets no limit, not a limit of 0.
+            job.pageSetsPerJob = job.totalPageSets > 0 ? job.totalPageSets : kNoPageSetLimit;
             break;
         case kPageSetsSpecify:
         case kPageSetsFixedThousand:

@@ -185,6 +185,10 @@ bool Step(DriverJob& job) {
             return false;
         case kNormalEnd:
             ShowProgress(0, kProgressDone);
+            job.normalEndBegun = 1;
+            // A job that wrote no job file has no end time yet; the report's
+            // output time runs to now.
+            if (job.jobEndTime == 0) job.jobEndTime = CurrentTime32();
             EndTail(job);
             return false;
         case kFailure:
@@ -218,7 +222,8 @@ void RunJobStateMachine() {
     for (;;) {
         // A cancel acts on a running job only: while idle there is no job to
         // end, and the last one's end sequence must not run twice.
-        if (job.jobState != kIdle && job.jobState != kCleanUp && job.cancelRequested == 1 && job.jobFailed == 0)
+        if (job.jobState != kIdle && job.jobState != kCleanUp && job.cancelRequested == 1 && job.jobFailed == 0 &&
+            job.normalEndBegun == 0)
             job.jobState = kFailure;
         if (!Step(job)) return;
     }

@@ -63,7 +63,9 @@ host::PMString GetJobBaseName() {
     const DriverJob& job = Job();
     const host::IDFile* file = JobDocumentFile();
     if (file == nullptr) return host::PMString();
-    if (job.automated != 0 && job.jobName[0] != 0) return host::PMString(PStrView(job.jobName));
+    // Only this job's own naming counts: `jobName` still holds the previous
+    // job's name until the job start stores the new one.
+    if (job.automated != 0 && job.baseJobName[0] != 0) return host::PMString(PStrView(job.baseJobName));
     host::PMString name = host::FileUtils::GetBaseFileName(*file);
     name.SetTranslatable(false);
     return name;

@@ -3,8 +3,10 @@
 // step is complete.
 #include <cstddef>
 #include <cstring>
+#include <string>
 
 #include "job/driver_job.h"
+#include "host/host_runtime.h"
 #include "host/idle_task.h"
 #include "host/session.h"
 #include "messages/inbound_messages.h"
@@ -106,6 +108,25 @@ void RunImmediatePass() {
 // The answer rule of the awaited steps.
 void ApplyAnswerRule(DriverJob& job, int32_t error) { job.jobState = error != 0 ? kFailure : job.resumeState; }
 
+// The request a state waits for, 0 for a state that waits for none. Only that
+// request's 402 moves the job: 573 is never waited for, and an answer that
+// comes late or twice would otherwise take the job past steps it never took
+// (a close never sent, a merge sequence never ended).
+int32_t AwaitedOpcode(int32_t state) {
+    switch (state) {
+        case kWaitForAcceptance: return kAcceptJobOpcode;
+        case kWaitForStart: return kStartOutputOpcode;
+        case kWaitForFonts: return kFontListOpcode;
+        case kOptimising: return kOptimiseOpcode;
+        case kWaitForOpen: return kOpenDocumentOpcode;
+        case kWaitForClose:
+        case kWaitForEndClose: return kCloseDocumentOpcode;
+        case kWaitForReopen: return kReopenDocumentOpcode;
+        case kWaitForFinish: return kFinishOutputOpcode;
+        default: return 0;
+    }
+}
+
 }  // namespace
 
 void HandleStartJob(const ReplyRecord* reply, const ParamRecord* params) {
@@ -146,6 +167,8 @@ void HandleStartJob(const ReplyRecord* reply, const ParamRecord* params) {
     job.pagesOmittedByRule = 0;
     job.reportViewOpen = 0;
     job.setupPanelOpen = 0;
+    // The new job can be cancelled from its first state on.
+    job.normalEndBegun = 0;
     job.jobState = kWaitForAcceptance;
     job.resumeState = kSetUp;
     SendAcceptJob();
@@ -155,8 +178,10 @@ void HandleJobStatus(const ParamRecord* params) {
     if (params == nullptr) return;
     DriverJob& job = Job();
     // A cancel while no job runs is ignored: kept, it would end the next job
-    // before it started.
-    if (const auto* cancel = PointerArg<const uint8_t>(params, 632); cancel != nullptr && job.jobState != kIdle)
+    // before it started. So is one after a job's normal end began: every job
+    // file is complete, and cancelling would only replay the end as a failure.
+    if (const auto* cancel = PointerArg<const uint8_t>(params, 632);
+        cancel != nullptr && job.jobState != kIdle && job.normalEndBegun == 0)
         job.cancelRequested |= *cancel;
     if (const auto* runNow = PointerArg<const uint8_t>(params, 640)) job.runNow = *runNow;
     if (job.runNow != 0) RunImmediatePass();
@@ -173,6 +198,14 @@ void HandleStepCompletion(const ReplyRecord* reply) {
     StepCompletionReply in;
     std::memcpy(&in, reply, sizeof in);
     DriverJob& job = Job();
+    const int32_t awaited = AwaitedOpcode(job.jobState);
+    if (awaited == 0 || in.event != awaited) {
+        host::TraceEvent("driver", "step completion " + std::to_string(in.event) + " changes nothing: the job " +
+                                       (awaited == 0 ? std::string("waits for no request")
+                                                     : "waits for " + std::to_string(awaited)) +
+                                       " in state " + std::to_string(job.jobState));
+        return;
+    }
     switch (in.event) {
         case kOpenDocumentOpcode:
             if (in.error == 0) {
@@ -189,20 +222,13 @@ void HandleStepCompletion(const ReplyRecord* reply) {
             if (in.error == 0) job.documentOpen = 0;
             ApplyAnswerRule(job, in.error);
             return;
-        case kStartOutputOpcode:
-        case kFinishOutputOpcode:
-        case kOptimiseOpcode:
-        case kFontListOpcode:
-        case kPrepareOutputOpcode:
-            ApplyAnswerRule(job, in.error);
-            return;
         case kAcceptJobOpcode:
             FreeSetupHandles(job);
             job.jobState = (in.error != 0 || in.aborted != 0) ? kIdle : job.resumeState;
             return;
         default:
-            // 200, 201, 203, 204, 502, 504, 505 and 650 are known and need
-            // nothing; any other event is ignored as well.
+            // 533, 534, 571 and 572.
+            ApplyAnswerRule(job, in.error);
             return;
     }
 }

@@ -36,6 +36,12 @@ void AppendPart(std::string& text, const TimeUnit& unit, int64_t count, bool tra
 void ElapsedTimeText(int32_t startSeconds, int32_t endSeconds, uint8_t* out, bool translated) {
     const int64_t d = static_cast<int64_t>(endSeconds) - startSeconds;
     std::string text;
+    if (d < 0) {
+        // A clock that went back: no time passed that anyone could measure.
+        text = "0 " + Word(kSeconds, 0, translated);
+        PMStringToPString(host::PMString(text), out, 256);
+        return;
+    }
     AppendPart(text, kHours, d / 3600, translated);
     AppendPart(text, kMinutes, (d % 3600) / 60, translated);
     AppendPart(text, kSeconds, d % 60, translated);

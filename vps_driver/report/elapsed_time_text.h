@@ -7,7 +7,8 @@
 
 namespace vespren {
 
-// `out` is a 256-byte PString field; a difference of 0 gives the empty text.
+// `out` is a 256-byte PString field; a difference of 0 gives the empty text, a negative
+// one (a clock that went back) "0 seconds".
 void ElapsedTimeText(int32_t startSeconds, int32_t endSeconds, uint8_t* out, bool translated);
 
 }  // namespace vespren

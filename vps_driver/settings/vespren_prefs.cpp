@@ -5,6 +5,7 @@
 #include "common/text_conversion.h"
 #include "common/text_template.h"
 #include "settings/driver_settings.h"
+#include "settings/settings_check.h"
 
 namespace vespren {
 namespace {
@@ -21,6 +22,7 @@ const PrefsTraits kPrefsTraits{
     .resetWarningText = PrefsResetWarningText,
     .record = &Settings(),
     .fillDefaults = FillDriverDefaults,
+    .valuesUsable = [] { return SettingsValuesUsable(Settings()); },
 };
 
 }  // namespace

@@ -40,7 +40,9 @@ int16_t DeleteFolderTree(const host::IDFile& folder, bool deleteFolder, bool rec
     std::vector<host::IDFile> folders;
     for (; entry != boost::filesystem::directory_iterator(); entry.increment(error)) {
         if (error) break;
-        const boost::filesystem::file_status status = entry->status(error);
+        // The entry's own status: a link is an entry to remove, never a way
+        // out of the folder (a link to ".." or elsewhere is not recursed into).
+        const boost::filesystem::file_status status = entry->symlink_status(error);
         if (error) continue;
         host::IDFile item(entry->path().string());
         if (!boost::filesystem::is_directory(status))

@@ -16,7 +16,7 @@ int16_t EmptyWorkFolder();
 // Deletes what the folder holds (with `recurse`, its subfolders and their
 // contents too) and, with `deleteFolder`, the folder itself. A folder that is
 // missing or cannot be listed is left alone; entries that cannot be deleted
-// stay. Returns 0.
+// stay. Links are removed as links and never followed. Returns 0.
 int16_t DeleteFolderTree(const host::IDFile& folder, bool deleteFolder, bool recurse);
 
 }  // namespace vespren

@@ -42,6 +42,9 @@ struct PrefsTraits {
     // is cleared again after it ran.
     void* record;
     void (*fillDefaults)();
+    // Whether the record just read (may be null: any) holds only values the
+    // deliverable can work with; a record it refuses counts as foreign.
+    bool (*valuesUsable)();
 };
 
 // The deliverable's record. Defined by each deliverable that keeps one

@@ -38,7 +38,8 @@ struct CmdUtils {
     static ICommandSequence* BeginAbortableCmdSeq();
     // Ends the sequence (and any still open inside it) and releases it.
     static ErrorCode EndCommandSequence(ICommandSequence* sequence);
-    // Undoes every change made since the sequence began; it stays open.
+    // Undoes every change made since the sequence began; it stays open. A
+    // sequence that is not abortable is refused (kFailure, nothing undone).
     static ErrorCode RollBackCommandSequence(ICommandSequence* sequence);
     // Number of sequences open now (commands' own included while they run).
     static int32_t SequenceDepth();

@@ -45,6 +45,11 @@ struct HostOptions {
     std::string roamingFolder;
     // Virtual clock: time moves only when the idle loop advances it (tests).
     bool virtualClock = false;
+    // Virtual clock only: the work each timer callback and idle-task run is
+    // charged, in ms. Time moves on by it at the callback's first read of the
+    // clock, or when it returns, so a timer re-armed before the work shows
+    // in its ticks (0: callbacks take no time).
+    uint32_t callbackWorkMs = 0;
     // Wall-clock seconds since 1970 at start of a virtual clock.
     int64_t virtualStartSeconds = 1'797'076'800;  // 2026-12-12 12:00:00 UTC
     // Library file names (without folder) to load; empty loads every library.
@@ -102,6 +107,8 @@ public:
 
     const std::vector<AlertRecord>& Alerts() const;
     void ClearAlerts();
+    // The latest trace records (at least the last 10,000; older ones go so
+    // that a long job's memory stays flat).
     const std::vector<TraceRecord>& Trace() const;
     // Menu entries added and action properties set, in order.
     const std::vector<MenuEntryRecord>& MenuEntries() const;
@@ -140,8 +147,9 @@ public:
     // placeholders), one line each naming the file and the reason.
     const std::vector<std::string>& LastExportWarnings() const;
 
-    // References still held on host objects after shutdown, one line each;
-    // empty when everything was released.
+    // References still held on host objects after shutdown, and plug-in
+    // mistakes the host covered for (a timer released while armed), one line
+    // each; empty when everything was released in order.
     std::vector<std::string> Audit() const;
     int32_t LiveBossCount() const;
 

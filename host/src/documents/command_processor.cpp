@@ -90,6 +90,12 @@ ErrorCode CommandProcessor::End(ICommandSequence* sequence) {
 ErrorCode CommandProcessor::RollBack(ICommandSequence* sequence) {
     const size_t level = LevelOf(sequence);
     if (sequence == nullptr || level == stack_.size()) return kFailure;
+    // Only a sequence begun as abortable can be taken back; a plug-in that
+    // tries it on another has a fault the host must not hide.
+    if (!sequence->IsAbortable()) {
+        TraceEvent("command", "roll-back refused: the sequence is not abortable");
+        return kFailure;
+    }
     RollBackFrom(level);
     return kSuccess;
 }

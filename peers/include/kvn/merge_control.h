@@ -99,6 +99,8 @@ public:
     virtual void SetCompletionAnswer(int32_t event, CompletionAnswer answer) = 0;
 
     // --- What arrived --------------------------------------------------------
+    // The latest requests, in order: at least the last 10,000 (a long job's
+    // older requests go, so that its memory stays flat).
     virtual std::vector<ReceivedRequest> Received() const = 0;
     virtual int32_t VersionChecks() const = 0;
     virtual std::vector<DriverRegistration> Registrations() const = 0;

@@ -1,0 +1,70 @@
+// The merge stand-in's CSV data source: a file is read a window of records at
+// a time and gives the same values as the same text parsed whole.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+
+#include "record_source.h"
+#include "support/temp_folder.h"
+
+namespace {
+
+using kvn_merge::RecordSource;
+
+// Records that cross window ends with quoted commas, quoted line ends,
+// doubled quotes, CR LF and LF line ends and blank lines between them.
+std::string SourceText(int32_t records) {
+    std::string text = "\xEF\xBB\xBFName,City\r\n";
+    for (int32_t i = 1; i <= records; ++i) {
+        if (i % 7 == 0)
+            text += "\"Person, " + std::to_string(i) + "\",\"Town\r\nline \"\"" + std::to_string(i) + "\"\"\"\r\n";
+        else
+            text += "Person " + std::to_string(i) + ",Town " + std::to_string(i) + (i % 2 ? "\n" : "\r\n");
+        if (i % 100 == 0) text += "\n";
+    }
+    return text;
+}
+
+TEST(RecordSourceTest, AFileGivesWhatItsTextGivesAcrossWindows) {
+    constexpr int32_t kRecords = 3 * kvn_merge::kWindowRecords + 5;
+    const std::string text = SourceText(kRecords);
+    vdptest::TempFolder folder;
+    std::ofstream(folder / "data.csv", std::ios::binary) << text;
+
+    RecordSource parsed;
+    RecordSource read;
+    std::string error;
+    ASSERT_TRUE(kvn_merge::ParseRecordSource(text, parsed, error)) << error;
+    ASSERT_TRUE(kvn_merge::ReadRecordSource(folder / "data.csv", read, error)) << error;
+    EXPECT_EQ(read.fields, parsed.fields);
+    ASSERT_EQ(read.Count(), kRecords);
+    ASSERT_EQ(parsed.Count(), kRecords);
+    EXPECT_TRUE(read.records.empty()) << "the file's records stay in the file";
+    // Forwards, then backwards across the windows, and outside the source.
+    for (int32_t r = 0; r <= kRecords + 1; ++r) {
+        EXPECT_EQ(read.Value(r, "Name"), parsed.Value(r, "Name")) << r;
+        EXPECT_EQ(read.Value(r, "City"), parsed.Value(r, "City")) << r;
+    }
+    for (int32_t r = kRecords; r >= 1; r -= 97) EXPECT_EQ(read.Value(r, "City"), parsed.Value(r, "City")) << r;
+    EXPECT_EQ(read.Value(7, "Name"), "Person, 7");
+    EXPECT_EQ(read.Value(7, "City"), "Town\r\nline \"7\"");
+    EXPECT_EQ(read.Value(kRecords, "Name"), "Person " + std::to_string(kRecords));
+    EXPECT_LE(read.window.size(), static_cast<size_t>(kvn_merge::kWindowRecords));
+}
+
+TEST(RecordSourceTest, AFileFailsAsItsTextWould) {
+    vdptest::TempFolder folder;
+    RecordSource source;
+    std::string error;
+    std::ofstream(folder / "open.csv", std::ios::binary) << "Name\n\"never closed\n";
+    EXPECT_FALSE(kvn_merge::ReadRecordSource(folder / "open.csv", source, error));
+    EXPECT_EQ(error, "a quoted field is not closed");
+    std::ofstream(folder / "empty.csv", std::ios::binary) << "\n\r\n";
+    EXPECT_FALSE(kvn_merge::ReadRecordSource(folder / "empty.csv", source, error));
+    EXPECT_EQ(error, "no header row");
+    EXPECT_FALSE(kvn_merge::ReadRecordSource(folder / "missing.csv", source, error));
+    EXPECT_EQ(error, "cannot read " + (folder / "missing.csv"));
+}
+
+}  // namespace

@@ -158,7 +158,7 @@ INSTANTIATE_TEST_SUITE_P(
     Fields, UnusableValueTest,
     ::testing::Values(UnusableValue{"OptimiserModeMinimum", kVpsBlock + 0xb38, INT32_MIN},
                       UnusableValue{"OptimiserModeZero", kVpsBlock + 0xb38, 0},
-                      UnusableValue{"OptimiserModeFour", kVpsBlock + 0xb38, 4},
+                      UnusableValue{"OptimiserModeSix", kVpsBlock + 0xb38, 6},
                       UnusableValue{"BleedMaximum", kVpsBlock + 0x410, INT32_MAX},
                       UnusableValue{"NegativeBleed", kVpsBlock + 0x410, -1},
                       UnusableValue{"NegativePaperWidth", kVpsBlock + 0x208, -65536},

@@ -98,6 +98,11 @@ LoadResult LoadSettingsRecord(const std::string& path, std::string* error) {
     }
     // A short file keeps the defaults behind its end, as the driver does.
     std::memcpy(traits.record, bytes.data(), bytes.size());
+    if (traits.valuesUsable != nullptr && !traits.valuesUsable()) {
+        SetPrefsDefaults(traits);
+        *error = path + " holds values the driver refuses; it replaces them with its defaults at its next start";
+        return LoadResult::kForeign;
+    }
     return LoadResult::kRead;
 }
 

@@ -5,9 +5,10 @@
 namespace vespren {
 namespace {
 
-// The optimiser modes the options offer (1-based).
+// The optimiser modes the options offer (1-based): the optimiser takes its
+// modes 0 to 4, one less.
 constexpr int32_t kFirstOptimiserMode = 1;
-constexpr int32_t kLastOptimiserMode = 3;
+constexpr int32_t kLastOptimiserMode = 5;
 // The bleed, 16.16: up to 16,383 points, so that a page side of the same
 // size plus the bleed (job set-up) still fits an int32.
 constexpr int32_t kLongestBleed = 16'383 * kFixedOne;

@@ -16,6 +16,7 @@
 #include "job/job_holdings.h"
 #include "job/job_start.h"
 #include "job/job_stubs.h"
+#include "page_pass/element_export.h"
 #include "job/job_tables.h"
 #include "messages/outbound_messages.h"
 

@@ -1,41 +1,16 @@
 // The steps the job state machine calls whose real work is not built yet, each
-// in the smallest form its caller can rely on, plus the few document queries
-// of page-item collection that the job start needs now.
+// in the smallest form its caller can rely on.
 //
 // Still stubbed:
-// - the page pass's per-page work: only 543 per page and the page count;
-//   no export preferences, items or element export yet;
 // - the job file: ProduceJobFile names the file and records it as written
 //   (files list, counters, job number, 621) but writes nothing;
 // - the status channels (status file, command file, status JSON): nothing;
-// - the imposition set-up: nothing, the job goes on;
-// - saving and restoring the session's export preferences: nothing.
+// - the imposition set-up: nothing, the job goes on.
 #pragma once
 
 #include <cstdint>
 
-#include "host/document.h"
-#include "host/pm_string.h"
-
 namespace vespren {
-
-// --- Document queries (page-item collection) ----------------------------------
-
-// The job's merge document (counted), or null when `documentRef` names none.
-host::IDocument* QueryJobDocument();
-// Page count of the job's document; 0 without one.
-int32_t GetDocumentPageCount();
-// Page width and height of the job's document in 16.16 points (either may be
-// null); false without the document or its page set-up.
-bool GetDocumentPageSize(int32_t* width, int32_t* height);
-// The job's base name: the stored base job name of an automated job, else the
-// base name of the document's file; empty when the document or its file is
-// missing.
-host::PMString GetJobBaseName();
-
-// --- Export preferences (element export) ------------------------------------------
-void SaveExportPrefs();
-void RestoreExportPrefs();
 
 // --- Imposition set-up ------------------------------------------------------------
 // May set `jobState` to 0 to end the job without report.
@@ -45,13 +20,6 @@ void RunImposition();
 void WriteSessionState();
 void ReadSessionCommand(uint8_t* cancelFlag);
 void PostStatusJson(uint8_t* cancelFlag);
-
-// --- Page pass ------------------------------------------------------------------------
-// Works through the pass's page entries while `cancelRequested` is clear.
-// Returns false when the pass was cancelled.
-bool RunPagePass();
-// Pages the page pass handled since the plug-in started (for the benchmark).
-int64_t PagePassPageCount();
 
 // --- Job file ---------------------------------------------------------------------------
 void ProduceJobFile();

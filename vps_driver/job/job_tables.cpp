@@ -26,6 +26,30 @@ bool SamePathIgnoringAsciiCase(const char* a, const char* b) {
 
 }  // namespace
 
+void PictureTable::MakeKey(std::string& key, std::string_view sourcePath, int32_t contentIndex) {
+    key.assign(reinterpret_cast<const char*>(&contentIndex), sizeof contentIndex);
+    key.append(sourcePath);
+}
+
+int32_t PictureTable::Append(PictureEntry entry) {
+    const int32_t index = Count();
+    MakeKey(keyBuffer_, entry.sourcePath != nullptr ? entry.sourcePath : "", entry.contentIndex);
+    entries.push_back(entry);
+    bySource_[keyBuffer_].push_back(index);
+    return index;
+}
+
+const std::vector<int32_t>* PictureTable::Find(std::string_view sourcePath, int32_t contentIndex) const {
+    MakeKey(keyBuffer_, sourcePath, contentIndex);
+    const auto found = bySource_.find(std::string_view(keyBuffer_));
+    return found != bySource_.end() ? &found->second : nullptr;
+}
+
+void PictureTable::Clear() {
+    entries.clear();
+    bySource_.clear();
+}
+
 PageTable& Pages() { return gPages; }
 ElementTable& Elements() { return gElements; }
 PictureTable& Pictures() { return gPictures; }
@@ -40,7 +64,7 @@ void ReleasePictureTable(bool deleteFiles) {
         FreePath(&entry.elementPath);
         FreePath(&entry.thirdPath);
     }
-    gPictures.entries.clear();
+    gPictures.Clear();
 }
 
 void ResetPictureUseCounts() {
@@ -56,5 +80,67 @@ void ReleaseElementTable(bool deleteFiles) {
 }
 
 void ReleasePageTable() { gPages.entries.clear(); }
+
+void AddPageEntry(int32_t bookletIndex, int32_t pageKey, int32_t pageNumber, uint8_t pageSkipped,
+                  uint8_t bookletSkipped, int32_t firstRecord, int32_t lastRecord, int32_t* index) {
+    PageEntry& entry = gPages.entries.emplace_back();
+    entry.bookletIndex = bookletIndex;
+    entry.pageKey = pageKey;
+    entry.pageNumber = pageNumber;
+    entry.pageSkipped = pageSkipped;
+    entry.bookletSkipped = bookletSkipped;
+    entry.firstRecord = firstRecord;
+    entry.lastRecord = lastRecord;
+    if (index != nullptr) *index = gPages.Count() - 1;
+}
+
+bool GetPageEntry(int32_t index, int32_t* bookletIndex, int32_t* pageKey, int32_t* pageNumber, uint8_t* pageSkipped,
+                  uint8_t* bookletSkipped, int32_t* firstRecord, int32_t* lastRecord) {
+    if (index < 0 || index >= gPages.Count()) return false;
+    const PageEntry& entry = gPages.entries[static_cast<size_t>(index)];
+    if (bookletIndex != nullptr) *bookletIndex = entry.bookletIndex;
+    if (pageKey != nullptr) *pageKey = entry.pageKey;
+    if (pageNumber != nullptr) *pageNumber = entry.pageNumber;
+    if (pageSkipped != nullptr) *pageSkipped = entry.pageSkipped;
+    if (bookletSkipped != nullptr) *bookletSkipped = entry.bookletSkipped;
+    if (firstRecord != nullptr) *firstRecord = entry.firstRecord;
+    if (lastRecord != nullptr) *lastRecord = entry.lastRecord;
+    return true;
+}
+
+bool AddElementEntry(int32_t pageEntryIndex, const char* path, int32_t pictureIndex, int32_t* index, int32_t offsetX,
+                     int32_t offsetY) {
+    ElementEntry entry;
+    entry.pageEntryIndex = pageEntryIndex;
+    entry.pictureIndex = pictureIndex;
+    SetPath(&entry.elementPath, path);
+    entry.offsetX = offsetX;
+    entry.offsetY = offsetY;
+    gElements.entries.push_back(entry);
+    if (index != nullptr) *index = gElements.Count() - 1;
+    return true;
+}
+
+bool GetElementEntry(int32_t index, PathBlock* path, int32_t* pageEntryIndex, int32_t* pictureIndex,
+                     int32_t* offsetX, int32_t* offsetY) {
+    if (index < 0 || index >= gElements.Count()) return false;
+    const ElementEntry& entry = gElements.entries[static_cast<size_t>(index)];
+    if (path != nullptr) SetPath(path, entry.elementPath);
+    if (pageEntryIndex != nullptr) *pageEntryIndex = entry.pageEntryIndex;
+    if (pictureIndex != nullptr) *pictureIndex = entry.pictureIndex;
+    if (offsetX != nullptr) *offsetX = entry.offsetX;
+    if (offsetY != nullptr) *offsetY = entry.offsetY;
+    return true;
+}
+
+int32_t ElementEntryCount() { return gElements.Count(); }
+
+bool GetPictureEntry(int32_t index, PathBlock* elementPath, int32_t* useCount) {
+    if (index < 0 || index >= gPictures.Count()) return false;
+    const PictureEntry& entry = gPictures.entries[static_cast<size_t>(index)];
+    if (elementPath != nullptr) SetPath(elementPath, entry.elementPath);
+    if (useCount != nullptr) *useCount = entry.useCount;
+    return true;
+}
 
 }  // namespace vespren

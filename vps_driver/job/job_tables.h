@@ -2,15 +2,16 @@
 // writer: the pages exported, the element placements and the reusable picture
 // elements. They live for the host session; their releases empty them,
 // with or without the element files they name.
-//
-// Only the fields the releases and the job-file writer's bookkeeping need are
-// here; the page pass adds its matching data to PictureEntry when it comes.
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "common/path_block.h"
+#include "host/pm_rect.h"
 #include "host/pm_string.h"
 
 namespace vespren {
@@ -36,12 +37,33 @@ struct ElementEntry {
     int32_t offsetY = 0;                // 16.16 points, downwards
 };
 
-// One picture element that later placements may reuse.
+// The four values of an item's transform: scales, rotation and skew.
+struct TransformValues {
+    double scaleX = 0;
+    double scaleY = 0;
+    double rotation = 0;
+    double skew = 0;
+};
+
+// One picture element that later placements may reuse. A picture is its
+// source file and content index; where it stands, how far it is cut by the
+// bleed and paper edges and how it is transformed decide which placements
+// one element serves.
 struct PictureEntry {
+    int32_t pagePosition = 0;         // page index modulo the template's page count
+    host::PMRect bounds;              // item bounds in spread coordinates
+    host::PMRect bleedOverhang;       // how far it reaches beyond the bleed box, per side
+    host::PMRect paperOverhang;       // how far it reaches beyond the paper, per side
     PathBlock sourcePath = nullptr;   // the picture's own file; owned
     PathBlock elementPath = nullptr;  // the element file made from it; owned
     PathBlock thirdPath = nullptr;    // a further path the pass keeps; owned
+    int32_t itemClass = 0;
+    TransformValues itemTransform;
+    int32_t contentClass = 0;         // 0 when the content was not taken
+    host::PMRect contentOffset;       // content bounds relative to the item's top-left
+    TransformValues contentTransform;
     int32_t useCount = 0;             // placements in the current job file
+    int32_t contentIndex = 0;
 };
 
 // The tables hand out indexes that stay valid until they are released. The
@@ -55,9 +77,27 @@ struct ElementTable {
     std::vector<ElementEntry> entries;
     int32_t Count() const { return static_cast<int32_t>(entries.size()); }
 };
+// A picture is found by its identity, (source path, content index), which
+// every match rule compares exactly; each key lists its entries in table
+// order, so the walk over a key meets them as a walk over the table would.
 struct PictureTable {
     std::vector<PictureEntry> entries;
     int32_t Count() const { return static_cast<int32_t>(entries.size()); }
+
+    // Appends the entry (taking its paths) and indexes it; its index.
+    int32_t Append(PictureEntry entry);
+    // The entries of that picture in table order; null when none.
+    const std::vector<int32_t>* Find(std::string_view sourcePath, int32_t contentIndex) const;
+    void Clear();
+
+private:
+    struct KeyHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view key) const { return std::hash<std::string_view>{}(key); }
+    };
+    static void MakeKey(std::string& key, std::string_view sourcePath, int32_t contentIndex);
+    std::unordered_map<std::string, std::vector<int32_t>, KeyHash, std::equal_to<>> bySource_;
+    mutable std::string keyBuffer_;  // kept so that lookups do not allocate
 };
 
 PageTable& Pages();
@@ -74,5 +114,22 @@ void ResetPictureUseCounts();
 // entry without a picture is deleted.
 void ReleaseElementTable(bool deleteFiles);
 void ReleasePageTable();
+
+// --- Accessors -----------------------------------------------------------------
+// Appends; `index` (may be null) receives the new entry's index.
+void AddPageEntry(int32_t bookletIndex, int32_t pageKey, int32_t pageNumber, uint8_t pageSkipped,
+                  uint8_t bookletSkipped, int32_t firstRecord, int32_t lastRecord, int32_t* index);
+// Fills the outputs given (each may be null) when the index is in range.
+bool GetPageEntry(int32_t index, int32_t* bookletIndex, int32_t* pageKey, int32_t* pageNumber, uint8_t* pageSkipped,
+                  uint8_t* bookletSkipped, int32_t* firstRecord, int32_t* lastRecord);
+// Appends a placement with its own copy of `path` (null counts as empty).
+bool AddElementEntry(int32_t pageEntryIndex, const char* path, int32_t pictureIndex, int32_t* index, int32_t offsetX,
+                     int32_t offsetY);
+// `path` (may be null) receives a new path block the caller frees.
+bool GetElementEntry(int32_t index, PathBlock* path, int32_t* pageEntryIndex, int32_t* pictureIndex,
+                     int32_t* offsetX, int32_t* offsetY);
+int32_t ElementEntryCount();
+// False for an index outside the table; `elementPath` receives a new block.
+bool GetPictureEntry(int32_t index, PathBlock* elementPath, int32_t* useCount);
 
 }  // namespace vespren

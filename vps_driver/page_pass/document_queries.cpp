@@ -1,0 +1,75 @@
+#include "page_pass/document_queries.h"
+
+#include <charconv>
+#include <cmath>
+
+#include "common/pstring.h"
+#include "host/file_utils.h"
+#include "host/host_ids.h"
+#include "host/id_file.h"
+#include "host/page_list.h"
+#include "host/session.h"
+#include "job/driver_job.h"
+
+namespace vespren {
+namespace {
+
+host::IDataBase* JobDatabase() { return static_cast<host::IDataBase*>(Job().documentRef.database); }
+
+// The document's file: the one it is saved to, else the one it was read from.
+const host::IDFile* JobDocumentFile() {
+    host::IDataBase* database = JobDatabase();
+    if (database == nullptr) return nullptr;
+    const host::IDFile* file = database->GetSysFile();
+    return file != nullptr ? file : database->GetReadOnlySysFile();
+}
+
+int32_t ToFixed(double points) { return static_cast<int32_t>(std::floor(points * 65536.0 + 0.5)); }
+
+}  // namespace
+
+host::IDocument* QueryJobDocument() {
+    host::IDataBase* database = JobDatabase();
+    if (database == nullptr) return nullptr;
+    return static_cast<host::IDocument*>(
+        database->Instantiate(host::UID(Job().documentRef.uid), host::IID_IDOCUMENT));
+}
+
+int32_t GetDocumentPageCount() {
+    host::InterfacePtr<host::IDocument> document(QueryJobDocument());
+    if (!document) return 0;
+    host::InterfacePtr<host::IPageList> pages(document.get(), host::IID_IPAGELIST);
+    return pages ? pages->GetPageCount() : 0;
+}
+
+bool GetDocumentPageSize(int32_t* width, int32_t* height) {
+    host::InterfacePtr<host::IDocument> document(QueryJobDocument());
+    if (!document) return false;
+    const host::UIDRef workspace = document->GetDocWorkSpace();
+    host::InterfacePtr<host::IPageSetupPrefs> setup(workspace, host::IID_IPAGESETUPPREFS);
+    if (!setup) return false;
+    const host::PMPoint size = setup->GetPageSize();
+    if (width != nullptr) *width = ToFixed(size.x);
+    if (height != nullptr) *height = ToFixed(size.y);
+    return true;
+}
+
+host::PMString GetJobBaseName() {
+    const DriverJob& job = Job();
+    const host::IDFile* file = JobDocumentFile();
+    if (file == nullptr) return host::PMString();
+    if (job.automated != 0 && job.jobName[0] != 0) return host::PMString(PStrView(job.jobName));
+    host::PMString name = host::FileUtils::GetBaseFileName(*file);
+    name.SetTranslatable(false);
+    return name;
+}
+
+void FixedToText(int32_t value, uint8_t* text) {
+    if (text == nullptr) return;
+    char number[kPStringFieldSize];
+    const auto result = std::to_chars(number, number + sizeof number - 1, value / 65536.0, std::chars_format::fixed);
+    *result.ptr = '\0';
+    PStrFromCStr(text, number);
+}
+
+}  // namespace vespren

@@ -44,6 +44,10 @@ struct JobDescription {
     // Frames (by the template item's UID) whose placed file a field names.
     std::map<uint32_t, std::string> pictureFields;
     std::string pageNameField;  // 547's page name; empty: none
+    // Text frames (by the template item's UID) whose stories are PostScript
+    // for the driver's prolog, with their kind (588 and 589).
+    std::map<uint32_t, int32_t> postScriptFrames;
+    bool pendingPictures = false;  // 575 answers its pictures as resolved after the page
     std::vector<FontFile> fonts;
 
     // Test hooks.
@@ -53,6 +57,12 @@ struct JobDescription {
     uint32_t versionMinor = 12;
     bool forceLongNames = false;      // 538 does not keep composed names within 128 characters
     bool completeInsideCall = false;  // 402 from inside the awaited request
+    // 307 with `cancelByte` from inside the `cancelInsideCount`-th request of
+    // `cancelInsideOpcode` (0: never).
+    int32_t cancelInsideOpcode = 0;
+    int32_t cancelInsideCount = 1;
+    int32_t cancelByte = 1;
+    bool holdAccept = false;  // 570's 402 waits until the test sends it (Complete)
 };
 
 // Reads and checks a job file; false with the reason in `error`.

@@ -58,6 +58,7 @@ struct MergeSession {
     host::PMString statusUrl;
     int32_t pageSetsReported = 0;  // 542 answers, for the cancel hook
     bool cancelSent = false;
+    int32_t cancelHookRequests = 0;  // requests of the cancel hook's opcode so far
     int32_t restores = 0;          // 586 received
     int32_t jobFilesWritten = 0;   // 621 received
     std::vector<std::string> composedNames;   // 538 answers

@@ -1,6 +1,10 @@
 #include "job/job_tables.h"
 
+#include <charconv>
+#include <new>
 #include <string_view>
+
+#include "common/pstring.h"
 
 namespace vespren {
 namespace {
@@ -31,7 +35,7 @@ void PictureTable::MakeKey(std::string& key, std::string_view sourcePath, int32_
     key.append(sourcePath);
 }
 
-int32_t PictureTable::Append(PictureEntry entry) {
+int32_t PictureTable::Append(const PictureEntry& entry) {
     const int32_t index = Count();
     MakeKey(keyBuffer_, entry.sourcePath != nullptr ? entry.sourcePath : "", entry.contentIndex);
     entries.push_back(entry);
@@ -81,9 +85,9 @@ void ReleaseElementTable(bool deleteFiles) {
 
 void ReleasePageTable() { gPages.entries.clear(); }
 
-void AddPageEntry(int32_t bookletIndex, int32_t pageKey, int32_t pageNumber, uint8_t pageSkipped,
+bool AddPageEntry(int32_t bookletIndex, int32_t pageKey, int32_t pageNumber, uint8_t pageSkipped,
                   uint8_t bookletSkipped, int32_t firstRecord, int32_t lastRecord, int32_t* index) {
-    PageEntry& entry = gPages.entries.emplace_back();
+    PageEntry entry;
     entry.bookletIndex = bookletIndex;
     entry.pageKey = pageKey;
     entry.pageNumber = pageNumber;
@@ -91,11 +95,17 @@ void AddPageEntry(int32_t bookletIndex, int32_t pageKey, int32_t pageNumber, uin
     entry.bookletSkipped = bookletSkipped;
     entry.firstRecord = firstRecord;
     entry.lastRecord = lastRecord;
+    try {
+        gPages.entries.push_back(std::move(entry));
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
     if (index != nullptr) *index = gPages.Count() - 1;
+    return true;
 }
 
-bool GetPageEntry(int32_t index, int32_t* bookletIndex, int32_t* pageKey, int32_t* pageNumber, uint8_t* pageSkipped,
-                  uint8_t* bookletSkipped, int32_t* firstRecord, int32_t* lastRecord) {
+bool GetPageEntry(int32_t index, int32_t* bookletIndex, int32_t* pageKey, int32_t* pageNumber,
+                  uint8_t* pageSkipped, uint8_t* bookletSkipped, int32_t* firstRecord, int32_t* lastRecord) {
     if (index < 0 || index >= gPages.Count()) return false;
     const PageEntry& entry = gPages.entries[static_cast<size_t>(index)];
     if (bookletIndex != nullptr) *bookletIndex = entry.bookletIndex;
@@ -108,15 +118,20 @@ bool GetPageEntry(int32_t index, int32_t* bookletIndex, int32_t* pageKey, int32_
     return true;
 }
 
-bool AddElementEntry(int32_t pageEntryIndex, const char* path, int32_t pictureIndex, int32_t* index, int32_t offsetX,
-                     int32_t offsetY) {
+bool AddElementEntry(int32_t pageEntryIndex, const char* path, int32_t pictureIndex, int32_t* index,
+                     int32_t offsetX, int32_t offsetY) {
     ElementEntry entry;
     entry.pageEntryIndex = pageEntryIndex;
     entry.pictureIndex = pictureIndex;
-    SetPath(&entry.elementPath, path);
     entry.offsetX = offsetX;
     entry.offsetY = offsetY;
-    gElements.entries.push_back(entry);
+    if (SetPath(&entry.elementPath, path) != 0) return false;
+    try {
+        gElements.entries.push_back(entry);
+    } catch (const std::bad_alloc&) {
+        FreePath(&entry.elementPath);
+        return false;
+    }
     if (index != nullptr) *index = gElements.Count() - 1;
     return true;
 }
@@ -141,6 +156,17 @@ bool GetPictureEntry(int32_t index, PathBlock* elementPath, int32_t* useCount) {
     if (elementPath != nullptr) SetPath(elementPath, entry.elementPath);
     if (useCount != nullptr) *useCount = entry.useCount;
     return true;
+}
+
+void FixedToText(int32_t value, uint8_t* text) {
+    if (text == nullptr) return;
+    // Every 16.16 value is exact as a double, and its shortest round-trip
+    // text in fixed form stays far below 255 characters.
+    char digits[64];
+    const std::to_chars_result r =
+        std::to_chars(digits, digits + sizeof digits, static_cast<double>(value) / 65536.0, std::chars_format::fixed);
+    *r.ptr = '\0';
+    PStrFromCStr(text, digits);
 }
 
 }  // namespace vespren

@@ -2,6 +2,9 @@
 // writer: the pages exported, the element placements and the reusable picture
 // elements. They live for the host session; their releases empty them,
 // with or without the element files they name.
+//
+// The page pass appends through the Add operations; the job-file writer reads
+// through the Get operations, which hand out copies of the paths.
 #pragma once
 
 #include <cstdint>
@@ -37,32 +40,23 @@ struct ElementEntry {
     int32_t offsetY = 0;                // 16.16 points, downwards
 };
 
-// The four values of an item's transform: scales, rotation and skew.
-struct TransformValues {
-    double scaleX = 0;
-    double scaleY = 0;
-    double rotation = 0;
-    double skew = 0;
-};
-
-// One picture element that later placements may reuse. A picture is its
-// source file and content index; where it stands, how far it is cut by the
-// bleed and paper edges and how it is transformed decide which placements
-// one element serves.
+// One picture element that later placements may reuse.
 struct PictureEntry {
-    int32_t pagePosition = 0;         // page index modulo the template's page count
-    host::PMRect bounds;              // item bounds in spread coordinates
-    host::PMRect bleedOverhang;       // how far it reaches beyond the bleed box, per side
-    host::PMRect paperOverhang;       // how far it reaches beyond the paper, per side
     PathBlock sourcePath = nullptr;   // the picture's own file; owned
     PathBlock elementPath = nullptr;  // the element file made from it; owned
     PathBlock thirdPath = nullptr;    // a further path the pass keeps; owned
+    int32_t useCount = 0;             // placements in the current job file; 1 at creation
+
+    // What a later item must match to reuse the element.
+    int32_t pagePosition = 0;   // page-list index modulo the template's page count
+    host::PMRect bounds;        // spread coordinates, points
+    host::PMRect bleedOverhang;
+    host::PMRect paperOverhang;
     int32_t itemClass = 0;
-    TransformValues itemTransform;
-    int32_t contentClass = 0;         // 0 when the content was not taken
-    host::PMRect contentOffset;       // content bounds relative to the item's top-left
-    TransformValues contentTransform;
-    int32_t useCount = 0;             // placements in the current job file
+    double itemTransform[4] = {0, 0, 0, 0};
+    int32_t contentClass = 0;   // 0 when not taken
+    host::PMRect contentOffset; // only its top and left are compared
+    double contentTransform[4] = {0, 0, 0, 0};
     int32_t contentIndex = 0;
 };
 
@@ -79,13 +73,13 @@ struct ElementTable {
 };
 // A picture is found by its identity, (source path, content index), which
 // every match rule compares exactly; each key lists its entries in table
-// order, so the walk over a key meets them as a walk over the table would.
+// order, so a walk over a key meets them as a walk over the table would.
 struct PictureTable {
     std::vector<PictureEntry> entries;
     int32_t Count() const { return static_cast<int32_t>(entries.size()); }
 
     // Appends the entry (taking its paths) and indexes it; its index.
-    int32_t Append(PictureEntry entry);
+    int32_t Append(const PictureEntry& entry);
     // The entries of that picture in table order; null when none.
     const std::vector<int32_t>* Find(std::string_view sourcePath, int32_t contentIndex) const;
     void Clear();
@@ -115,21 +109,32 @@ void ResetPictureUseCounts();
 void ReleaseElementTable(bool deleteFiles);
 void ReleasePageTable();
 
-// --- Accessors -----------------------------------------------------------------
-// Appends; `index` (may be null) receives the new entry's index.
-void AddPageEntry(int32_t bookletIndex, int32_t pageKey, int32_t pageNumber, uint8_t pageSkipped,
+// --- Appends and lookups ------------------------------------------------------
+
+// Appends a page; its index goes to `index` (may be null). False only when
+// memory is short.
+bool AddPageEntry(int32_t bookletIndex, int32_t pageKey, int32_t pageNumber, uint8_t pageSkipped,
                   uint8_t bookletSkipped, int32_t firstRecord, int32_t lastRecord, int32_t* index);
-// Fills the outputs given (each may be null) when the index is in range.
-bool GetPageEntry(int32_t index, int32_t* bookletIndex, int32_t* pageKey, int32_t* pageNumber, uint8_t* pageSkipped,
-                  uint8_t* bookletSkipped, int32_t* firstRecord, int32_t* lastRecord);
-// Appends a placement with its own copy of `path` (null counts as empty).
-bool AddElementEntry(int32_t pageEntryIndex, const char* path, int32_t pictureIndex, int32_t* index, int32_t offsetX,
-                     int32_t offsetY);
-// `path` (may be null) receives a new path block the caller frees.
+// Fills the outputs (each may be null) when `index` names an entry.
+bool GetPageEntry(int32_t index, int32_t* bookletIndex, int32_t* pageKey, int32_t* pageNumber,
+                  uint8_t* pageSkipped, uint8_t* bookletSkipped, int32_t* firstRecord, int32_t* lastRecord);
+
+// Appends a placement with its own copy of `path`; its index goes to `index`
+// (may be null). False only when memory is short.
+bool AddElementEntry(int32_t pageEntryIndex, const char* path, int32_t pictureIndex, int32_t* index,
+                     int32_t offsetX, int32_t offsetY);
+// False when `index` names no entry. `path` (may be null) receives a new path
+// block the caller frees; it stays null when the copy fails.
 bool GetElementEntry(int32_t index, PathBlock* path, int32_t* pageEntryIndex, int32_t* pictureIndex,
                      int32_t* offsetX, int32_t* offsetY);
 int32_t ElementEntryCount();
-// False for an index outside the table; `elementPath` receives a new block.
+
+// False for an index that names no entry. `elementPath` (may be null)
+// receives a new path block the caller frees.
 bool GetPictureEntry(int32_t index, PathBlock* elementPath, int32_t* useCount);
+
+// A 16.16 value in points as decimal text: the shortest text that reads back
+// exactly, "." as separator, no exponent ("612", "8.5", "-0.25").
+void FixedToText(int32_t value, uint8_t* text);
 
 }  // namespace vespren

@@ -1,6 +1,5 @@
 #include "page_pass/document_queries.h"
 
-#include <charconv>
 #include <cmath>
 
 #include "common/pstring.h"
@@ -62,14 +61,6 @@ host::PMString GetJobBaseName() {
     host::PMString name = host::FileUtils::GetBaseFileName(*file);
     name.SetTranslatable(false);
     return name;
-}
-
-void FixedToText(int32_t value, uint8_t* text) {
-    if (text == nullptr) return;
-    char number[kPStringFieldSize];
-    const auto result = std::to_chars(number, number + sizeof number - 1, value / 65536.0, std::chars_format::fixed);
-    *result.ptr = '\0';
-    PStrFromCStr(text, number);
 }
 
 }  // namespace vespren

@@ -1,5 +1,5 @@
 // Queries of the job's merge document that the job start, the page pass and
-// the job file share, and the 16.16 number text of the job file.
+// the job file share.
 #pragma once
 
 #include <cstdint>
@@ -20,9 +20,5 @@ bool GetDocumentPageSize(int32_t* width, int32_t* height);
 // base name of the document's file; empty when the document or its file is
 // missing.
 host::PMString GetJobBaseName();
-
-// A 16.16 value in points as the shortest decimal text that reads back as
-// the same number ("612", "8.5", "-0.25"), a PString of at most 255 bytes.
-void FixedToText(int32_t value, uint8_t* text);
 
 }  // namespace vespren

@@ -1,6 +1,8 @@
 #include "page_pass/picture_reuse.h"
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <cstring>
 #include <string_view>
 #include <vector>
@@ -32,18 +34,22 @@ std::vector<PendingPicture> gPending;
 
 bool Near(double a, double b) { return std::fabs(a - b) < kTolerance; }
 
+// Scales, rotation and skew, always in this order.
+using TransformValues = double[4];
+
 bool SameTransform(const TransformValues& a, const TransformValues& b) {
-    return Near(a.scaleX, b.scaleX) && Near(a.scaleY, b.scaleY) && Near(a.rotation, b.rotation) &&
-           Near(a.skew, b.skew);
+    for (int i = 0; i < 4; ++i)
+        if (!Near(a[i], b[i])) return false;
+    return true;
 }
 
 bool ReadTransform(const UIDRef& item, TransformValues& values) {
     InterfacePtr<host::ITransformValues> transform(item, host::IID_ITRANSFORMVALUES);
     if (!transform) return false;
-    values.scaleX = transform->GetScaleX();
-    values.scaleY = transform->GetScaleY();
-    values.rotation = transform->GetRotationAngle();
-    values.skew = transform->GetSkewAngle();
+    values[0] = transform->GetScaleX();
+    values[1] = transform->GetScaleY();
+    values[2] = transform->GetRotationAngle();
+    values[3] = transform->GetSkewAngle();
     return true;
 }
 
@@ -63,7 +69,7 @@ bool IsOptimiserFrame(const UIDRef& item) {
 struct ContentPlacement {
     int32_t contentClass = 0;
     host::PMRect offset;
-    TransformValues transform;
+    TransformValues transform = {0, 0, 0, 0};
 };
 
 bool ReadContentPlacement(const UIDRef& item, ContentPlacement& placement) {
@@ -71,14 +77,14 @@ bool ReadContentPlacement(const UIDRef& item, ContentPlacement& placement) {
     if (IsOptimiserFrame(item)) return true;
     int32_t contentClass = 0;
     host::PMRect bounds;
-    TransformValues t;
-    void* const outs[7] = {&contentClass, &bounds, &t.scaleX, &t.scaleY, &t.rotation, &t.skew, nullptr};
+    TransformValues& t = placement.transform;
+    void* const outs[7] = {&contentClass, &bounds, &t[0], &t[1], &t[2], &t[3], nullptr};
     if (SendPictureQuery(const_cast<UIDRef*>(&item), nullptr, outs) == 0) {
         placement.contentClass = contentClass;
         placement.offset = bounds;
-        placement.transform = t;
         return true;
     }
+    placement = ContentPlacement{};
     InterfacePtr<host::IHierarchy> hierarchy(item, host::IID_IHIERARCHY);
     if (!hierarchy || hierarchy->GetChildCount() == 0) return false;
     const UIDRef child(item.GetDataBase(), hierarchy->GetChildUID(0));
@@ -185,7 +191,7 @@ bool FindReusablePicture(const UIDRef& item, PathBlock* elementPath, int32_t* pi
 bool SamePlacement(int32_t pictureIndex, const UIDRef& item) {
     if (pictureIndex < 0 || pictureIndex >= Pictures().Count() || item.GetDataBase() == nullptr) return false;
     const PictureEntry& entry = Pictures().entries[static_cast<size_t>(pictureIndex)];
-    TransformValues transform;
+    TransformValues transform = {0, 0, 0, 0};
     if (static_cast<int32_t>(item.GetDataBase()->GetClass(item.GetUID()).Get()) != entry.itemClass ||
         !ReadTransform(item, transform) || !SameTransform(transform, entry.itemTransform))
         return false;
@@ -212,7 +218,7 @@ bool AddPictureEntry(const UIDRef& item, int32_t elementIndex) {
     if (!ReadContentPlacement(item, content)) return false;
     entry.contentClass = content.contentClass;
     entry.contentOffset = content.offset;
-    entry.contentTransform = content.transform;
+    std::copy(std::begin(content.transform), std::end(content.transform), std::begin(entry.contentTransform));
     entry.useCount = 1;
 
     ElementEntry& element = Elements().entries[static_cast<size_t>(elementIndex)];

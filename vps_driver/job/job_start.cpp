@@ -27,6 +27,7 @@
 #include "job/job_stubs.h"
 #include "page_pass/document_queries.h"
 #include "page_pass/element_export.h"
+#include "page_pass/postscript_insertion.h"
 #include "job/job_tables.h"
 #include "work_files/work_folder.h"
 
@@ -248,6 +249,7 @@ void InitJobSettings() {
     ReleaseElementTable(false);
     ResetPictureUseCounts();
     ReleasePageTable();
+    DropPostScriptFrames();
 }
 
 void InitJob() {

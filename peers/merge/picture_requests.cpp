@@ -160,7 +160,8 @@ bool HandlePictureRequest(MergeSession& session, ParameterBlock& block) {
     return true;
 }
 
-void CancelInsideRequest(MergeSession& s, const ParameterBlock& block) {
+void AfterRequest(MergeSession& s, const ParameterBlock& block) {
+    if (s.requestObserver) s.requestObserver(block.opcode);
     if (!s.jobLoaded || s.job.cancelInsideOpcode == 0 || block.opcode != s.job.cancelInsideOpcode) return;
     if (++s.cancelHookRequests != s.job.cancelInsideCount) return;
     s.cancelSent = true;

@@ -13,6 +13,6 @@ bool HandlePictureRequest(MergeSession& session, ParameterBlock& block);
 
 // After a request's answer, still inside it: the job's cancel hook sends
 // 307 with its cancel byte when this is the chosen request of its opcode.
-void CancelInsideRequest(MergeSession& session, const ParameterBlock& block);
+void AfterRequest(MergeSession& session, const ParameterBlock& block);
 
 }  // namespace kvn_merge

@@ -87,6 +87,9 @@ public:
     int32_t TemplateRestores() const override { return Session().restores; }
     int32_t JobFilesWritten() const override { return Session().jobFilesWritten; }
     std::vector<std::pair<int32_t, int32_t>> AnnouncedRanges() const override { return Session().announcedRanges; }
+    void SetRequestObserver(std::function<void(int32_t)> observer) override {
+        Session().requestObserver = std::move(observer);
+    }
 };
 
 class MergeStartupShutdown final : public host::CPMUnknown<host::IStartupShutdownService> {

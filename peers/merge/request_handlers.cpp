@@ -155,14 +155,14 @@ void Record(MergeSession& session, const ParameterBlock& block) {
 void HandleRequest(MergeSession& session, ParameterBlock& block) {
     Record(session, block);
     if (HandleJobRequest(session, block)) {
-        CancelInsideRequest(session, block);
+        AfterRequest(session, block);
         return;
     }
     for (const Row& row : kRequests) {
         if (row.opcode != block.opcode) continue;
         block.status = 0;
         row.handle(session, block);
-        CancelInsideRequest(session, block);
+        AfterRequest(session, block);
         return;
     }
     block.status = -1;

@@ -87,7 +87,7 @@ const std::string& ImageCacheProcSet() {
         "/KVNCacheFetch { KVNCacheForms exch 2 copy known { get true } { pop pop false } ifelse } bind def\n"
         "/KVNCacheSetup { KVNCacheForms length pop } bind def\n"
         "end\n"
-        "KVNImageCache /KVNCacheSetup get exec\n"
+        "KVNImageCache begin KVNCacheSetup end\n"
         "%% KVN_CACHE_END (%%KVNEndDocumentProlog)\n";
     return kProcSet;
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -125,6 +126,11 @@ public:
     virtual int32_t TemplateRestores() const = 0;
     virtual int32_t JobFilesWritten() const = 0;
     virtual std::vector<std::pair<int32_t, int32_t>> AnnouncedRanges() const = 0;
+
+    // --- Test observation ----------------------------------------------------------
+    // Called with each request's opcode after its answer, still inside the
+    // request (null: none). Lets a test look at the driver's state at a step.
+    virtual void SetRequestObserver(std::function<void(int32_t opcode)> observer) = 0;
 };
 
 }  // namespace kvn

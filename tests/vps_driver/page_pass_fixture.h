@@ -1,0 +1,133 @@
+// The page pass on small documents of its own: a one-page document written
+// as JSON into a temporary folder, opened in the host and made the job's
+// document, and the pass run over its page directly.
+#pragma once
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "common/export_settings.h"
+#include "common/memory_runtime.h"
+#include "driver_fixture.h"
+#include "job/driver_job.h"
+#include "job/job_tables.h"
+#include "page_pass/element_decisions.h"
+#include "page_pass/picture_reuse.h"
+#include "settings/driver_settings.h"
+#include "support/temp_folder.h"
+#include "work_files/element_names.h"
+
+namespace vesprentest {
+
+// Items of the document JSON.
+inline std::string FrameItem(int id, double l, double t, double r, double b) {
+    return "{\"id\": " + std::to_string(id) + ", \"class\": \"frame\", \"bounds\": [" + std::to_string(l) + ", " +
+           std::to_string(t) + ", " + std::to_string(r) + ", " + std::to_string(b) +
+           "], \"fill\": \"Black\", \"stroke\": \"None\"}";
+}
+// A frame showing `file` (ids id, id + 1, id + 2); the content's bounds and
+// the frame's matrix may differ from the frame's own.
+inline std::string PlacedItem(int id, double l, double t, double r, double b, const std::string& file,
+                              const std::string& contentBounds = "", const std::string& matrix = "") {
+    const std::string bounds = "[" + std::to_string(l) + ", " + std::to_string(t) + ", " + std::to_string(r) + ", " +
+                               std::to_string(b) + "]";
+    return "{\"id\": " + std::to_string(id) + ", \"class\": \"frame\", \"bounds\": " + bounds +
+           (matrix.empty() ? "" : ", \"matrix\": " + matrix) + ", \"stroke\": \"None\", \"content\": {\"id\": " +
+           std::to_string(id + 1) + ", \"class\": \"placed\", \"bounds\": " +
+           (contentBounds.empty() ? bounds : contentBounds) + ", \"link\": {\"id\": " + std::to_string(id + 2) +
+           ", \"file\": \"" + file + "\"}}}";
+}
+inline std::string TextItem(int id, double l, double t, double r, double b, const std::string& text) {
+    return "{\"id\": " + std::to_string(id) + ", \"class\": \"text\", \"bounds\": [" + std::to_string(l) + ", " +
+           std::to_string(t) + ", " + std::to_string(r) + ", " + std::to_string(b) + "], \"column\": " +
+           std::to_string(id + 1) + ", \"story\": {\"id\": " + std::to_string(id + 2) + ", \"text\": \"" + text +
+           "\"}}";
+}
+inline std::string GroupItem(int id, const std::string& members) {
+    return "{\"id\": " + std::to_string(id) + ", \"class\": \"group\", \"items\": [" + members + "]}";
+}
+
+class PagePassTest : public DriverTest {
+protected:
+    void SetUp() override {
+        DriverTest::SetUp();
+        vespren::DefaultPrefs();
+        vespren::DriverJob& job = vespren::Job();
+        vespren::StoreJobName(job.jobName, "T");
+        job.separateElementFolder = 0;
+        SetPath(&job.baseFolder, folder_.path().c_str());
+        job.templatePageCount = 1;
+        vespren::ResetElementFileCounter();
+        JobExportOptions() = ExportOptions{};
+    }
+
+    void TearDown() override {
+        vespren::ReleaseElementTable(false);
+        vespren::ReleasePictureTable(false);
+        vespren::ReleasePageTable();
+        vespren::ClearPendingPictures();
+        DriverTest::TearDown();
+    }
+
+    // A small EPS in the folder, for frames to link to.
+    void WriteEps(const std::string& name) {
+        std::ofstream out(folder_ / name, std::ios::binary);
+        out << "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 10 10\n%%EndComments\n0 0 10 10 rectfill\n%%EOF\n";
+    }
+
+    // One page of 432 x 288 points holding `items` on a visible layer (and
+    // `hidden` on a hidden one); makes it the job's document.
+    void OpenDocument(const std::string& items, const std::string& hidden = "", int pages = 1) {
+        std::string pageList;
+        for (int p = 0; p < pages; ++p)
+            pageList += (p != 0 ? ", " : "") + std::string("{\"id\": ") + std::to_string(21 + p) +
+                        ", \"bounds\": [" + std::to_string(432 * p) + ", 0, " + std::to_string(432 * (p + 1)) +
+                        ", 288]}";
+        std::ofstream out(folder_ / "doc.json", std::ios::binary);
+        out << "{\"format\": \"vdphost document\", \"version\": 1, \"name\": \"Doc.indd\", \"pageSize\": [432, 288],"
+               " \"swatches\": [\"None\", \"Paper\", \"Black\", \"Registration\"],"
+               " \"layers\": [{\"id\": 10, \"name\": \"L\", \"visible\": true, \"locked\": false, \"printable\": true,"
+               " \"guide\": false}, {\"id\": 11, \"name\": \"H\", \"visible\": false, \"locked\": false,"
+               " \"printable\": true, \"guide\": false}], \"masterSpreads\": [],"
+               " \"spreads\": [{\"id\": 20, \"pages\": ["
+            << pageList << "], \"layers\": [{\"id\": 18, \"layer\": \"L\", \"items\": [" << items
+            << "]}, {\"id\": 19, \"layer\": \"H\", \"items\": [" << hidden << "]}]}]}";
+        out.close();
+        document_ = Host().OpenDocument(folder_ / "doc.json");
+        ASSERT_FALSE(document_.IsNil());
+        vespren::Job().documentRef = {document_.GetDataBase(), document_.GetUID().Get(), 0};
+    }
+
+    // The pass over the listed pages (page-list indexes).
+    bool RunPass(const std::vector<int32_t>& pages = {0}) {
+        vespren::DriverJob& job = vespren::Job();
+        FreeBlock(job.passPages);
+        FreeBlock(job.passPageFlags);
+        job.passPages = AllocBlock(static_cast<uint32_t>(pages.size() * sizeof(int32_t)));
+        job.passPageFlags = AllocBlock(static_cast<uint32_t>(pages.size() * sizeof(int32_t)));
+        for (size_t i = 0; i < pages.size(); ++i) {
+            static_cast<int32_t*>(job.passPages)[i] = pages[i];
+            static_cast<int32_t*>(job.passPageFlags)[i] = 0;
+        }
+        return vespren::RunPagePass();
+    }
+
+    // The kinds of the element table in order: "P" or "O" per entry.
+    std::string Kinds() const {
+        std::string kinds;
+        for (const vespren::ElementEntry& e : vespren::Elements().entries) {
+            const std::string path = e.elementPath != nullptr ? e.elementPath : "";
+            if (!kinds.empty()) kinds += " ";
+            kinds += path.find("_P") != std::string::npos ? "P" : path.find("_O") != std::string::npos ? "O" : "?";
+        }
+        return kinds;
+    }
+
+    host::UIDRef Item(uint32_t uid) const { return host::UIDRef(document_.GetDataBase(), host::UID{uid}); }
+
+    vdptest::TempFolder folder_;
+    host::UIDRef document_;
+};
+
+}  // namespace vesprentest

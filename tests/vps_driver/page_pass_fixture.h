@@ -10,6 +10,7 @@
 #include "common/export_settings.h"
 #include "common/memory_runtime.h"
 #include "driver_fixture.h"
+#include "fake_peers.h"
 #include "job/driver_job.h"
 #include "job/job_tables.h"
 #include "page_pass/element_decisions.h"
@@ -50,7 +51,24 @@ inline std::string GroupItem(int id, const std::string& members) {
 
 class PagePassTest : public DriverTest {
 protected:
+    // The merge plug-in answers 587 for every item (none is a merged
+    // picture) and 543 with zeros; the optimiser takes nothing.
+    bool WithMerge() const override { return false; }
+    std::vector<host::IPlugIn*> MoreInProcessPlugIns() override {
+        AddFakePeers(peers_);
+        return {&peers_};
+    }
+    static bool DefaultMergeAnswer(ParameterBlock& block) {
+        if (block.opcode != 587 && block.opcode != 543) return false;
+        if (block.opcode == 587)
+            if (auto* kind = static_cast<int16_t*>(PeerArgument(block, 592))) *kind = 0;
+        PeerResult(block, 0);
+        return true;
+    }
+
     void SetUp() override {
+        FakeMergeModule::Answer() = DefaultMergeAnswer;
+        FakeOptimiserModule::Answer() = nullptr;
         DriverTest::SetUp();
         vespren::DefaultPrefs();
         vespren::DriverJob& job = vespren::Job();
@@ -58,6 +76,8 @@ protected:
         job.separateElementFolder = 0;
         SetPath(&job.baseFolder, folder_.path().c_str());
         job.templatePageCount = 1;
+        job.paperWidth = 432 * 65536;  // the paper is the page
+        job.paperHeight = 288 * 65536;
         vespren::ResetElementFileCounter();
         JobExportOptions() = ExportOptions{};
     }
@@ -68,6 +88,8 @@ protected:
         vespren::ReleasePageTable();
         vespren::ClearPendingPictures();
         DriverTest::TearDown();
+        FakeMergeModule::Answer() = nullptr;
+        FakeOptimiserModule::Answer() = nullptr;
     }
 
     // A small EPS in the folder, for frames to link to.
@@ -126,6 +148,7 @@ protected:
 
     host::UIDRef Item(uint32_t uid) const { return host::UIDRef(document_.GetDataBase(), host::UID{uid}); }
 
+    vdptest::FakePlugIn peers_{"FakePeers"};
     vdptest::TempFolder folder_;
     host::UIDRef document_;
 };

@@ -49,6 +49,12 @@ inline std::string GroupItem(int id, const std::string& members) {
     return "{\"id\": " + std::to_string(id) + ", \"class\": \"group\", \"items\": [" + members + "]}";
 }
 
+// The lines of a report list as one text.
+inline std::string HandleText(MemHandle list) {
+    if (list == nullptr || *list == nullptr) return {};
+    return std::string(static_cast<const char*>(*list), static_cast<size_t>(HandleSize(list)));
+}
+
 class PagePassTest : public DriverTest {
 protected:
     // The merge plug-in answers 587 for every item (none is a merged
@@ -76,6 +82,7 @@ protected:
         job.separateElementFolder = 0;
         SetPath(&job.baseFolder, folder_.path().c_str());
         job.templatePageCount = 1;
+        job.errorList = AllocHandle(0);
         job.paperWidth = 432 * 65536;  // the paper is the page
         job.paperHeight = 288 * 65536;
         vespren::ResetElementFileCounter();

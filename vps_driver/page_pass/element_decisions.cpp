@@ -1,6 +1,7 @@
 #include "page_pass/element_decisions.h"
 
 #include <algorithm>
+#include <chrono>
 
 #include "common/export_settings.h"
 #include "common/page_item_helpers.h"
@@ -74,7 +75,13 @@ void DecideItems(int32_t page, const UIDList& items, int32_t pageEntry, bool kee
 
 }  // namespace
 
+PagePassTotals& PagePassTotal() {
+    static PagePassTotals totals;
+    return totals;
+}
+
 bool RunPagePass() {
+    const auto start = std::chrono::steady_clock::now();
     DriverJob& job = Job();
     ShowProgress(kPagePassMessage, 0);
     const VpsSettings& vps = Settings().vps;
@@ -101,6 +108,9 @@ bool RunPagePass() {
         ShowProgress(kPagePassMessage, (i + 1) * 100 / count);
     }
     ShowProgress(kPagePassMessage, kProgressDone);
+    PagePassTotal().pages += count;
+    PagePassTotal().nanoseconds += static_cast<uint64_t>(
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count());
     return job.cancelRequested == 0;
 }
 

@@ -14,6 +14,14 @@ namespace vespren {
 // when the pass was cancelled.
 bool RunPagePass();
 
+// Time spent in page passes and pages passed since the plug-in started
+// (for the benchmark: the host's export time is counted apart by the host).
+struct PagePassTotals {
+    uint64_t nanoseconds = 0;
+    int64_t pages = 0;
+};
+PagePassTotals& PagePassTotal();
+
 // The item becomes a picture element: an optimiser frame, a merge picture,
 // or a graphic frame linked to a file (charts excepted, which render with
 // their run).

@@ -1,5 +1,6 @@
 #include "ps_stream.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdarg>
 #include <vector>
@@ -83,7 +84,10 @@ std::string PSString(std::string_view latin1) {
 }
 
 std::string PSNumber(double value) {
+    // Coordinates beyond this are no page's; PostScript's own limit is far lower.
+    constexpr double kLargest = 1e9;
     if (!std::isfinite(value)) return "0";
+    value = std::clamp(value, -kLargest, kLargest);
     char buf[48];
     std::snprintf(buf, sizeof buf, "%.4f", value);
     std::string s(buf);

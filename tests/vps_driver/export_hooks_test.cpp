@@ -285,3 +285,39 @@ TEST_F(MissingExportCommandTest, AnExportThatCannotBeMadeCancelsAndNamesTheEleme
 
 }  // namespace
 }  // namespace vesprentest
+
+namespace vesprentest {
+namespace {
+
+// Picture 40 is resolved after the page; frame 60's source lookup brings a
+// cancel, as a 307 from inside 587 would.
+TEST_F(PagePassTest, ACancelDuringAPictureEndsThePageButStillResolvesItsPendingPictures) {
+    WriteEps("pic.eps");
+    const std::string picture = folder_ / "pic.eps";
+    int kindQueries = 0;
+    FakeMergeModule::Answer() = [picture, &kindQueries](ParameterBlock& block) {
+        const auto* item = static_cast<const host::UIDRef*>(PeerArgument(block, 584));
+        const uint32_t uid = item != nullptr ? item->GetUID().Get() : 0;
+        if (block.opcode == 587 && uid == 60 && ++kindQueries == 1) vespren::Job().cancelRequested |= 1;
+        if (block.opcode != 575) return DefaultMergeAnswer(block);
+        if (uid != 40) {
+            PeerResult(block, 1);
+            return true;
+        }
+        if (auto** path = static_cast<char**>(PeerArgument(block, 592))) SetPath(path, picture.c_str());
+        if (auto* resolved = static_cast<int16_t*>(PeerArgument(block, 648))) *resolved = 0;
+        PeerResult(block, 0);
+        return true;
+    };
+    OpenDocument(PlacedItem(40, 100, 10, 150, 60, "pic.eps") + ", " + TextItem(50, 200, 10, 260, 60, "run") + ", " +
+                     PlacedItem(60, 300, 100, 350, 150, "pic.eps"),
+                 "", 2);
+    EXPECT_FALSE(RunPass({0, 1}));
+    EXPECT_EQ(vespren::Pages().Count(), 1) << "no further page";
+    EXPECT_EQ(vespren::Elements().Count(), 2) << "the pending placement and frame 60; the run is not exported";
+    EXPECT_EQ(vespren::Pictures().Count(), 0) << "no picture is entered for reuse in a cancelled page";
+    EXPECT_EQ(vespren::PendingPictureCount(), 0) << "the pending list is worked through";
+}
+
+}  // namespace
+}  // namespace vesprentest

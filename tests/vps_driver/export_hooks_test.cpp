@@ -20,6 +20,21 @@
 namespace vesprentest {
 namespace {
 
+// The merge plug-in names `picture` as item `uid`'s file, resolved after
+// the page; other items are none of its pictures.
+bool AnswerPendingPicture(ParameterBlock& block, const std::string& picture, uint32_t uid) {
+    if (block.opcode != 575) return PagePassTest::DefaultMergeAnswer(block);
+    const auto* item = static_cast<const host::UIDRef*>(PeerArgument(block, 584));
+    if (item == nullptr || item->GetUID() != host::UID{uid}) {
+        PeerResult(block, 1);
+        return true;
+    }
+    if (auto** path = static_cast<char**>(PeerArgument(block, 592))) SetPath(path, picture.c_str());
+    if (auto* resolved = static_cast<int16_t*>(PeerArgument(block, 648))) *resolved = 0;
+    PeerResult(block, 0);
+    return true;
+}
+
 class StringWriter final : public host::IPostScriptWriter {
 public:
     void Write(const void* bytes, int32_t count) override {
@@ -248,18 +263,7 @@ TEST_F(PagePassTest, AFailedCopyOfARunFileCancelsAndNamesTheElement) {
 TEST_F(PagePassTest, APendingPictureWithoutAMatchGetsItsOwnElementInItsPlace) {
     WriteEps("pic.eps");
     const std::string picture = folder_ / "pic.eps";
-    FakeMergeModule::Answer() = [picture](ParameterBlock& block) {
-        if (block.opcode != 575) return DefaultMergeAnswer(block);
-        const auto* item = static_cast<const host::UIDRef*>(PeerArgument(block, 584));
-        if (item == nullptr || item->GetUID() != host::UID{40}) {
-            PeerResult(block, 1);
-            return true;
-        }
-        if (auto** path = static_cast<char**>(PeerArgument(block, 592))) SetPath(path, picture.c_str());
-        if (auto* resolved = static_cast<int16_t*>(PeerArgument(block, 648))) *resolved = 0;
-        PeerResult(block, 0);
-        return true;
-    };
+    FakeMergeModule::Answer() = [picture](ParameterBlock& block) { return AnswerPendingPicture(block, picture, 40); };
     OpenDocument(PlacedItem(40, 100, 10, 150, 60, "pic.eps") + ", " + TextItem(50, 200, 10, 260, 60, "front"));
     EXPECT_TRUE(RunPass());
     ASSERT_EQ(Kinds(), "P O") << "the picture keeps its place before the run";
@@ -299,15 +303,7 @@ TEST_F(PagePassTest, ACancelDuringAPictureEndsThePageButStillResolvesItsPendingP
         const auto* item = static_cast<const host::UIDRef*>(PeerArgument(block, 584));
         const uint32_t uid = item != nullptr ? item->GetUID().Get() : 0;
         if (block.opcode == 587 && uid == 60 && ++kindQueries == 1) vespren::Job().cancelRequested |= 1;
-        if (block.opcode != 575) return DefaultMergeAnswer(block);
-        if (uid != 40) {
-            PeerResult(block, 1);
-            return true;
-        }
-        if (auto** path = static_cast<char**>(PeerArgument(block, 592))) SetPath(path, picture.c_str());
-        if (auto* resolved = static_cast<int16_t*>(PeerArgument(block, 648))) *resolved = 0;
-        PeerResult(block, 0);
-        return true;
+        return AnswerPendingPicture(block, picture, 40);
     };
     OpenDocument(PlacedItem(40, 100, 10, 150, 60, "pic.eps") + ", " + TextItem(50, 200, 10, 260, 60, "run") + ", " +
                      PlacedItem(60, 300, 100, 350, 150, "pic.eps"),

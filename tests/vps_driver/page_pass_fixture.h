@@ -56,20 +56,22 @@ inline std::string HandleText(MemHandle list) {
 }
 
 class PagePassTest : public DriverTest {
-protected:
+public:
     // The merge plug-in answers 587 for every item (none is a merged
     // picture) and 543 with zeros; the optimiser takes nothing.
-    bool WithMerge() const override { return false; }
-    std::vector<host::IPlugIn*> MoreInProcessPlugIns() override {
-        AddFakePeers(peers_);
-        return {&peers_};
-    }
     static bool DefaultMergeAnswer(ParameterBlock& block) {
         if (block.opcode != 587 && block.opcode != 543) return false;
         if (block.opcode == 587)
             if (auto* kind = static_cast<int16_t*>(PeerArgument(block, 592))) *kind = 0;
         PeerResult(block, 0);
         return true;
+    }
+
+protected:
+    bool WithMerge() const override { return false; }
+    std::vector<host::IPlugIn*> MoreInProcessPlugIns() override {
+        AddFakePeers(peers_);
+        return {&peers_};
     }
 
     void SetUp() override {

@@ -242,3 +242,35 @@ TEST_F(PagePassJobTest, TheSessionsExportPreferencesAfterTheJobEqualThoseBefore)
 
 }  // namespace
 }  // namespace vesprentest
+
+namespace vesprentest {
+namespace {
+
+// The demo's job: 1,000 postcards over twelve photos, default settings but
+// element files kept beside the job files. This counts for an optimiser
+// that optimises nothing: every record gives its background and its text
+// run, and the twelve photos and the logo are exported once each (2,013
+// files). An optimiser that replaces runs by run files changes the count to
+// follow its runs.
+TEST_F(JobRunTest, TheDemoJobWritesOneElementFilePerRecordPartAndPicture) {
+    vespren::Settings().vps.elementTypeIndex = 1;
+    const std::string script = std::string(VDP_SOURCE_DIR) + "/examples/make_postcard_data.py";
+    ASSERT_EQ(std::system(("python3 '" + script + "' '" + folder_.path() + "' 1000").c_str()), 0);
+    for (const char* file : {"postcard_job.json", "postcard_merge.json"})
+        fs::copy_file(std::string(VDP_SOURCE_DIR) + "/examples/" + file, folder_ / file);
+    StartMergeJob(folder_ / "postcard_job.json");
+    RunUntilIdle();
+    ASSERT_EQ(vespren::Job().jobFailed, 0);
+    int32_t pictures = 0, runs = 0;
+    for (const auto& entry : fs::directory_iterator(folder_ / "out")) {
+        const std::string name = entry.path().filename().string();
+        if (entry.path().extension() != ".eps") continue;
+        pictures += name.find("_P") != std::string::npos ? 1 : 0;
+        runs += name.find("_O") != std::string::npos ? 1 : 0;
+    }
+    EXPECT_EQ(runs, 1000);
+    EXPECT_EQ(pictures, 1000 + 12 + 1);
+}
+
+}  // namespace
+}  // namespace vesprentest

@@ -1,19 +1,10 @@
 #include "job/job_stubs.h"
 
-#include <cmath>
-#include <cstring>
-
 #include "common/memory_runtime.h"
 #include "common/path_block.h"
 #include "common/pstring.h"
-#include "common/text_conversion.h"
 #include "job/driver_job.h"
 #include "job/job_tables.h"
-#include "host/file_utils.h"
-#include "host/page_list.h"
-#include "host/host_ids.h"
-#include "host/id_file.h"
-#include "host/session.h"
 #include "messages/outbound_messages.h"
 #include "report/report_lists.h"
 

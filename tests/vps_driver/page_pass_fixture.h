@@ -4,6 +4,7 @@
 #pragma once
 
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -21,32 +22,42 @@
 
 namespace vesprentest {
 
-// Items of the document JSON.
+// Items of the document JSON. (Built with a stream: GCC 12 warns about
+// some sums of literals and temporaries in Release builds.)
+inline std::string BoundsText(double l, double t, double r, double b) {
+    std::ostringstream text;
+    text << "[" << l << ", " << t << ", " << r << ", " << b << "]";
+    return text.str();
+}
 inline std::string FrameItem(int id, double l, double t, double r, double b) {
-    return "{\"id\": " + std::to_string(id) + ", \"class\": \"frame\", \"bounds\": [" + std::to_string(l) + ", " +
-           std::to_string(t) + ", " + std::to_string(r) + ", " + std::to_string(b) +
-           "], \"fill\": \"Black\", \"stroke\": \"None\"}";
+    std::ostringstream text;
+    text << "{\"id\": " << id << ", \"class\": \"frame\", \"bounds\": " << BoundsText(l, t, r, b)
+         << ", \"fill\": \"Black\", \"stroke\": \"None\"}";
+    return text.str();
 }
 // A frame showing `file` (ids id, id + 1, id + 2); the content's bounds and
 // the frame's matrix may differ from the frame's own.
 inline std::string PlacedItem(int id, double l, double t, double r, double b, const std::string& file,
                               const std::string& contentBounds = "", const std::string& matrix = "") {
-    const std::string bounds = "[" + std::to_string(l) + ", " + std::to_string(t) + ", " + std::to_string(r) + ", " +
-                               std::to_string(b) + "]";
-    return "{\"id\": " + std::to_string(id) + ", \"class\": \"frame\", \"bounds\": " + bounds +
-           (matrix.empty() ? "" : ", \"matrix\": " + matrix) + ", \"stroke\": \"None\", \"content\": {\"id\": " +
-           std::to_string(id + 1) + ", \"class\": \"placed\", \"bounds\": " +
-           (contentBounds.empty() ? bounds : contentBounds) + ", \"link\": {\"id\": " + std::to_string(id + 2) +
-           ", \"file\": \"" + file + "\"}}}";
+    const std::string bounds = BoundsText(l, t, r, b);
+    std::ostringstream text;
+    text << "{\"id\": " << id << ", \"class\": \"frame\", \"bounds\": " << bounds;
+    if (!matrix.empty()) text << ", \"matrix\": " << matrix;
+    text << ", \"stroke\": \"None\", \"content\": {\"id\": " << id + 1 << ", \"class\": \"placed\", \"bounds\": "
+         << (contentBounds.empty() ? bounds : contentBounds) << ", \"link\": {\"id\": " << id + 2
+         << ", \"file\": \"" << file << "\"}}}";
+    return text.str();
 }
-inline std::string TextItem(int id, double l, double t, double r, double b, const std::string& text) {
-    return "{\"id\": " + std::to_string(id) + ", \"class\": \"text\", \"bounds\": [" + std::to_string(l) + ", " +
-           std::to_string(t) + ", " + std::to_string(r) + ", " + std::to_string(b) + "], \"column\": " +
-           std::to_string(id + 1) + ", \"story\": {\"id\": " + std::to_string(id + 2) + ", \"text\": \"" + text +
-           "\"}}";
+inline std::string TextItem(int id, double l, double t, double r, double b, const std::string& story) {
+    std::ostringstream text;
+    text << "{\"id\": " << id << ", \"class\": \"text\", \"bounds\": " << BoundsText(l, t, r, b)
+         << ", \"column\": " << id + 1 << ", \"story\": {\"id\": " << id + 2 << ", \"text\": \"" << story << "\"}}";
+    return text.str();
 }
 inline std::string GroupItem(int id, const std::string& members) {
-    return "{\"id\": " + std::to_string(id) + ", \"class\": \"group\", \"items\": [" + members + "]}";
+    std::ostringstream text;
+    text << "{\"id\": " << id << ", \"class\": \"group\", \"items\": [" << members << "]}";
+    return text.str();
 }
 
 // The lines of a report list as one text.
@@ -110,11 +121,10 @@ protected:
     // One page of 432 x 288 points holding `items` on a visible layer (and
     // `hidden` on a hidden one); makes it the job's document.
     void OpenDocument(const std::string& items, const std::string& hidden = "", int pages = 1) {
-        std::string pageList;
+        std::ostringstream pageList;
         for (int p = 0; p < pages; ++p)
-            pageList += (p != 0 ? ", " : "") + std::string("{\"id\": ") + std::to_string(21 + p) +
-                        ", \"bounds\": [" + std::to_string(432 * p) + ", 0, " + std::to_string(432 * (p + 1)) +
-                        ", 288]}";
+            pageList << (p != 0 ? ", " : "") << "{\"id\": " << 21 + p
+                     << ", \"bounds\": " << BoundsText(432 * p, 0, 432 * (p + 1), 288) << "}";
         std::ofstream out(folder_ / "doc.json", std::ios::binary);
         out << "{\"format\": \"vdphost document\", \"version\": 1, \"name\": \"Doc.indd\", \"pageSize\": [432, 288],"
                " \"swatches\": [\"None\", \"Paper\", \"Black\", \"Registration\"],"
@@ -122,7 +132,7 @@ protected:
                " \"guide\": false}, {\"id\": 11, \"name\": \"H\", \"visible\": false, \"locked\": false,"
                " \"printable\": true, \"guide\": false}], \"masterSpreads\": [],"
                " \"spreads\": [{\"id\": 20, \"pages\": ["
-            << pageList << "], \"layers\": [{\"id\": 18, \"layer\": \"L\", \"items\": [" << items
+            << pageList.str() << "], \"layers\": [{\"id\": 18, \"layer\": \"L\", \"items\": [" << items
             << "]}, {\"id\": 19, \"layer\": \"H\", \"items\": [" << hidden << "]}]}]}";
         out.close();
         document_ = Host().OpenDocument(folder_ / "doc.json");

@@ -39,7 +39,8 @@ TEST_F(JobRunTest, ACancelFromInsideAPictureQueryOutlivesTheExportThatFollows) {
 TEST_F(JobRunTest, BookletsAndPageNumbersKeepRisingOverBatches) {
     std::vector<vespren::PageEntry> pages;
     Merge().SetRequestObserver([&](int32_t opcode) {
-        if (opcode == 621)
+        // 538 names each job file before it is written; the pages are still there.
+        if (opcode == 538)
             for (const vespren::PageEntry& p : vespren::Pages().entries) pages.push_back(p);
     });
     StartMergeJob(WriteJob(3, R"(, "pageSetsPerBatch": 1)"));

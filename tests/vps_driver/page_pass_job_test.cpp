@@ -77,7 +77,9 @@ protected:
             << "Person 3,3 Mill Road,York,YO1 3CC,photos/customer00.jpg\n";
     }
 
-    // Runs the job and keeps the tables as the job file saw them.
+    // Runs the job and keeps the tables as the job file found them: 538
+    // composes the job file's name before the file is written (the first
+    // 538, the name check at job start, finds them empty).
     void RunJob() {
         const std::string path = folder_ / "job.json";
         std::ofstream job(path, std::ios::binary);
@@ -85,7 +87,7 @@ protected:
                " \"postScriptFrames\": {\"40\": 2}}";
         job.close();
         Merge().SetRequestObserver([this](int32_t opcode) {
-            if (opcode == 621) Snapshot();
+            if (opcode == 538 && vespren::Elements().Count() != 0) Snapshot();
         });
         StartMergeJob(path);
         RunUntilIdle();

@@ -5,6 +5,7 @@
 #include "common/app_prefs.h"
 #include "common/plugin_module.h"
 #include "common/draw_handler.h"
+#include "page_pass/export_hooks.h"
 #include "plugin_ids.h"
 
 class TGPDStartupShutdown final : public PluginStartupShutdown {
@@ -26,6 +27,9 @@ public:
 class TGPDDrawHandler final : public PluginDrawHandler {
 public:
     using PluginDrawHandler::PluginDrawHandler;
+    int16_t HandleDrawEvent(int32_t eventType, void* eventData) override {
+        return vespren::ElementDrawEventHook(eventType, eventData);
+    }
 };
 
 namespace {

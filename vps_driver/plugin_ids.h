@@ -18,6 +18,8 @@ inline constexpr uint32_t kTGPDPrintDataHelperStrategyServiceImpl = 0x10FD16;
 inline constexpr uint32_t kTGPDPrintDataHelperStrategyImpl = 0x10FD17;
 inline constexpr uint32_t kTGPDPrintSetupServiceImpl = 0x10FD18;
 inline constexpr uint32_t kTGPDPrintSetupProviderImpl = 0x10FD19;
+inline constexpr uint32_t kTGPDPrintInsertPSProcProviderImpl = 0x10FD1A;
+inline constexpr uint32_t kTGPDPrintInsertPSServiceImpl = 0x10FD1C;
 
 // Interfaces on the session and the workspace
 inline constexpr host::PMIID IID_ITGPDIDLETASK{0x10FD01};
@@ -30,6 +32,8 @@ inline constexpr host::ClassID kTGPDDrawHandlerBoss{0x10FD11};
 // Print hooks: the bosses the host creates through services 2566 and 2561.
 inline constexpr host::ClassID kTGPDPrintDataHelperStrategyBoss{0x10FD30};
 inline constexpr host::ClassID kTGPDPrintSetupBoss{0x10FD31};
+// PostScript insertion: the boss of the host's insertion service.
+inline constexpr host::ClassID kTGPDPrintInsertPSBoss{0x10FD32};
 
 // --- Document classes (document_classes.cpp): document preferences, frame
 // tags with their set-data command, and the document-watch trio.

@@ -7,6 +7,7 @@
 #include "host/host_ids.h"
 #include "host/print_data.h"
 #include "host/print_setup.h"
+#include "host/ps_insertion.h"
 #include "plugin_ids.h"
 
 namespace vespren {
@@ -27,6 +28,11 @@ constexpr std::array kPrintDataHelperStrategyInterfaces{
 constexpr std::array kPrintSetupInterfaces{
     host::InterfaceBinding{host::IID_IK2SERVICEPROVIDER, host::ImplementationID{kTGPDPrintSetupServiceImpl}},
     host::InterfaceBinding{host::IID_IPRINTSETUPPROVIDER, host::ImplementationID{kTGPDPrintSetupProviderImpl}},
+};
+constexpr std::array kPrintInsertPSInterfaces{
+    host::InterfaceBinding{host::IID_IK2SERVICEPROVIDER, host::ImplementationID{kTGPDPrintInsertPSServiceImpl}},
+    host::InterfaceBinding{host::IID_IPRINTINSERTPSPROCPROVIDER,
+                           host::ImplementationID{kTGPDPrintInsertPSProcProviderImpl}},
 };
 constexpr std::array kSessionAddIns{
     host::InterfaceBinding{IID_ITGPDIDLETASK, host::ImplementationID{kTGPDIdleTaskImpl}},
@@ -61,6 +67,7 @@ constexpr std::array kBosses{
     host::BossDefinition{kTGPDDrawHandlerBoss, kDrawHandlerInterfaces},
     host::BossDefinition{kTGPDPrintDataHelperStrategyBoss, kPrintDataHelperStrategyInterfaces},
     host::BossDefinition{kTGPDPrintSetupBoss, kPrintSetupInterfaces},
+    host::BossDefinition{kTGPDPrintInsertPSBoss, kPrintInsertPSInterfaces},
     host::BossDefinition{kTGPDFrameTagSetDataCmdBoss, kTGPDFrameTagSetDataCmdInterfaces},  // document classes
     host::BossDefinition{kTGPDDocWatchBoss, kTGPDDocWatchInterfaces},                         // document classes
 };
@@ -76,6 +83,7 @@ constexpr std::array kServices{
     host::ServiceRegistration{host::kStartupShutdownService, kTGPDStartupShutdownBoss},
     host::ServiceRegistration{host::kPrintDataHelperStrategyService, kTGPDPrintDataHelperStrategyBoss},
     host::ServiceRegistration{host::kPrintSetupService, kTGPDPrintSetupBoss},
+    host::ServiceRegistration{host::kPrintInsertPSProcService, kTGPDPrintInsertPSBoss},
     host::ServiceRegistration{host::kBeforeNewDocSignal, kTGPDDocWatchBoss},  // document classes
 };
 

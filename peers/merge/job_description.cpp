@@ -79,7 +79,9 @@ bool ParseJobDescription(std::string_view text, const std::string& baseFolder, J
               Get(doc, "pageSetsPerBatch", job.pageSetsPerBatch, error) &&
               Get(doc, "mergeMode", job.mergeMode, error) && Get(doc, "restartAfter", job.restartAfter, error) &&
               Get(doc, "pageNameField", job.pageNameField, error) &&
-              Get(doc, "impositionTemplate", job.impositionTemplate, error) && Get(doc, "jobKind", job.jobKind, error);
+              Get(doc, "impositionTemplate", job.impositionTemplate, error) && Get(doc, "jobKind", job.jobKind, error) &&
+              
+Get(doc, "pendingPictures", job.pendingPictures, error);
     if (!ok) return false;
     if (const auto* records = Object(doc, "records", error)) {
         if (!Get(*records, "first", job.firstRecord, error) || !Get(*records, "last", job.lastRecord, error))
@@ -109,6 +111,17 @@ bool ParseJobDescription(std::string_view text, const std::string& baseFolder, J
             job.pictureFields[static_cast<uint32_t>(uid)] = m.value.GetString();
         }
     }
+    if (const auto* frames = Object(doc, "postScriptFrames", error)) {
+        for (const auto& m : frames->GetObject()) {
+            char* end = nullptr;
+            const unsigned long uid = std::strtoul(m.name.GetString(), &end, 10);
+            if (end == m.name.GetString() || *end != '\0' || !m.value.IsInt()) {
+                error = "\"postScriptFrames\" maps item ids to kinds";
+                return false;
+            }
+            job.postScriptFrames[static_cast<uint32_t>(uid)] = m.value.GetInt();
+        }
+    }
     if (const auto it = doc.FindMember("fonts"); it != doc.MemberEnd()) {
         if (!it->value.IsArray()) {
             error = "\"fonts\" must be a list";
@@ -131,7 +144,10 @@ bool ParseJobDescription(std::string_view text, const std::string& baseFolder, J
             !Get(*test, "completeInsideCall", job.completeInsideCall, error) ||
             !Get(*test, "statusCountsUnanswered", job.statusCountsUnanswered, error) ||
             !Get(*test, "failMerge", job.failMerge, error) ||
-            !Get(*test, "unknownPageSetCount", job.unknownPageSetCount, error))
+            !Get(*test, "unknownPageSetCount", job.unknownPageSetCount, error) ||
+            !Get(*test, "cancelInsideOpcode", job.cancelInsideOpcode, error) ||
+            !Get(*test, "cancelInsideCount", job.cancelInsideCount, error) ||
+            !Get(*test, "cancelByte", job.cancelByte, error) || !Get(*test, "holdAccept", job.holdAccept, error))
             return false;
         job.versionMajor = static_cast<uint32_t>(major);
         job.versionMinor = static_cast<uint32_t>(minor);

@@ -49,6 +49,10 @@ struct JobDescription {
     // Frames (by the template item's UID) whose placed file a field names.
     std::map<uint32_t, std::string> pictureFields;
     std::string pageNameField;  // 547's page name; empty: none
+    // Text frames (by the template item's UID) whose stories are PostScript
+    // for the driver's prolog, with their kind (588 and 589).
+    std::map<uint32_t, int32_t> postScriptFrames;
+    bool pendingPictures = false;  // 575 answers its pictures as resolved after the page
     std::vector<FontFile> fonts;
     std::string jobKind;  // the kind 538 answers ("PPML"); empty: the driver's kind stays
 
@@ -62,6 +66,12 @@ struct JobDescription {
     bool statusCountsUnanswered = false;  // 1253 comes back undelivered
     bool failMerge = false;           // 504 merges its batch, then answers 1 (a failed merge)
     bool unknownPageSetCount = false; // 306 gives 0 page sets for the job (the count is not known)
+    // 307 with `cancelByte` from inside the `cancelInsideCount`-th request of
+    // `cancelInsideOpcode` (0: never).
+    int32_t cancelInsideOpcode = 0;
+    int32_t cancelInsideCount = 1;
+    int32_t cancelByte = 1;
+    bool holdAccept = false;  // 570's 402 waits until the test sends it (Complete)
 };
 
 // Reads and checks a job file; false with the reason in `error`.

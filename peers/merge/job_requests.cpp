@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "driver_link.h"
+#include "picture_requests.h"
 #include "host/pm_rect.h"
 #include "host/session.h"
 #include "host/uid.h"
@@ -322,37 +323,6 @@ void FontList(MergeSession& s, ParameterBlock& block) {
     OweCompletion(s, block.opcode);
 }
 
-// 575: P 584 -> the item's UIDRef. One of the merged pictures answers 0, its
-// file in a memory block at P 592, content class 1 at P 600, its bounds at
-// P 608, an identity transform at P 616-640 and 1 (resolved now) at P 648.
-void PictureQuery(MergeSession& s, ParameterBlock& block) {
-    const auto* item = Out<const host::UIDRef>(block, 584);
-    const MergedPicture* picture = item != nullptr ? s.engine.FindPicture(item->GetUID()) : nullptr;
-    if (picture == nullptr) return Answer(block, 1);
-    if (auto** name = Out<char*>(block, 592)) {
-        auto memory = Memory();
-        auto* path = memory ? static_cast<char*>(memory->Allocate(static_cast<uint32_t>(picture->file.size() + 1)))
-                            : nullptr;
-        if (path != nullptr) std::memcpy(path, picture->file.c_str(), picture->file.size() + 1);
-        *name = path;
-    }
-    Put<int32_t>(block, 600, 1);
-    Put<double>(block, 616, 1.0);
-    Put<double>(block, 624, 0.0);
-    Put<double>(block, 632, 0.0);
-    Put<double>(block, 640, 1.0);
-    Put<int16_t>(block, 648, 1);
-    Answer(block, 0);
-}
-
-// 587: P 584 -> the item; a merged picture answers 0 and 1 at P 592.
-void PictureKind(MergeSession& s, ParameterBlock& block) {
-    const auto* item = Out<const host::UIDRef>(block, 584);
-    if (item == nullptr || s.engine.FindPicture(item->GetUID()) == nullptr) return Answer(block, 1);
-    Put<int16_t>(block, 592, 1);
-    Answer(block, 0);
-}
-
 // 576: P 100 first record - 1, P 104 the upper bound.
 void NoteRange(MergeSession& s, ParameterBlock& block) {
     s.announcedRanges.emplace_back(Long(block, 100), Long(block, 104));
@@ -366,9 +336,6 @@ void RestoreTemplate(MergeSession& s, ParameterBlock&) {
     ++s.restores;
     s.engine.ForgetBatch();
 }
-
-// 588 and 589: the document has no PostScript frames.
-void NoPostScriptFrames(MergeSession&, ParameterBlock& block) { Answer(block, 0); }
 
 void JobFileWritten(MergeSession& s, ParameterBlock&) { ++s.jobFilesWritten; }
 
@@ -433,9 +400,8 @@ constexpr std::array kJobRequests{
     Row{504, MergeRecords},      Row{530, OpenDocument},     Row{531, OpenDocument},
     Row{532, CloseDocument},     Row{538, ComposeJobName},   Row{539, BatchPageSetsAnswer},
     Row{540, PassPages},         Row{542, PageSetInfo},      Row{543, PageInfo},
-    Row{547, PageName},          Row{572, FontList},         Row{575, PictureQuery},
-    Row{576, NoteRange},         Row{586, RestoreTemplate},  Row{587, PictureKind},
-    Row{588, NoPostScriptFrames}, Row{589, NoPostScriptFrames}, Row{621, JobFileWritten},
+    Row{547, PageName},          Row{572, FontList},
+    Row{576, NoteRange},         Row{586, RestoreTemplate},  Row{621, JobFileWritten},
     Row{1252, NoteDelivery},     Row{1253, StatusCounts},
 };
 
@@ -448,7 +414,7 @@ bool HandleJobRequest(MergeSession& session, ParameterBlock& block) {
         row.handle(session, block);
         return true;
     }
-    return false;
+    return HandlePictureRequest(session, block);
 }
 
 }  // namespace kvn_merge

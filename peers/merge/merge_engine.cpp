@@ -208,7 +208,9 @@ int32_t MergeEngine::Merge(const RecordSource& source, const JobDescription& job
                     ok = false;
                     break;
                 }
-                if (item.kind == TemplateItem::Kind::kPlaced && !file.empty()) {
+                // Only pictures a field chooses are the merge's own; a fixed
+                // placed file (a logo) is the document's.
+                if (item.kind == TemplateItem::Kind::kPlaced && !file.empty() && !item.field.empty()) {
                     host::InterfacePtr<host::IHierarchy> placed(frame.GetRef(0), host::IID_IHIERARCHY);
                     const host::UID content =
                         placed && placed->GetChildCount() > 0 ? placed->GetChildUID(0) : host::kInvalidUID;

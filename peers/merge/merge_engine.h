@@ -35,7 +35,8 @@ struct TemplateSpread {
     std::vector<TemplateItem> items;
 };
 
-// A merged picture frame: the item and its placed content answer 575/587.
+// A merged picture frame (one a field chooses): the item and its placed
+// content answer 575.
 struct MergedPicture {
     host::UID frame, content;
     std::string file;

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -59,6 +60,8 @@ struct MergeSession {
     host::PMString statusUrl;
     int32_t pageSetsReported = 0;  // 542 answers, for the cancel hook
     bool cancelSent = false;
+    int32_t cancelHookRequests = 0;  // requests of the cancel hook's opcode so far
+    std::function<void(int32_t)> requestObserver;  // a test's, called after each request
     int32_t restores = 0;          // 586 received
     int32_t jobFilesWritten = 0;   // 621 received
     std::vector<std::string> composedNames;   // 538 answers

@@ -90,6 +90,9 @@ public:
     std::vector<std::pair<int32_t, int32_t>> AnnouncedRanges() const override { return Session().announcedRanges; }
     std::vector<kvn::DeliveryReport> Deliveries() const override { return Session().deliveries; }
     void SetWorkFolderKeeper(const std::string& folder) override { Session().workFolderKeeper = folder; }
+    void SetRequestObserver(std::function<void(int32_t)> observer) override {
+        Session().requestObserver = std::move(observer);
+    }
 };
 
 class MergeStartupShutdown final : public host::CPMUnknown<host::IStartupShutdownService> {

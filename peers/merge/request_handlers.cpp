@@ -8,6 +8,7 @@
 #include "driver_link.h"
 #include "host/session.h"
 #include "job_requests.h"
+#include "picture_requests.h"
 #include "kvn/driver_messages.h"
 #include "kvn/memory_service.h"
 
@@ -90,6 +91,8 @@ void AcceptJob(MergeSession& session, ParameterBlock& block) {
             if (out != nullptr && memory) *out = NewHandle(*memory, 0);
         }
     }
+    // A test may hold the answer back and send it itself (Complete).
+    if (session.jobLoaded && session.job.holdAccept) return;
     OweCompletion(session, block.opcode);
 }
 
@@ -156,11 +159,15 @@ void Record(MergeSession& session, const ParameterBlock& block) {
 
 void HandleRequest(MergeSession& session, ParameterBlock& block) {
     Record(session, block);
-    if (HandleJobRequest(session, block)) return;
+    if (HandleJobRequest(session, block)) {
+        AfterRequest(session, block);
+        return;
+    }
     for (const Row& row : kRequests) {
         if (row.opcode != block.opcode) continue;
         block.status = 0;
         row.handle(session, block);
+        AfterRequest(session, block);
         return;
     }
     block.status = -1;

@@ -44,14 +44,15 @@ protected:
 
     // Reads every job file the job wrote (".vps" anywhere in the folder)
     // with the independent stream reader, the example font given; the count.
-    int ReadJobFiles() {
+    // Reads every written job file; `withFont` when the job lists the example font.
+    int ReadJobFiles(bool withFont = false) {
         const std::string reader = std::string(VDP_SOURCE_DIR) + "/tests/support/vps_reader.py";
         int files = 0;
         for (const auto& entry : fs::recursive_directory_iterator(folder_.path())) {
             if (entry.path().extension() != ".vps") continue;
             ++files;
-            const std::string command = "python3 '" + reader + "' '" + entry.path().string() + "' --font '" + kFont +
-                                        "' > /dev/null";
+            const std::string command = "python3 '" + reader + "' '" + entry.path().string() + "'" +
+                                        (withFont ? " --font '" + kFont + "'" : "") + " > /dev/null";
             EXPECT_EQ(std::system(command.c_str()), 0) << entry.path();
         }
         return files;
@@ -67,10 +68,9 @@ protected:
 TEST_F(VdphostJobTest, ANormalJobEndsWithItsReportAndExitCode0) {
     const ProgramRun run = RunJob(FontMember(), "--save-document '" + folder_ / "after.json" + "'");
     EXPECT_EQ(run.exitCode, 0) << run.output;
-    // A job file is written when the page pass placed elements; each one
-    // written reads as a complete stream with the font.
-    const int files = ReadJobFiles();
-    EXPECT_LE(files, 1);
+    // One job file for the whole job, a complete stream with the font.
+    const int files = ReadJobFiles(true);
+    EXPECT_EQ(files, 1);
     EXPECT_EQ(Count(run.output, "Job files written: " + std::to_string(files) + " (records 1 to 5)"), 1u)
         << run.output;
     EXPECT_EQ(run.output.find("Document was skipped."), std::string::npos);
@@ -90,6 +90,7 @@ TEST_F(VdphostJobTest, CompletionsFromInsideTheRequestRunTheSameJob) {
     const ProgramRun run = RunJob(R"(, "test": {"completeInsideCall": true})");
     EXPECT_EQ(run.exitCode, 0) << run.output;
     const int files = ReadJobFiles();
+    EXPECT_EQ(files, 1);
     EXPECT_EQ(Count(run.output, "Job files written: " + std::to_string(files) + " (records 1 to 5)"), 1u)
         << run.output;
 }
@@ -98,9 +99,8 @@ TEST_F(VdphostJobTest, TwoPageSetsPerJobOverFivePageSetsWriteThreeJobFiles) {
     const ProgramRun run = RunJob(R"(, "pageSetsPerBatch": 2)", "",
                                   R"("baseJobName": "Postcard", "pageSetsPerJob": 2, "jobFolder": "out")");
     EXPECT_EQ(run.exitCode, 0) << run.output;
-    // Three files are due; each is written when the page pass placed elements.
     const int files = ReadJobFiles();
-    EXPECT_TRUE(files == 0 || files == 3) << files;
+    EXPECT_EQ(files, 3);
     EXPECT_NE(run.output.find("Job files written: " + std::to_string(files) + " (records 1 to 5)"), std::string::npos)
         << run.output;
 }

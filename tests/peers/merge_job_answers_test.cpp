@@ -378,7 +378,7 @@ TEST_F(MergeJobTest, CloseWithoutRollBackLeavesTheTemplate) {
     (**host_).RunIdle(0);
 }
 
-TEST_F(MergeJobTest, MergedPicturesAnswer575And587AndOtherItemsDoNot) {
+TEST_F(MergeJobTest, MergedPicturesAnswer575AndEveryDocumentItemAnswers587) {
     Start();
     ASSERT_EQ(Merge(1, 1, 2), 1);
     // The merged picture frame is the newest placed frame of the document.
@@ -401,7 +401,7 @@ TEST_F(MergeJobTest, MergedPicturesAnswer575And587AndOtherItemsDoNot) {
     EXPECT_EQ(query.reply.result, 0);
     ASSERT_NE(path, nullptr);
     EXPECT_EQ(fs::path(path).filename(), "a.jpg");
-    EXPECT_EQ(contentClass, 1);
+    EXPECT_EQ(contentClass, 9473) << "placed content";
     EXPECT_EQ(resolved, 1);
     memory_->Free(path);
 
@@ -411,13 +411,20 @@ TEST_F(MergeJobTest, MergedPicturesAnswer575And587AndOtherItemsDoNot) {
     kindQuery.Arg(592) = &kind;
     SendToMerge(kindQuery);
     EXPECT_EQ(kindQuery.reply.result, 0);
+    EXPECT_EQ(kind, 1) << "a merged picture";
 
+    // The logo's file is fixed: an item of the document, not a merged picture.
     const host::UIDRef logo(document_.GetDataBase(), host::UID{31});
     Request other(587);
     other.Arg(584) = const_cast<host::UIDRef*>(&logo);
     other.Arg(592) = &kind;
     SendToMerge(other);
-    EXPECT_NE(other.reply.result, 0) << "a template item is not one of the merge's pictures";
+    EXPECT_EQ(other.reply.result, 0);
+    EXPECT_EQ(kind, 0);
+    Request logoQuery(575);
+    logoQuery.Arg(584) = const_cast<host::UIDRef*>(&logo);
+    SendToMerge(logoQuery);
+    EXPECT_NE(logoQuery.reply.result, 0);
 }
 
 TEST_F(MergeJobTest, AFailingRecordIsSkippedAndTheCancelHookSends307) {

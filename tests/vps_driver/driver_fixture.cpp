@@ -24,7 +24,8 @@ void DriverTest::SetUp() {
     std::vector<host::IPlugIn*> inProcess{ThisPlugInObject(vespren::Resources())};
     for (host::IPlugIn* more : MoreInProcessPlugIns()) inProcess.push_back(more);
     host_ = std::make_unique<vdptest::TestHost>(
-        vdptest::TestHostOptions{.plugIns = plugIns, .inProcessPlugIns = inProcess});
+        vdptest::TestHostOptions{
+            .plugIns = plugIns, .inProcessPlugIns = inProcess, .withheldClasses = WithheldClasses()});
     merge_ = host::InterfacePtr<kvn::IKVNMergeControl>(host::GetExecutionContextSession(), kvn::IID_IKVNMERGECONTROL);
 }
 

@@ -34,6 +34,8 @@ protected:
     virtual std::vector<std::string> MorePlugIns() const { return {}; }
     // Further plug-ins made in the test, added after Vespren.
     virtual std::vector<host::IPlugIn*> MoreInProcessPlugIns() { return {}; }
+    // Host classes the host pretends not to have.
+    virtual std::vector<host::ClassID> WithheldClasses() const { return {}; }
 
     host::Host& Host() { return **host_; }
     kvn::IKVNMergeControl& Merge() { return *merge_; }

@@ -41,8 +41,8 @@ const std::vector<int32_t> kThreeRecordRoad{
     572,                          // fonts of the merge
     539, 542, 1293, 542, 1293, 542, 1293,  // page sets of the pass
     540, 547,                     // pass pages, first page's name
-    543, 543, 543,                // page pass
-    1293, 538, 621,               // job file
+    543, 543, 543,                // page pass (its item questions left out)
+    1293, 538, 1252, 621,         // job file, its delivery
     586,                          // roll back
     532, 534,                     // close, finish
     1293, 1214,                   // report
@@ -54,6 +54,21 @@ std::string Joined(const std::vector<int32_t>& opcodes) {
     return text;
 }
 
+// The road without the page pass's questions about single items (pictures,
+// optimiser frames, PostScript frames) and the element folders of its
+// element files: those follow the document, not the job's course.
+std::vector<int32_t> WithoutItemQueries(const std::vector<int32_t>& opcodes) {
+    std::vector<int32_t> road;
+    bool inPagePass = false;
+    for (int32_t o : opcodes) {
+        if (o == 543) inPagePass = true;
+        if (o == 1293) inPagePass = false;
+        if (o == 574 || o == 575 || o == 587 || o == 588 || o == 589 || (inPagePass && o == 537)) continue;
+        road.push_back(o);
+    }
+    return road;
+}
+
 class NormalRoadTest : public JobRunTest, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(NormalRoadTest, ThreeRecordJobSendsExactlyTheRoad) {
@@ -61,7 +76,7 @@ TEST_P(NormalRoadTest, ThreeRecordJobSendsExactlyTheRoad) {
     StartMergeJob(WriteJob(3, insideCall ? ", \"test\": {\"completeInsideCall\": true}" : ""));
     RunUntilIdle();
 
-    EXPECT_EQ(Joined(ReceivedOpcodes()), Joined(kThreeRecordRoad));
+    EXPECT_EQ(Joined(WithoutItemQueries(ReceivedOpcodes())), Joined(kThreeRecordRoad));
     EXPECT_TRUE(Merge().JobEvents().empty());
     const std::vector<std::string> texts = Merge().DriverTexts();
     const std::vector<std::string> names = Merge().ComposedNames();

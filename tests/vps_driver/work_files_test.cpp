@@ -280,9 +280,13 @@ TEST_F(WorkFilesTest, TableReleasesDeleteOnlyTheDriversOwnFiles) {
 
         // A picture used as its own element file (the same path in another case)
         // and a picture with an element file of its own.
-        vespren::Pictures().entries.push_back({NewPath(pictureSource), NewPath(ownElement), nullptr, 2});
         vespren::Pictures().entries.push_back(
-            {NewPath(folder_ / "other.tif"), NewPath(pictureElement), NewPath(folder_ / "third"), 1});
+            {.sourcePath = NewPath(pictureSource), .elementPath = NewPath(ownElement), .useCount = 2});
+        vespren::Pictures().entries.push_back(
+            {.sourcePath = NewPath(folder_ / "other.tif"),
+             .elementPath = NewPath(pictureElement),
+             .thirdPath = NewPath(folder_ / "third"),
+             .useCount = 1});
         vespren::Elements().entries.push_back({0, -1, NewPath(runElement), 0, 0});
         vespren::Elements().entries.push_back({0, 1, NewPath(placedPicture), 0, 0});
         vespren::Pages().entries.push_back({});

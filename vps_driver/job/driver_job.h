@@ -139,6 +139,9 @@ struct DriverJob {
     int32_t templatePageCount = 0;
     int32_t mergedPageCount = 0;
     int32_t pageOffset = 0;
+    // Pages of the page sets passed in this batch (540's entries): what
+    // `pageOffset` grows by when the batch ends, whatever the document held.
+    int32_t batchPassPages = 0;
     int32_t jobNumber = 0;
     int32_t jobCount = 0;
     int32_t filesWritten = 0;

@@ -13,8 +13,9 @@
 #include "host/cmd_utils.h"
 #include "job/job_holdings.h"
 #include "job/job_state_machine.h"
-#include "job/job_stubs.h"
 #include "job_file/job_file.h"
+#include "page_pass/document_queries.h"
+#include "page_pass/element_decisions.h"
 #include "messages/outbound_messages.h"
 #include "status/status_channels.h"
 #include "report/report_line.h"
@@ -33,17 +34,6 @@ constexpr int32_t kOptimiserFailedMessage = 47;
 // Flags of a pass page: bit 0 omitted, bit 1 omitted for another reason.
 constexpr int32_t kPageOmitted = 1;
 constexpr int32_t kPageOmittedOther = 2;
-
-int32_t Int32At(MemoryBlock block, int32_t index) {
-    if (block == nullptr || static_cast<uint32_t>(index + 1) * sizeof(int32_t) > BlockSize(block)) return 0;
-    int32_t value = 0;
-    std::memcpy(&value, static_cast<const uint8_t*>(block) + static_cast<size_t>(index) * sizeof value, sizeof value);
-    return value;
-}
-
-int32_t Int32Count(MemoryBlock block) {
-    return block == nullptr ? 0 : static_cast<int32_t>(BlockSize(block) / sizeof(int32_t));
-}
 
 MergeRequest TheMergeRequest(const DriverJob& job, uint8_t merge) {
     const ExportOptions& options = JobExportOptions();
@@ -91,7 +81,8 @@ void AddOmittedPageLine(DriverJob& job) {
 // After a batch is used up: the merged pages count as written, and the
 // document goes back to its template (36) or is closed and opened again (37).
 void EndBatch(DriverJob& job, bool restart) {
-    job.pageOffset += job.mergedPageCount;
+    job.pageOffset += job.batchPassPages;
+    job.batchPassPages = 0;
     job.batchCursor = 0;
     job.resumeState = kNextBatch;
     const bool rollBack = Settings().rollBackAfterBatch != 0;
@@ -99,6 +90,17 @@ void EndBatch(DriverJob& job, bool restart) {
 }
 
 }  // namespace
+
+int32_t Int32At(MemoryBlock block, int32_t index) {
+    if (block == nullptr || static_cast<uint32_t>(index + 1) * sizeof(int32_t) > BlockSize(block)) return 0;
+    int32_t value = 0;
+    std::memcpy(&value, static_cast<const uint8_t*>(block) + static_cast<size_t>(index) * sizeof value, sizeof value);
+    return value;
+}
+
+int32_t Int32Count(MemoryBlock block) {
+    return block == nullptr ? 0 : static_cast<int32_t>(BlockSize(block) / sizeof(int32_t));
+}
 
 int32_t PercentComplete(int32_t recordsMerged, int32_t recordsInJob) {
     if (recordsInJob <= 0) return 100;
@@ -237,6 +239,7 @@ void StartPagePass() {
     SendPassPages(job.batchCursor, job.passPageSets, &job.passPages, &job.passPageFlags);
 
     const int32_t count = Int32Count(job.passPages);
+    job.batchPassPages += count;
     int32_t firstPrinted = -1;
     for (int32_t i = 0; i < count; ++i) {
         job.jobFilePages += 1;

@@ -18,6 +18,10 @@ void StartPagePass();
 void ExportPassPages();
 void RunBatchAccounting();
 
+// The int32 at `index` of a page or flags block of 540; 0 outside it.
+int32_t Int32At(MemoryBlock block, int32_t index);
+int32_t Int32Count(MemoryBlock block);
+
 // Percent of the job's records merged; an empty job counts as complete.
 int32_t PercentComplete(int32_t recordsMerged, int32_t recordsInJob);
 

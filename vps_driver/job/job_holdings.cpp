@@ -4,6 +4,7 @@
 
 #include "common/path_block.h"
 #include "host/cmd_utils.h"
+#include "page_pass/postscript_insertion.h"
 
 namespace vespren {
 namespace {
@@ -91,6 +92,7 @@ void ReleaseAbandonedJob(DriverJob& job) {
     FreeJobPaths(job);
     job.plannedRanges.Clear();
     job.rangeCursor = 0;
+    DropPostScriptFrames();
 }
 
 }  // namespace vespren

@@ -25,7 +25,9 @@
 #include "job/job_holdings.h"
 #include "work_files/job_name_checks.h"
 #include "job/job_state_machine.h"
-#include "job/job_stubs.h"
+#include "page_pass/document_queries.h"
+#include "page_pass/element_export.h"
+#include "page_pass/postscript_insertion.h"
 #include "job/job_tables.h"
 #include "work_files/work_folder.h"
 
@@ -172,6 +174,7 @@ void SetRecordBookkeeping(DriverJob& job) {
     job.jobFilePages = 0;
     job.jobFilePagesOmitted = 0;
     job.pageOffset = 0;
+    job.batchPassPages = 0;
     job.batchCursor = 0;
     job.pageSetsSinceRestart = 0;
 }
@@ -261,6 +264,7 @@ void InitJobSettings() {
     ReleaseElementTable(false);
     ResetPictureUseCounts();
     ReleasePageTable();
+    DropPostScriptFrames();
 }
 
 void InitJob() {

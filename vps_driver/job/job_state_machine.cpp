@@ -16,7 +16,8 @@
 #include "job/job_batches.h"
 #include "job/job_holdings.h"
 #include "job/job_start.h"
-#include "job/job_stubs.h"
+#include "page_pass/element_export.h"
+#include "page_pass/postscript_insertion.h"
 #include "job/job_tables.h"
 #include "messages/outbound_messages.h"
 
@@ -72,6 +73,7 @@ void EndJob(DriverJob& job) {
     ReleasePictureTable(vps.createZipContainer != 0 || vps.elementTypeIndex == kElementFilesApart);
     FreeFontList(job, true);
     RestoreExportPrefs();
+    DropPostScriptFrames();
     // A page pass that a cancel stopped never reached its accounting (35).
     FreePassPages(job);
     FreeReportLists(job);

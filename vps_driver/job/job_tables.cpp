@@ -30,6 +30,30 @@ bool SamePathIgnoringAsciiCase(const char* a, const char* b) {
 
 }  // namespace
 
+void PictureTable::MakeKey(std::string& key, std::string_view sourcePath, int32_t contentIndex) {
+    key.assign(reinterpret_cast<const char*>(&contentIndex), sizeof contentIndex);
+    key.append(sourcePath);
+}
+
+int32_t PictureTable::Append(const PictureEntry& entry) {
+    const int32_t index = Count();
+    MakeKey(keyBuffer_, entry.sourcePath != nullptr ? entry.sourcePath : "", entry.contentIndex);
+    entries.push_back(entry);
+    bySource_[keyBuffer_].push_back(index);
+    return index;
+}
+
+const std::vector<int32_t>* PictureTable::Find(std::string_view sourcePath, int32_t contentIndex) const {
+    MakeKey(keyBuffer_, sourcePath, contentIndex);
+    const auto found = bySource_.find(std::string_view(keyBuffer_));
+    return found != bySource_.end() ? &found->second : nullptr;
+}
+
+void PictureTable::Clear() {
+    entries.clear();
+    bySource_.clear();
+}
+
 PageTable& Pages() { return gPages; }
 ElementTable& Elements() { return gElements; }
 PictureTable& Pictures() { return gPictures; }
@@ -44,7 +68,7 @@ void ReleasePictureTable(bool deleteFiles) {
         FreePath(&entry.elementPath);
         FreePath(&entry.thirdPath);
     }
-    gPictures.entries.clear();
+    gPictures.Clear();
 }
 
 void ResetPictureUseCounts() {

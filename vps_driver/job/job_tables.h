@@ -8,6 +8,9 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "common/path_block.h"
@@ -68,9 +71,27 @@ struct ElementTable {
     std::vector<ElementEntry> entries;
     int32_t Count() const { return static_cast<int32_t>(entries.size()); }
 };
+// A picture is found by its identity, (source path, content index), which
+// every match rule compares exactly; each key lists its entries in table
+// order, so a walk over a key meets them as a walk over the table would.
 struct PictureTable {
     std::vector<PictureEntry> entries;
     int32_t Count() const { return static_cast<int32_t>(entries.size()); }
+
+    // Appends the entry (taking its paths) and indexes it; its index.
+    int32_t Append(const PictureEntry& entry);
+    // The entries of that picture in table order; null when none.
+    const std::vector<int32_t>* Find(std::string_view sourcePath, int32_t contentIndex) const;
+    void Clear();
+
+private:
+    struct KeyHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view key) const { return std::hash<std::string_view>{}(key); }
+    };
+    static void MakeKey(std::string& key, std::string_view sourcePath, int32_t contentIndex);
+    std::unordered_map<std::string, std::vector<int32_t>, KeyHash, std::equal_to<>> bySource_;
+    mutable std::string keyBuffer_;  // kept so that lookups do not allocate
 };
 
 PageTable& Pages();

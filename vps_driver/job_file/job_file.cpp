@@ -10,7 +10,6 @@
 #include "delivery/deliver_job.h"
 #include "host/pm_string.h"
 #include "job/driver_job.h"
-#include "job/job_stubs.h"
 #include "job/job_tables.h"
 #include "job_file/job_file_elements.h"
 #include "job_file/job_file_header.h"

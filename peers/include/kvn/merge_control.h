@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -145,6 +146,11 @@ public:
     // there as each 1252 arrives (the driver deletes a zipped job file
     // right after), so that a test can compare them with what was delivered.
     virtual void SetWorkFolderKeeper(const std::string& folder) = 0;
+
+    // --- Test observation ----------------------------------------------------------
+    // Called with each request's opcode after its answer, still inside the
+    // request (null: none). Lets a test look at the driver's state at a step.
+    virtual void SetRequestObserver(std::function<void(int32_t opcode)> observer) = 0;
 };
 
 }  // namespace kvn

@@ -1,23 +1,17 @@
-#include "job/job_stubs.h"
+#include "page_pass/document_queries.h"
 
 #include <cmath>
-#include <cstring>
 
-#include "common/memory_runtime.h"
-#include "common/path_block.h"
 #include "common/pstring.h"
-#include "job/driver_job.h"
 #include "host/file_utils.h"
-#include "host/page_list.h"
 #include "host/host_ids.h"
 #include "host/id_file.h"
+#include "host/page_list.h"
 #include "host/session.h"
-#include "messages/outbound_messages.h"
+#include "job/driver_job.h"
 
 namespace vespren {
 namespace {
-
-int64_t gPagePassPages = 0;
 
 host::IDataBase* JobDatabase() { return static_cast<host::IDataBase*>(Job().documentRef.database); }
 
@@ -70,25 +64,5 @@ host::PMString GetJobBaseName() {
     name.SetTranslatable(false);
     return name;
 }
-
-void SaveExportPrefs() {}
-void RestoreExportPrefs() {}
-
-bool RunPagePass() {
-    DriverJob& job = Job();
-    if (job.passPages == nullptr) return job.cancelRequested == 0;
-    const int32_t count = static_cast<int32_t>(BlockSize(job.passPages) / sizeof(int32_t));
-    for (int32_t i = 0; i < count && job.cancelRequested == 0; ++i) {
-        int32_t entry = 0;
-        std::memcpy(&entry, static_cast<const uint8_t*>(job.passPages) + static_cast<size_t>(i) * sizeof entry,
-                    sizeof entry);
-        int32_t values[4] = {};
-        SendPageInfo(entry, values);
-        ++gPagePassPages;
-    }
-    return job.cancelRequested == 0;
-}
-
-int64_t PagePassPageCount() { return gPagePassPages; }
 
 }  // namespace vespren

@@ -1,0 +1,106 @@
+// Which items become picture elements and which join runs, and the order of
+// the placements that follows.
+#include <gtest/gtest.h>
+
+#include "common/pstring.h"
+#include "page_pass/element_decisions.h"
+#include "page_pass/page_items.h"
+#include "page_pass_fixture.h"
+#include "raster_support.h"
+#include "report/report_lists.h"
+
+namespace vesprentest {
+namespace {
+
+struct RunCase {
+    const char* name;
+    bool optimise;
+    bool keepRunsOpen;
+    bool overlappingPictures;  // a second picture overlapping the first, not the run
+    const char* kinds;
+};
+
+class RunOrderTest : public PagePassTest, public ::testing::WithParamInterface<RunCase> {};
+
+// A (text, back), P (picture, clear of A), then either B (text, front,
+// over P) or a second picture over P.
+TEST_P(RunOrderTest, PlacementsFollowTheRunRules) {
+    const RunCase& c = GetParam();
+    WriteEps("pic.eps");
+    vespren::Settings().vps.printOptimization = c.optimise ? 1 : 0;
+    vespren::Settings().vps.keepRunsOpen = c.keepRunsOpen ? 1 : 0;
+    const std::string front = c.overlappingPictures ? PlacedItem(60, 120, 20, 200, 80, "pic.eps")
+                                                    : TextItem(60, 120, 30, 200, 80, "B");
+    OpenDocument(TextItem(30, 10, 10, 60, 60, "A") + ", " + PlacedItem(40, 100, 10, 150, 60, "pic.eps") + ", " + front);
+    EXPECT_TRUE(RunPass());
+    EXPECT_EQ(Kinds(), c.kinds);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RunOrderTest,
+    ::testing::Values(RunCase{"KeptOpen", true, true, false, "P O"},
+                      RunCase{"ClosedByTheSwitch", true, false, false, "O P O"},
+                      RunCase{"ClosedWithoutOptimisation", false, true, false, "O P O"},
+                      RunCase{"OverlappingPicturesKeepTheRunOpen", true, true, true, "P P O"}),
+    [](const ::testing::TestParamInfo<RunCase>& info) { return std::string(info.param.name); });
+
+struct LinkCase {
+    const char* name;
+    const char* file;
+    bool candidate;
+};
+
+class ChartNameTest : public PagePassTest, public ::testing::WithParamInterface<LinkCase> {};
+
+TEST_P(ChartNameTest, ChartsRenderWithTheirRun) {
+    WriteEps(GetParam().file);
+    OpenDocument(PlacedItem(40, 100, 10, 150, 60, GetParam().file));
+    EXPECT_EQ(vespren::IsElementCandidate(Item(40)), GetParam().candidate);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ChartNameTest,
+                         ::testing::Values(LinkCase{"MixedCase", "ChartBot_sales.eps", false},
+                                           LinkCase{"UpperCase", "CHARTBOT.eps", false},
+                                           LinkCase{"Shorter", "chart.eps", true},
+                                           LinkCase{"OtherBeginning", "chartbox.eps", true},
+                                           LinkCase{"Photo", "photo.eps", true}),
+                         [](const ::testing::TestParamInfo<LinkCase>& info) { return std::string(info.param.name); });
+
+TEST_F(PagePassTest, TextFramesAndUnlinkedItemsAreNoCandidatesButEmptyGraphicFramesAre) {
+    OpenDocument(TextItem(30, 10, 10, 60, 60, "x") + ", " + FrameItem(40, 100, 10, 150, 60));
+    EXPECT_FALSE(vespren::IsElementCandidate(Item(30)));
+    EXPECT_TRUE(vespren::IsElementCandidate(Item(40))) << "an empty frame is exported alone, without a source";
+}
+
+TEST_F(PagePassTest, APageWithoutItemsHasItsPageEntryAndNoElement) {
+    OpenDocument("", TextItem(30, 10, 10, 60, 60, "hidden"));
+    EXPECT_TRUE(RunPass());
+    EXPECT_EQ(vespren::Pages().Count(), 1);
+    EXPECT_EQ(vespren::Elements().Count(), 0) << "a frame on a hidden layer is not collected";
+}
+
+TEST_F(PagePassTest, GroupsGiveTheirLeavesInStackingOrder) {
+    OpenDocument(FrameItem(30, 10, 10, 60, 60) + ", " +
+                 GroupItem(40, TextItem(41, 100, 10, 150, 60, "a") + ", " + FrameItem(44, 200, 10, 250, 60)) + ", " +
+                 TextItem(50, 300, 10, 350, 60, "b"));
+    host::UIDList items;
+    int32_t count = -1;
+    ASSERT_TRUE(vespren::CollectPageItems(0, &items, &count));
+    ASSERT_EQ(count, 4);
+    EXPECT_EQ(items.At(0).Get(), 30u);
+    EXPECT_EQ(items.At(1).Get(), 41u);
+    EXPECT_EQ(items.At(2).Get(), 44u);
+    EXPECT_EQ(items.At(3).Get(), 50u);
+}
+
+TEST_F(PagePassTest, ARunOfGroupsExportsEachMemberOnce) {
+    OpenDocument(GroupItem(40, TextItem(41, 100, 10, 150, 60, "first") + ", " + TextItem(44, 200, 10, 250, 60, "second")));
+    EXPECT_TRUE(RunPass());
+    ASSERT_EQ(Kinds(), "O");
+    const std::string text = ReadWholeFile(vespren::Elements().entries[0].elementPath);
+    EXPECT_NE(text.find("(first)"), std::string::npos);
+    EXPECT_NE(text.find("(second)"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace vesprentest

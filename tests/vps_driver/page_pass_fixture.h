@@ -1,0 +1,175 @@
+// The page pass on small documents of its own: a one-page document written
+// as JSON into a temporary folder, opened in the host and made the job's
+// document, and the pass run over its page directly.
+#pragma once
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "common/export_settings.h"
+#include "common/memory_runtime.h"
+#include "driver_fixture.h"
+#include "fake_peers.h"
+#include "job/driver_job.h"
+#include "job/job_tables.h"
+#include "page_pass/element_decisions.h"
+#include "page_pass/picture_reuse.h"
+#include "settings/driver_settings.h"
+#include "support/temp_folder.h"
+#include "work_files/element_names.h"
+
+namespace vesprentest {
+
+// Items of the document JSON. (Built with a stream: GCC 12 warns about
+// some sums of literals and temporaries in Release builds.)
+inline std::string BoundsText(double l, double t, double r, double b) {
+    std::ostringstream text;
+    text << "[" << l << ", " << t << ", " << r << ", " << b << "]";
+    return text.str();
+}
+inline std::string FrameItem(int id, double l, double t, double r, double b) {
+    std::ostringstream text;
+    text << "{\"id\": " << id << ", \"class\": \"frame\", \"bounds\": " << BoundsText(l, t, r, b)
+         << ", \"fill\": \"Black\", \"stroke\": \"None\"}";
+    return text.str();
+}
+// A frame showing `file` (ids id, id + 1, id + 2); the content's bounds and
+// the frame's matrix may differ from the frame's own.
+inline std::string PlacedItem(int id, double l, double t, double r, double b, const std::string& file,
+                              const std::string& contentBounds = "", const std::string& matrix = "") {
+    const std::string bounds = BoundsText(l, t, r, b);
+    std::ostringstream text;
+    text << "{\"id\": " << id << ", \"class\": \"frame\", \"bounds\": " << bounds;
+    if (!matrix.empty()) text << ", \"matrix\": " << matrix;
+    text << ", \"stroke\": \"None\", \"content\": {\"id\": " << id + 1 << ", \"class\": \"placed\", \"bounds\": "
+         << (contentBounds.empty() ? bounds : contentBounds) << ", \"link\": {\"id\": " << id + 2
+         << ", \"file\": \"" << file << "\"}}}";
+    return text.str();
+}
+inline std::string TextItem(int id, double l, double t, double r, double b, const std::string& story) {
+    std::ostringstream text;
+    text << "{\"id\": " << id << ", \"class\": \"text\", \"bounds\": " << BoundsText(l, t, r, b)
+         << ", \"column\": " << id + 1 << ", \"story\": {\"id\": " << id + 2 << ", \"text\": \"" << story << "\"}}";
+    return text.str();
+}
+inline std::string GroupItem(int id, const std::string& members) {
+    std::ostringstream text;
+    text << "{\"id\": " << id << ", \"class\": \"group\", \"items\": [" << members << "]}";
+    return text.str();
+}
+
+// The lines of a report list as one text.
+inline std::string HandleText(MemHandle list) {
+    if (list == nullptr || *list == nullptr) return {};
+    return std::string(static_cast<const char*>(*list), static_cast<size_t>(HandleSize(list)));
+}
+
+class PagePassTest : public DriverTest {
+public:
+    // The merge plug-in answers 587 for every item (none is a merged
+    // picture) and 543 with zeros; the optimiser takes nothing.
+    static bool DefaultMergeAnswer(ParameterBlock& block) {
+        if (block.opcode != 587 && block.opcode != 543) return false;
+        if (block.opcode == 587)
+            if (auto* kind = static_cast<int16_t*>(PeerArgument(block, 592))) *kind = 0;
+        PeerResult(block, 0);
+        return true;
+    }
+
+protected:
+    bool WithMerge() const override { return false; }
+    std::vector<host::IPlugIn*> MoreInProcessPlugIns() override {
+        AddFakePeers(peers_);
+        return {&peers_};
+    }
+
+    void SetUp() override {
+        FakeMergeModule::Answer() = DefaultMergeAnswer;
+        FakeOptimiserModule::Answer() = nullptr;
+        DriverTest::SetUp();
+        vespren::DefaultPrefs();
+        vespren::DriverJob& job = vespren::Job();
+        vespren::StoreJobName(job.jobName, "T");
+        job.separateElementFolder = 0;
+        SetPath(&job.baseFolder, folder_.path().c_str());
+        job.templatePageCount = 1;
+        job.errorList = AllocHandle(0);
+        job.paperWidth = 432 * 65536;  // the paper is the page
+        job.paperHeight = 288 * 65536;
+        vespren::ResetElementFileCounter();
+        JobExportOptions() = ExportOptions{};
+    }
+
+    void TearDown() override {
+        vespren::ReleaseElementTable(false);
+        vespren::ReleasePictureTable(false);
+        vespren::ReleasePageTable();
+        vespren::ClearPendingPictures();
+        DriverTest::TearDown();
+        FakeMergeModule::Answer() = nullptr;
+        FakeOptimiserModule::Answer() = nullptr;
+    }
+
+    // A small EPS in the folder, for frames to link to.
+    void WriteEps(const std::string& name) {
+        std::ofstream out(folder_ / name, std::ios::binary);
+        out << "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 10 10\n%%EndComments\n0 0 10 10 rectfill\n%%EOF\n";
+    }
+
+    // One page of 432 x 288 points holding `items` on a visible layer (and
+    // `hidden` on a hidden one); makes it the job's document.
+    void OpenDocument(const std::string& items, const std::string& hidden = "", int pages = 1) {
+        std::ostringstream pageList;
+        for (int p = 0; p < pages; ++p)
+            pageList << (p != 0 ? ", " : "") << "{\"id\": " << 21 + p
+                     << ", \"bounds\": " << BoundsText(432 * p, 0, 432 * (p + 1), 288) << "}";
+        std::ofstream out(folder_ / "doc.json", std::ios::binary);
+        out << "{\"format\": \"vdphost document\", \"version\": 1, \"name\": \"Doc.indd\", \"pageSize\": [432, 288],"
+               " \"swatches\": [\"None\", \"Paper\", \"Black\", \"Registration\"],"
+               " \"layers\": [{\"id\": 10, \"name\": \"L\", \"visible\": true, \"locked\": false, \"printable\": true,"
+               " \"guide\": false}, {\"id\": 11, \"name\": \"H\", \"visible\": false, \"locked\": false,"
+               " \"printable\": true, \"guide\": false}], \"masterSpreads\": [],"
+               " \"spreads\": [{\"id\": 20, \"pages\": ["
+            << pageList.str() << "], \"layers\": [{\"id\": 18, \"layer\": \"L\", \"items\": [" << items
+            << "]}, {\"id\": 19, \"layer\": \"H\", \"items\": [" << hidden << "]}]}]}";
+        out.close();
+        document_ = Host().OpenDocument(folder_ / "doc.json");
+        ASSERT_FALSE(document_.IsNil());
+        vespren::Job().documentRef = {document_.GetDataBase(), document_.GetUID().Get(), 0};
+    }
+
+    // The pass over the listed pages (page-list indexes).
+    bool RunPass(const std::vector<int32_t>& pages = {0}) {
+        vespren::DriverJob& job = vespren::Job();
+        FreeBlock(job.passPages);
+        FreeBlock(job.passPageFlags);
+        job.passPages = AllocBlock(static_cast<uint32_t>(pages.size() * sizeof(int32_t)));
+        job.passPageFlags = AllocBlock(static_cast<uint32_t>(pages.size() * sizeof(int32_t)));
+        for (size_t i = 0; i < pages.size(); ++i) {
+            static_cast<int32_t*>(job.passPages)[i] = pages[i];
+            static_cast<int32_t*>(job.passPageFlags)[i] = 0;
+        }
+        return vespren::RunPagePass();
+    }
+
+    // The kinds of the element table in order: "P" or "O" per entry.
+    std::string Kinds() const {
+        std::string kinds;
+        for (const vespren::ElementEntry& e : vespren::Elements().entries) {
+            const std::string path = e.elementPath != nullptr ? e.elementPath : "";
+            if (!kinds.empty()) kinds += " ";
+            kinds += path.find("_P") != std::string::npos ? "P" : path.find("_O") != std::string::npos ? "O" : "?";
+        }
+        return kinds;
+    }
+
+    host::UIDRef Item(uint32_t uid) const { return host::UIDRef(document_.GetDataBase(), host::UID{uid}); }
+
+    vdptest::FakePlugIn peers_{"FakePeers"};
+    vdptest::TempFolder folder_;
+    host::UIDRef document_;
+};
+
+}  // namespace vesprentest

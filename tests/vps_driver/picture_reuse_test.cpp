@@ -1,0 +1,102 @@
+// When a picture element made for one placement serves another, and the
+// page geometry the rules compare.
+#include <gtest/gtest.h>
+
+#include "page_pass/page_items.h"
+#include "page_pass/picture_reuse.h"
+#include "page_pass_fixture.h"
+
+namespace vesprentest {
+namespace {
+
+constexpr int32_t kFixedOne = 65536;
+
+struct ReuseCase {
+    const char* name;
+    std::string second;  // the second placement of pic.eps, after one at (100, 10, 150, 60)
+    bool relaxed;
+    bool reused;
+    int32_t offsetX;
+};
+
+class PictureReuseTest : public PagePassTest, public ::testing::WithParamInterface<ReuseCase> {};
+
+TEST_P(PictureReuseTest, ASecondPlacementReusesOnlyWhatShowsTheSame) {
+    const ReuseCase& c = GetParam();
+    WriteEps("pic.eps");
+    vespren::Settings().vps.reuseMovedPictures = c.relaxed ? 1 : 0;
+    OpenDocument(PlacedItem(40, 100, 10, 150, 60, "pic.eps") + ", " + c.second);
+    ASSERT_TRUE(RunPass());
+    ASSERT_EQ(vespren::Elements().Count(), 2);
+    const vespren::ElementEntry& first = vespren::Elements().entries[0];
+    const vespren::ElementEntry& second = vespren::Elements().entries[1];
+    if (c.reused) {
+        EXPECT_EQ(second.pictureIndex, first.pictureIndex);
+        EXPECT_STREQ(second.elementPath, first.elementPath);
+        EXPECT_EQ(second.offsetX, c.offsetX);
+        EXPECT_EQ(second.offsetY, 0);
+        EXPECT_EQ(vespren::Pictures().Count(), 1);
+        EXPECT_EQ(vespren::Pictures().entries[0].useCount, 2);
+    } else {
+        EXPECT_STRNE(second.elementPath, first.elementPath);
+        EXPECT_EQ(vespren::Pictures().Count(), 2);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PictureReuseTest,
+    ::testing::Values(
+        ReuseCase{"SameSpot", PlacedItem(50, 100, 10, 150, 60, "pic.eps"), false, true, 0},
+        ReuseCase{"MovedRelaxed", PlacedItem(50, 110, 10, 160, 60, "pic.eps"), true, true, 10 * kFixedOne},
+        ReuseCase{"MovedStrict", PlacedItem(50, 110, 10, 160, 60, "pic.eps"), false, false, 0},
+        ReuseCase{"ContentShifted", PlacedItem(50, 110, 10, 160, 60, "pic.eps", "[115, 10, 165, 60]"), true, false, 0},
+        ReuseCase{"Rotated", PlacedItem(50, 0, 0, 50, 50, "pic.eps", "", "[-1, 0, 0, -1, 160, 60]"), true, false, 0},
+        ReuseCase{"OtherFile", PlacedItem(50, 110, 10, 160, 60, "other.eps"), true, false, 0}),
+    [](const ::testing::TestParamInfo<ReuseCase>& info) { return std::string(info.param.name); });
+
+// One placement cut by the bleed edge at the page's left, one not.
+TEST_F(PagePassTest, AnElementCutAtTheBleedServesOnlyPlacementsCutAsMuch) {
+    WriteEps("pic.eps");
+    JobExportOptions().bleedLeft = 9 * kFixedOne;
+    OpenDocument(PlacedItem(40, -20, 10, 30, 60, "pic.eps") + ", " + PlacedItem(50, 100, 100, 150, 150, "pic.eps"));
+    ASSERT_TRUE(RunPass());
+    EXPECT_EQ(vespren::Pictures().Count(), 2) << "the uncut placement must show the picture whole";
+}
+
+TEST_F(PagePassTest, AnUncutElementServesAPlacementCutAtTheBleed) {
+    WriteEps("pic.eps");
+    JobExportOptions().bleedLeft = 9 * kFixedOne;
+    OpenDocument(PlacedItem(40, 100, 100, 150, 150, "pic.eps") + ", " + PlacedItem(50, -20, 10, 30, 60, "pic.eps"));
+    ASSERT_TRUE(RunPass());
+    EXPECT_EQ(vespren::Pictures().Count(), 1);
+    EXPECT_EQ(vespren::Elements().entries[1].offsetX, -120 * kFixedOne);
+    EXPECT_EQ(vespren::Elements().entries[1].offsetY, -90 * kFixedOne);
+}
+
+TEST_F(PagePassTest, UnequalBleedsWidenEachSideByItsOwnBleed) {
+    JobExportOptions().bleedLeft = 2 * kFixedOne;
+    JobExportOptions().bleedRight = 20 * kFixedOne;
+    OpenDocument(FrameItem(40, -5, 10, 30, 60) + ", " + FrameItem(50, 400, 10, 450, 60));
+    const host::PMRect left = vespren::GetBleedOverhang(Item(40));
+    EXPECT_DOUBLE_EQ(left.Left(), 3.0);
+    EXPECT_DOUBLE_EQ(left.Right(), 0.0);
+    const host::PMRect right = vespren::GetBleedOverhang(Item(50));
+    EXPECT_EQ(right, host::PMRect()) << "18 points past the page lie within its 20-point bleed";
+}
+
+TEST_F(PagePassTest, TheOverhangsAreMeasuredPerSide) {
+    vespren::Job().paperWidth = (432 + 20) * kFixedOne;
+    vespren::Job().paperHeight = 288 * kFixedOne;
+    OpenDocument(FrameItem(40, -15, -3, 30, 60) + ", " + FrameItem(50, 100, 10, 150, 60));
+    EXPECT_EQ(vespren::GetBleedOverhang(Item(40)), host::PMRect(15, 3, 0, 0));
+    EXPECT_EQ(vespren::GetPaperOverhang(Item(40)), host::PMRect(5, 3, 0, 0)) << "the paper reaches 10 beyond the page";
+    EXPECT_EQ(vespren::GetBleedOverhang(Item(50)), host::PMRect());
+}
+
+TEST_F(PagePassTest, ALookupOfNoPictureFindsNothing) {
+    EXPECT_FALSE(vespren::GetPictureEntry(-1, nullptr, nullptr));
+    EXPECT_FALSE(vespren::GetPictureEntry(0, nullptr, nullptr));
+}
+
+}  // namespace
+}  // namespace vesprentest

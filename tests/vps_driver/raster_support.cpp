@@ -1,0 +1,76 @@
+#include "raster_support.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace vesprentest {
+
+bool Rgb::Near(Rgb o, int tolerance) const {
+    return std::abs(r - o.r) <= tolerance && std::abs(g - o.g) <= tolerance && std::abs(b - o.b) <= tolerance;
+}
+
+Rgb Raster::At(int x, int y) const {
+    if (x < 0 || y < 0 || x >= width || y >= height) return {};
+    const size_t i = (static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 3;
+    return {rgb[i], rgb[i + 1], rgb[i + 2]};
+}
+
+int Raster::DarkPixels(int left, int top, int right, int bottom) const {
+    int n = 0;
+    for (int y = top; y < bottom; ++y)
+        for (int x = left; x < right; ++x) n += At(x, y).IsDark() ? 1 : 0;
+    return n;
+}
+
+std::string ReadWholeFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::string CommandOutput(const std::string& command) {
+    std::string out;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) return out;
+    char buffer[4096];
+    size_t n = 0;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+    pclose(pipe);
+    return out;
+}
+
+Raster RenderElement(const std::string& file, std::string* error) {
+    const bool pdf = std::filesystem::path(file).extension() == ".pdf";
+    const std::string out = file + ".ppm";
+    const std::string command = std::string("gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=ppmraw -r72 ") +
+                                (pdf ? "" : "-dEPSCrop ") + "-sOutputFile='" + out + "' '" + file + "' 2>&1";
+    const std::string messages = CommandOutput(command);
+    Raster raster;
+    const std::string bytes = ReadWholeFile(out);
+    std::filesystem::remove(out);
+    std::istringstream in(bytes);
+    // The header's fields, each possibly after comment lines ("# ...").
+    auto field = [&in]() {
+        std::string token;
+        while (in >> token && token[0] == '#') in.ignore(1 << 20, '\n');
+        return token;
+    };
+    const std::string magic = field();
+    raster.width = std::atoi(field().c_str());
+    raster.height = std::atoi(field().c_str());
+    const int maxValue = std::atoi(field().c_str());
+    in.get();
+    if (magic != "P6" || raster.width <= 0 || raster.height <= 0 || maxValue != 255) {
+        if (error != nullptr) *error = "Ghostscript rendered nothing: " + messages;
+        return {};
+    }
+    raster.rgb.resize(static_cast<size_t>(raster.width) * static_cast<size_t>(raster.height) * 3);
+    in.read(reinterpret_cast<char*>(raster.rgb.data()), static_cast<std::streamsize>(raster.rgb.size()));
+    return raster;
+}
+
+}  // namespace vesprentest

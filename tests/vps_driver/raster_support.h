@@ -1,0 +1,38 @@
+// Element files as pixels: Ghostscript renders an EPS (cropped to its
+// bounding box) or a PDF page at 72 dpi, so a pixel is a point, and the
+// test reads the raw RGB raster it writes. Shares no code with the writer.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace vesprentest {
+
+struct Rgb {
+    int r = 0, g = 0, b = 0;
+    bool IsWhite() const { return r > 245 && g > 245 && b > 245; }
+    bool IsDark() const { return r < 110 && g < 110 && b < 110; }
+    // Within `tolerance` of the colour on every channel.
+    bool Near(Rgb other, int tolerance = 24) const;
+};
+
+struct Raster {
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> rgb;
+    Rgb At(int x, int y) const;
+    // Dark pixels inside the rectangle (points from the raster's top-left).
+    int DarkPixels(int left, int top, int right, int bottom) const;
+};
+
+// Empty raster (width 0) when Ghostscript failed; `error` then says why.
+Raster RenderElement(const std::string& file, std::string* error = nullptr);
+
+// The whole file as bytes.
+std::string ReadWholeFile(const std::string& path);
+
+// The output of a command line.
+std::string CommandOutput(const std::string& command);
+
+}  // namespace vesprentest

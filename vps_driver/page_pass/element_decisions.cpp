@@ -1,0 +1,148 @@
+#include "page_pass/element_decisions.h"
+
+#include <algorithm>
+#include <chrono>
+
+#include "common/export_settings.h"
+#include "common/page_item_helpers.h"
+#include "common/pstring.h"
+#include "host/page_item_utils.h"
+#include "host/script_args.h"
+#include "host/host_ids.h"
+#include "job/driver_job.h"
+#include "job/job_batches.h"
+#include "job/job_state_machine.h"
+#include "job/job_tables.h"
+#include "messages/outbound_messages.h"
+#include "page_pass/element_export.h"
+#include "page_pass/page_items.h"
+#include "page_pass/picture_reuse.h"
+#include "settings/driver_settings.h"
+
+namespace vespren {
+namespace {
+
+using host::UIDList;
+using host::UIDRef;
+
+constexpr int32_t kPagePassMessage = 34;
+constexpr int32_t kProgressDone = -1;
+
+// Linked files whose names begin so are charts, drawn with their run.
+constexpr const char* kChartName = "chartbot";
+
+// Page-pass flags of a page: bit 0 page skipped, bit 1 booklet skipped.
+constexpr int32_t kPageSkippedFlag = 1;
+constexpr int32_t kBookletSkippedFlag = 2;
+
+void* ItemArgument(const UIDRef& item) { return const_cast<UIDRef*>(&item); }
+
+// Exports the open run as one run element and empties it.
+void CloseRun(int32_t page, UIDList& run, int32_t pageEntry) {
+    if (!run.IsEmpty()) ExportElement(page, run, 0, run.Length() - 1, false, pageEntry, nullptr, &Job().cancelRequested);
+    run.Clear();
+}
+
+// Decides each item of one page; stops at a cancel.
+void DecideItems(int32_t page, const UIDList& items, int32_t pageEntry, bool keepRunsOpen, bool relaxed) {
+    DriverJob& job = Job();
+    UIDList run(items.GetDataBase());
+    for (int32_t j = 0; j < items.Length() && job.cancelRequested == 0; ++j) {
+        const UIDRef item = items.GetRef(j);
+        if (!IsElementCandidate(item)) {
+            AppendRefToList(run, item);
+            continue;
+        }
+        if (!keepRunsOpen || OverlapsRun(item, run)) CloseRun(page, run, pageEntry);
+        if (job.cancelRequested != 0) return;
+        if (TryReusePicture(item, relaxed, pageEntry)) continue;
+
+        PathOwner path;
+        bool isFile = false;
+        bool pending = false;
+        GetElementSource(item, path.holder(), &isFile, &pending);
+        int32_t k = -1;
+        if (!isFile && path.c_str() != nullptr && path.c_str()[0] != '\0')
+            CopyItemFileAsElement(path.c_str(), pageEntry, &k, &job.cancelRequested);
+        else if (pending)
+            AddPendingPicture(j, pageEntry, &k);
+        else
+            ExportElement(page, items, j, j, true, pageEntry, &k, &job.cancelRequested);
+        if (job.cancelRequested == 0 && !pending) AddPictureEntry(item, k);
+    }
+    if (job.cancelRequested == 0) CloseRun(page, run, pageEntry);
+}
+
+}  // namespace
+
+PagePassTotals& PagePassTotal() {
+    static PagePassTotals totals;
+    return totals;
+}
+
+bool RunPagePass() {
+    const auto start = std::chrono::steady_clock::now();
+    DriverJob& job = Job();
+    ShowProgress(kPagePassMessage, 0);
+    const VpsSettings& vps = Settings().vps;
+    const bool optimise = vps.printOptimization != 0;
+    const bool keepRunsOpen = optimise && vps.keepRunsOpen != 0;
+    const bool relaxed = optimise && vps.reuseMovedPictures != 0;
+    const int32_t bookletBase = job.templatePageCount > 0 ? job.pageOffset / job.templatePageCount : 0;
+
+    const int32_t count = Int32Count(job.passPages);
+    UIDList items;
+    for (int32_t i = 0; i < count && job.cancelRequested == 0; ++i) {
+        const int32_t page = Int32At(job.passPages, i);
+        const int32_t flags = Int32At(job.passPageFlags, i);
+        ApplyExportOptions(page, false);
+        int32_t info[4] = {};
+        SendPageInfo(page, info);
+        int32_t pageEntry = -1;
+        AddPageEntry(bookletBase + info[0], info[1], page + job.pageOffset, (flags & kPageSkippedFlag) != 0 ? 1 : 0,
+                     (flags & kBookletSkippedFlag) != 0 ? 1 : 0, info[2], info[3], &pageEntry);
+        CollectPageItems(page, &items, nullptr);
+        DecideItems(page, items, pageEntry, keepRunsOpen, relaxed);
+        ResolvePendingPictures(items, page);
+        items.Clear();
+        ShowProgress(kPagePassMessage, (i + 1) * 100 / count);
+    }
+    ShowProgress(kPagePassMessage, kProgressDone);
+    PagePassTotal().pages += count;
+    PagePassTotal().nanoseconds += static_cast<uint64_t>(
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count());
+    return job.cancelRequested == 0;
+}
+
+bool IsElementCandidate(const UIDRef& item) {
+    if (SendReadReplacementTag(ItemArgument(item), nullptr, nullptr) == 0) return true;
+    if (SendPictureQuery(ItemArgument(item), nullptr, nullptr) == 0) return true;
+    host::InterfacePtr<host::IPageItemTypeUtils> types(
+        static_cast<host::IPageItemTypeUtils*>(host::UtilsBoss::QueryUtils(host::IID_IPAGEITEMTYPEUTILS)));
+    if (!types || !types->IsGraphicFrame(item)) return false;
+    uint8_t name[kPStringFieldSize];
+    if (GetItemLinkName(item, name) == 1) return false;
+    name[0] = std::min<uint8_t>(name[0], 8);
+    uint8_t chart[kPStringFieldSize];
+    PStrFromCStr(chart, kChartName);
+    return PStrEqualNoCase(name, chart) != 0;
+}
+
+bool OverlapsRun(const UIDRef& item, const UIDList& run) {
+    RectList replaced;
+    if (SendReadReplacementTag(ItemArgument(item), nullptr, &replaced) == 0 && replaced.count != 0)
+        return ReplacedBoundsOverlap(replaced, run);
+    const host::PMRect bounds = GetItemBoundsInSpread(item);
+    for (int32_t i = 0; i < run.Length(); ++i)
+        if (host::Intersect(bounds, GetItemBoundsInSpread(run.GetRef(i)))) return true;
+    return false;
+}
+
+bool ReplacedBoundsOverlap(const RectList& rectangles, const UIDList& items) {
+    for (uint32_t r = 0; r < rectangles.count; ++r)
+        for (int32_t i = 0; i < items.Length(); ++i)
+            if (host::Intersect(rectangles.elements[r], GetItemBoundsInSpread(items.GetRef(i)))) return true;
+    return false;
+}
+
+}  // namespace vespren

@@ -1,0 +1,37 @@
+// The page pass: for each merged page, item by item back to front, what
+// becomes a picture element (exported alone, or reused) and what joins a
+// run of items exported together.
+#pragma once
+
+#include <cstdint>
+
+#include "host/uid.h"
+#include "page_pass/rect_list.h"
+
+namespace vespren {
+
+// Works through the pass's pages while `cancelRequested` is clear. False
+// when the pass was cancelled.
+bool RunPagePass();
+
+// Time spent in page passes and pages passed since the plug-in started
+// (for the benchmark: the host's export time is counted apart by the host).
+struct PagePassTotals {
+    uint64_t nanoseconds = 0;
+    int64_t pages = 0;
+};
+PagePassTotals& PagePassTotal();
+
+// The item becomes a picture element: an optimiser frame, a merge picture,
+// or a graphic frame linked to a file (charts excepted, which render with
+// their run).
+bool IsElementCandidate(const host::UIDRef& item);
+
+// The item intersects an item of the run (an optimiser frame: any of the
+// bounds it replaced does).
+bool OverlapsRun(const host::UIDRef& item, const host::UIDList& run);
+
+// Any rectangle intersects the spread bounds of any listed item.
+bool ReplacedBoundsOverlap(const RectList& rectangles, const host::UIDList& items);
+
+}  // namespace vespren

@@ -1,0 +1,93 @@
+#include "page_pass/element_export.h"
+
+#include <string>
+
+#include "common/hooks_active.h"
+#include "common/page_item_helpers.h"
+#include "common/path_block.h"
+#include "common/pstring.h"
+#include "host/file_utils.h"
+#include "job/driver_job.h"
+#include "job/job_tables.h"
+#include "report/report_lists.h"
+#include "work_files/element_names.h"
+#include "work_files/file_copy.h"
+
+namespace vespren {
+namespace {
+
+void NoteFailedElement(const char* path) {
+    char name[kPStringFieldSize];
+    GetPathFileName(name, sizeof name, path != nullptr ? path : "");
+    std::string line = "Element file ";
+    line.append(name).append(" could not be written; the job was stopped.");
+    AppendReportLine(Job().errorList, line);
+}
+
+void Fail(const char* path, uint8_t* cancel) {
+    if (cancel != nullptr) *cancel |= 1;
+    NoteFailedElement(path);
+}
+
+// Exports the items into a new element file of the kind, whose path goes to
+// `path`. False when the export failed.
+bool ExportToNewFile(int32_t pageIndex, const host::UIDList& items, int32_t first, int32_t last, bool picture,
+                     PathOwner& path) {
+    MakeElementFileName(path.holder(), picture ? kPictureElement : kRunElement);
+    host::PMString text;
+    UTF8PathToPMString(&text, path.c_str() != nullptr ? path.c_str() : "");
+    const host::IDFile file = host::FileUtils::PMStringToSysFile(text);
+
+    const int32_t pages[1] = {pageIndex};
+    const PageIndexList pageList{pages, 1};
+    host::UIDList element(items.GetDataBase());
+    for (int32_t i = first; i <= last; ++i) {
+        host::UIDList tree(items.GetDataBase());
+        CollectDescendants(items.GetRef(i), tree);
+        for (host::UID uid : tree)
+            if (!element.Contains(uid)) element.Append(uid);
+    }
+    const DriverJob& job = Job();
+    int16_t result = 0;
+    RunHostExport(host::UIDRef(static_cast<host::IDataBase*>(job.documentRef.database),
+                               host::UID(job.documentRef.uid)),
+                  &pageList, &element, job.pdfElements != 0, file, &result);
+    return result == 0;
+}
+
+}  // namespace
+
+ExportHookState& HookState() {
+    static ExportHookState state;
+    return state;
+}
+
+bool ExportElement(int32_t pageIndex, const host::UIDList& items, int32_t first, int32_t last, bool picture,
+                   int32_t pageEntry, int32_t* elementIndex, uint8_t* cancel) {
+    if (last < first) return false;
+    PathOwner path;
+    if (!ExportToNewFile(pageIndex, items, first, last, picture, path)) Fail(path.c_str(), cancel);
+    AddElementEntry(pageEntry, path.c_str(), -1, elementIndex, 0, 0);
+    return true;
+}
+
+bool ExportElementInto(int32_t pageIndex, const host::UIDList& items, int32_t itemIndex, int32_t elementIndex,
+                       uint8_t* cancel) {
+    if (elementIndex < 0 || elementIndex >= Elements().Count()) return false;
+    PathOwner path;
+    const bool made = ExportToNewFile(pageIndex, items, itemIndex, itemIndex, true, path);
+    if (!made) Fail(path.c_str(), cancel);
+    SetPath(&Elements().entries[static_cast<size_t>(elementIndex)].elementPath, path.c_str());
+    return made;
+}
+
+void CopyItemFileAsElement(const char* sourcePath, int32_t pageEntry, int32_t* elementIndex, uint8_t* cancel) {
+    PathOwner path;
+    MakeElementFileName(path.holder(), kPictureElement);
+    bool samePath = false;
+    if (path.c_str() == nullptr || CopyFileTo(sourcePath, path.c_str(), &samePath, nullptr, 0) != 0)
+        Fail(path.c_str(), cancel);
+    AddElementEntry(pageEntry, path.c_str(), -1, elementIndex, 0, 0);
+}
+
+}  // namespace vespren

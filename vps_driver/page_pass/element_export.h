@@ -1,0 +1,61 @@
+// Element files: each element is the whole page exported by the host with
+// the driver's hooks on, so that only the element's items are drawn, into
+// the element's own file. A ready file (an optimiser run file) is copied.
+#pragma once
+
+#include <cstdint>
+
+#include "host/id_file.h"
+#include "host/uid.h"
+
+namespace vespren {
+
+// Pages of the job document, counted from 0.
+struct PageIndexList {
+    const int32_t* indexes = nullptr;
+    int32_t count = 0;
+};
+
+// What the hooks read while the driver's own export runs. Outside
+// RunHostExport only `hooksActive` means anything; the pointers point into
+// the exporting caller's frame.
+struct ExportHookState {
+    int16_t hooksActive = 0;
+    const PageIndexList* pageIndexes = nullptr;
+    const host::UIDList* elementItems = nullptr;  // null or empty: nothing is suppressed
+    const host::IDFile* outputFile = nullptr;
+};
+ExportHookState& HookState();
+
+// Exports items `first` to `last` of `items` (each with everything that
+// draws it) from page `pageIndex` into a new element file of the kind
+// (picture "_P" or run "_O") and enters it on page entry `pageEntry`;
+// `elementIndex` (may be null) receives the entry's index. A failed export
+// ORs 1 into `cancel` (may be null) and names the file among the job's
+// errors; success leaves `cancel` alone. False (nothing done) when last < first.
+bool ExportElement(int32_t pageIndex, const host::UIDList& items, int32_t first, int32_t last, bool picture,
+                   int32_t pageEntry, int32_t* elementIndex, uint8_t* cancel);
+
+// Exports item `itemIndex` alone as a picture element into the placement
+// that ElementEntry `elementIndex` already holds. True when the file was made.
+bool ExportElementInto(int32_t pageIndex, const host::UIDList& items, int32_t itemIndex, int32_t elementIndex,
+                       uint8_t* cancel);
+
+// Copies a ready file into a new picture element file (the job's element
+// format's extension) and enters it; a failed copy fails as an export does.
+void CopyItemFileAsElement(const char* sourcePath, int32_t pageEntry, int32_t* elementIndex, uint8_t* cancel);
+
+// Has the host export `pages` of the document as EPS or PDF into `file`,
+// the hooks active for exactly that time. ORs 1 into `result` when the
+// export failed or could not be made; otherwise leaves it alone.
+void RunHostExport(const host::UIDRef& document, const PageIndexList* pages, const host::UIDList* elementItems,
+                   bool asPdf, const host::IDFile& file, int16_t* result);
+
+// The session's export preferences that a job changes page by page: saved
+// at job start, written back at job end. A restore without a save of its
+// own job does nothing, so the user's settings are never overwritten with
+// another job's values.
+void SaveExportPrefs();
+void RestoreExportPrefs();
+
+}  // namespace vespren

@@ -1,0 +1,74 @@
+#include "page_pass/export_hooks.h"
+
+#include <string>
+
+#include "host/document.h"
+#include "host/draw_events.h"
+#include "host/file_utils.h"
+#include "host/host_ids.h"
+#include "host/page_item.h"
+#include "host/page_list.h"
+#include "host/session.h"
+#include "page_pass/element_export.h"
+#include "page_pass/postscript_insertion.h"
+
+namespace vespren {
+namespace {
+
+bool Active() { return HookState().hooksActive != 0; }
+
+}  // namespace
+
+void SetOutputOptionsHook(int16_t* handled, host::IPrintData* printData) {
+    if (!Active()) return;
+    if (handled != nullptr) *handled = 1;
+    const ExportHookState& state = HookState();
+    if (printData == nullptr || state.outputFile == nullptr) return;
+    printData->CopyOutputOptions(nullptr, 1);
+    printData->SetOutputFlag(false);
+    printData->SetOutputFileName(host::FileUtils::SysFileToPMString(*state.outputFile));
+    printData->SetLastSetting(0);
+}
+
+void SetPageSelectionHook(int16_t* handled, host::IPrintData*, host::IPrintPageSelection* pages) {
+    if (!Active() || pages == nullptr) return;
+    host::IDataBase* db = pages->GetDataBase();
+    if (db == nullptr) return;
+    host::InterfacePtr<host::IDocument> document(host::UIDRef(db, db->GetRootUID()), host::IID_IDOCUMENT);
+    if (!document) return;
+    if (handled != nullptr) *handled = 1;
+    host::InterfacePtr<host::IPageList> pageList(document.get(), host::IID_IPAGELIST);
+    if (!pageList) return;
+    pages->Clear();
+    const PageIndexList* indexes = HookState().pageIndexes;
+    if (indexes == nullptr) return;
+    host::UIDList list(db);
+    for (int32_t i = 0; i < indexes->count; ++i) list.Append(pageList->GetNthPageUID(indexes->indexes[i]));
+    pages->SetPages(list, 0);
+}
+
+void SetPrintToFileHook(int16_t* handled, host::IPrintData*) {
+    if (!Active()) return;
+    if (handled != nullptr) *handled = 0;
+}
+
+int16_t ElementDrawEventHook(int32_t eventType, void* eventData) {
+    if (!Active() || eventType != host::kDrawObjectEvent || eventData == nullptr) return 0;
+    const auto* data = static_cast<const host::DrawEventData*>(eventData);
+    if ((data->flags & host::kDrawFlagOutput) == 0) return 0;
+    const host::UIDList* items = HookState().elementItems;
+    if (items == nullptr || items->IsEmpty()) return 0;
+    host::InterfacePtr<host::IPersistentObject> object(data->object, host::IID_IPERSISTENTOBJECT);
+    if (!object || object->GetObjectDataBase() != items->GetDataBase()) return 0;
+    return items->Contains(object->GetUID()) ? 0 : 1;
+}
+
+void InsertPostScriptHook(uint8_t* handled, int32_t kind, int32_t flag, host::IPostScriptWriter* writer) {
+    if (Active()) {
+        const std::string text = PostScriptInsertion(kind, flag);
+        if (writer != nullptr && !text.empty()) writer->Write(text.data(), static_cast<int32_t>(text.size()));
+    }
+    if (handled != nullptr) *handled = 1;
+}
+
+}  // namespace vespren

@@ -1,0 +1,269 @@
+#include "page_pass/picture_reuse.h"
+
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+#include <cstring>
+#include <string_view>
+#include <vector>
+
+#include "common/page_item_helpers.h"
+#include "host/geometry.h"
+#include "host/hierarchy.h"
+#include "host/host_ids.h"
+#include "host/session.h"
+#include "job/driver_job.h"
+#include "job/job_tables.h"
+#include "messages/outbound_messages.h"
+#include "page_pass/element_export.h"
+#include "page_pass/page_items.h"
+
+namespace vespren {
+namespace {
+
+using host::InterfacePtr;
+using host::UIDRef;
+
+constexpr double kTolerance = 1e-8;
+
+struct PendingPicture {
+    int32_t itemIndex;
+    int32_t elementIndex;
+};
+std::vector<PendingPicture> gPending;
+
+bool Near(double a, double b) { return std::fabs(a - b) < kTolerance; }
+
+// Scales, rotation and skew, always in this order.
+using TransformValues = double[4];
+
+bool SameTransform(const TransformValues& a, const TransformValues& b) {
+    for (int i = 0; i < 4; ++i)
+        if (!Near(a[i], b[i])) return false;
+    return true;
+}
+
+bool ReadTransform(const UIDRef& item, TransformValues& values) {
+    InterfacePtr<host::ITransformValues> transform(item, host::IID_ITRANSFORMVALUES);
+    if (!transform) return false;
+    values[0] = transform->GetScaleX();
+    values[1] = transform->GetScaleY();
+    values[2] = transform->GetRotationAngle();
+    values[3] = transform->GetSkewAngle();
+    return true;
+}
+
+// Page index modulo the template's page count; the remainder keeps the sign
+// of the index, so an item on no page stays -1.
+int32_t PagePosition(int32_t page) {
+    const int32_t pages = Job().templatePageCount;
+    return pages > 0 ? page % pages : page;
+}
+
+bool IsOptimiserFrame(const UIDRef& item) {
+    return SendReadReplacementTag(const_cast<UIDRef*>(&item), nullptr, nullptr) == 0;
+}
+
+// How the item's content sits in it: class, offset of its top-left from the
+// item's, transform. The optimiser's frames carry no content of their own.
+struct ContentPlacement {
+    int32_t contentClass = 0;
+    host::PMRect offset;
+    TransformValues transform = {0, 0, 0, 0};
+};
+
+bool ReadContentPlacement(const UIDRef& item, ContentPlacement& placement) {
+    placement = ContentPlacement{};
+    if (IsOptimiserFrame(item)) return true;
+    int32_t contentClass = 0;
+    host::PMRect bounds;
+    TransformValues& t = placement.transform;
+    void* const outs[7] = {&contentClass, &bounds, &t[0], &t[1], &t[2], &t[3], nullptr};
+    if (SendPictureQuery(const_cast<UIDRef*>(&item), nullptr, outs) == 0) {
+        placement.contentClass = contentClass;
+        placement.offset = bounds;
+        return true;
+    }
+    placement = ContentPlacement{};
+    InterfacePtr<host::IHierarchy> hierarchy(item, host::IID_IHIERARCHY);
+    if (!hierarchy || hierarchy->GetChildCount() == 0) return false;
+    const UIDRef child(item.GetDataBase(), hierarchy->GetChildUID(0));
+    placement.contentClass = static_cast<int32_t>(item.GetDataBase()->GetClass(child.GetUID()).Get());
+    const host::PMRect itemBounds = GetItemBoundsInSpread(item);
+    host::PMRect childBounds = GetItemBoundsInSpread(child);
+    childBounds.MoveRel(-itemBounds.Left(), -itemBounds.Top());
+    placement.offset = childBounds;
+    return ReadTransform(child, placement.transform);
+}
+
+int32_t ToFixed(double points) { return static_cast<int32_t>(std::floor(points * 65536.0 + 0.5)); }
+
+bool StrictMatch(const PictureEntry& entry, const host::PMRect& bounds, int32_t page) {
+    return entry.bounds == bounds && PagePosition(page) == entry.pagePosition;
+}
+
+bool CoversOverhang(const host::PMRect& item, const host::PMRect& entry) {
+    return item.Left() >= entry.Left() - kTolerance && item.Top() >= entry.Top() - kTolerance &&
+           item.Right() >= entry.Right() - kTolerance && item.Bottom() >= entry.Bottom() - kTolerance;
+}
+
+}  // namespace
+
+bool GetElementSource(const UIDRef& item, PathBlock* path, bool* isFile, bool* pending) {
+    if (isFile != nullptr) *isFile = false;
+    if (pending != nullptr) *pending = false;
+    void* itemArg = const_cast<UIDRef*>(&item);
+
+    PathBlock found = nullptr;
+    if (SendReadReplacementTag(itemArg, &found, nullptr) == 0 && found != nullptr && found[0] != '\0') {
+        FreePath(path);
+        *path = found;
+        return true;
+    }
+    FreePath(&found);
+
+    int16_t kind = 0;
+    if (SendPictureKind(itemArg, &kind) != 0) return false;
+
+    int16_t resolved = 1;
+    void* const outs[7] = {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &resolved};
+    if (SendPictureQuery(itemArg, &found, outs) == 0 && found != nullptr && found[0] != '\0') {
+        FreePath(path);
+        *path = found;
+        if (isFile != nullptr) *isFile = true;
+        if (pending != nullptr) *pending = resolved == 0;
+        return true;
+    }
+    FreePath(&found);
+
+    std::string linked;
+    if (!GetItemLinkPath(item, linked)) return false;
+    SetPath(path, linked.c_str());
+    if (isFile != nullptr) *isFile = true;
+    return true;
+}
+
+bool TryReusePicture(const UIDRef& item, bool relaxed, int32_t pageEntry) {
+    PathOwner elementPath;
+    int32_t picture = -1;
+    int32_t offsetX = 0;
+    int32_t offsetY = 0;
+    if (!FindReusablePicture(item, elementPath.holder(), &picture, relaxed, &offsetX, &offsetY)) return false;
+    AddElementEntry(pageEntry, elementPath.c_str(), picture, nullptr, offsetX, offsetY);
+    return true;
+}
+
+bool FindReusablePicture(const UIDRef& item, PathBlock* elementPath, int32_t* pictureIndex, bool relaxed,
+                         int32_t* offsetX, int32_t* offsetY) {
+    PictureTable& pictures = Pictures();
+    if (pictures.Count() == 0) return false;
+    const host::PMRect bounds = GetItemBoundsInSpread(item);
+    PathOwner source;
+    if (!GetElementSource(item, source.holder(), nullptr, nullptr)) return false;
+    const std::vector<int32_t>* candidates = pictures.Find(source.c_str(), GetPlacedContentIndex(item));
+    if (candidates == nullptr) return false;
+    const int32_t page = GetItemPage(item);
+
+    host::PMRect bleed;
+    host::PMRect paper;
+    if (relaxed) {
+        bleed = GetBleedOverhang(item);
+        paper = GetPaperOverhang(item);
+    }
+    for (int32_t index : *candidates) {
+        PictureEntry& entry = pictures.entries[static_cast<size_t>(index)];
+        const bool match = relaxed ? Near(entry.bounds.Width(), bounds.Width()) &&
+                                         Near(entry.bounds.Height(), bounds.Height()) &&
+                                         CoversOverhang(bleed, entry.bleedOverhang) &&
+                                         CoversOverhang(paper, entry.paperOverhang) && SamePlacement(index, item)
+                                   : StrictMatch(entry, bounds, page);
+        if (!match) continue;
+        if (elementPath != nullptr) SetPath(elementPath, entry.elementPath);
+        entry.useCount += 1;
+        if (pictureIndex != nullptr) *pictureIndex = index;
+        if (offsetX != nullptr) *offsetX = ToFixed(bounds.Left() - entry.bounds.Left());
+        if (offsetY != nullptr) *offsetY = ToFixed(bounds.Top() - entry.bounds.Top());
+        return true;
+    }
+    return false;
+}
+
+bool SamePlacement(int32_t pictureIndex, const UIDRef& item) {
+    if (pictureIndex < 0 || pictureIndex >= Pictures().Count() || item.GetDataBase() == nullptr) return false;
+    const PictureEntry& entry = Pictures().entries[static_cast<size_t>(pictureIndex)];
+    TransformValues transform = {0, 0, 0, 0};
+    if (static_cast<int32_t>(item.GetDataBase()->GetClass(item.GetUID()).Get()) != entry.itemClass ||
+        !ReadTransform(item, transform) || !SameTransform(transform, entry.itemTransform))
+        return false;
+    ContentPlacement content;
+    if (!ReadContentPlacement(item, content)) return false;
+    return content.contentClass == entry.contentClass && SameTransform(content.transform, entry.contentTransform) &&
+           Near(content.offset.Top(), entry.contentOffset.Top()) &&
+           Near(content.offset.Left(), entry.contentOffset.Left());
+}
+
+bool AddPictureEntry(const UIDRef& item, int32_t elementIndex) {
+    if (elementIndex < 0 || elementIndex >= Elements().Count() || item.GetDataBase() == nullptr) return false;
+    PictureEntry entry;
+    PathOwner source;
+    if (!GetElementSource(item, source.holder(), nullptr, nullptr)) return false;
+    entry.bounds = GetItemBoundsInSpread(item);
+    entry.bleedOverhang = GetBleedOverhang(item);
+    entry.paperOverhang = GetPaperOverhang(item);
+    entry.pagePosition = PagePosition(GetItemPage(item));
+    entry.contentIndex = GetPlacedContentIndex(item);
+    entry.itemClass = static_cast<int32_t>(item.GetDataBase()->GetClass(item.GetUID()).Get());
+    if (!ReadTransform(item, entry.itemTransform)) return false;
+    ContentPlacement content;
+    if (!ReadContentPlacement(item, content)) return false;
+    entry.contentClass = content.contentClass;
+    entry.contentOffset = content.offset;
+    std::copy(std::begin(content.transform), std::end(content.transform), std::begin(entry.contentTransform));
+    entry.useCount = 1;
+
+    ElementEntry& element = Elements().entries[static_cast<size_t>(elementIndex)];
+    SetPath(&entry.elementPath, element.elementPath);
+    entry.sourcePath = *source.holder();
+    *source.holder() = nullptr;
+    element.pictureIndex = Pictures().Append(entry);
+    return true;
+}
+
+void AddPendingPicture(int32_t itemIndex, int32_t pageEntry, int32_t* elementIndex) {
+    int32_t k = -1;
+    AddElementEntry(pageEntry, "", -1, &k, 0, 0);
+    gPending.push_back({itemIndex, k});
+    if (elementIndex != nullptr) *elementIndex = k;
+}
+
+void ResolvePendingPictures(const host::UIDList& items, int32_t pageIndex) {
+    DriverJob& job = Job();
+    const bool relaxed = job.reuseMovedPictures != 0;
+    for (const PendingPicture& pending : gPending) {
+        if (pending.itemIndex < 0 || pending.itemIndex >= items.Length()) continue;
+        const UIDRef item = items.GetRef(pending.itemIndex);
+        ElementEntry& element = Elements().entries[static_cast<size_t>(pending.elementIndex)];
+        PathOwner path;
+        int32_t picture = -1;
+        int32_t offsetX = 0;
+        int32_t offsetY = 0;
+        if (FindReusablePicture(item, path.holder(), &picture, relaxed, &offsetX, &offsetY)) {
+            element.pictureIndex = picture;
+            SetPath(&element.elementPath, path.c_str());
+            element.offsetX = offsetX;
+            element.offsetY = offsetY;
+            continue;
+        }
+        // Nothing made so far shows this picture: it gets an element of its
+        // own in the place it holds, rather than a placement without a file.
+        if (job.cancelRequested != 0) continue;
+        if (ExportElementInto(pageIndex, items, pending.itemIndex, pending.elementIndex, &job.cancelRequested))
+            AddPictureEntry(item, pending.elementIndex);
+    }
+    gPending.clear();
+}
+
+int32_t PendingPictureCount() { return static_cast<int32_t>(gPending.size()); }
+void ClearPendingPictures() { gPending.clear(); }
+
+}  // namespace vespren

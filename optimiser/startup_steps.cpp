@@ -2,13 +2,10 @@
 #include "common/plugin_identity.h"
 #include "host/alert.h"
 #include "plenwise_prefs.h"
-
-namespace {
-// Plenwise has no idle work of its own; it only keeps the task alive.
-constexpr uint32_t kIdleDelayMs = 500;
-}  // namespace
+#include "run/run_state.h"
 
 void DeliverableStartup() {
+    plenwise::ResetRunState();
     plenwise::LoadPlenwisePrefs();
     host::CAlert::InformationAlert(host::PMString("0x11b800kPLNWServerRunning", true));
 }
@@ -17,4 +14,5 @@ void DeliverableShutdownFirst() {}
 
 void DeliverableShutdownLast() {}
 
-uint32_t DeliverableIdleRun() { return kIdleDelayMs; }
+// Plenwise has no idle work; the interval only tells the host how soon to ask again.
+uint32_t DeliverableIdleRun() { return plenwise::OptimiserIdleInterval(); }

@@ -248,4 +248,6 @@ const MergedPicture* MergeEngine::FindPicture(host::UID item) const {
     return nullptr;
 }
 
+std::string ItemStoryText(const host::UIDRef& column) { return StoryText(column); }
+
 }  // namespace kvn_merge

@@ -50,6 +50,9 @@ struct MergedRecord {
     std::vector<host::UID> spreads;
 };
 
+// The story a text column shows, as the merge reads a template's text.
+std::string ItemStoryText(const host::UIDRef& column);
+
 class MergeEngine {
 public:
     // Reads the template (every spread the document has now). False with a reason.

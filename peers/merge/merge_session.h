@@ -63,6 +63,13 @@ struct MergeSession {
     std::vector<std::string> composedNames;   // 538 answers
     std::vector<std::string> deliveredFiles;  // 1252: the delivered source paths
     std::vector<std::pair<int32_t, int32_t>> announcedRanges;  // 576
+
+    // The optimiser's questions: the test's answers and how often each came.
+    uint8_t abortAnswer = 0;
+    std::map<uint32_t, bool> markedItems;
+    std::map<uint32_t, bool> variableItems;
+    std::map<uint32_t, int16_t> itemKinds;
+    std::map<int32_t, int32_t> itemQuestions;
 };
 
 // The state of the running host; a new host gets a fresh state.

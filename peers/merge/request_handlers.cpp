@@ -7,6 +7,7 @@
 
 #include "driver_link.h"
 #include "host/session.h"
+#include "item_questions.h"
 #include "job_requests.h"
 #include "kvn/driver_messages.h"
 #include "kvn/memory_service.h"
@@ -152,6 +153,7 @@ void Record(MergeSession& session, const ParameterBlock& block) {
 void HandleRequest(MergeSession& session, ParameterBlock& block) {
     Record(session, block);
     if (HandleJobRequest(session, block)) return;
+    if (HandleItemQuestion(session, block)) return;
     for (const Row& row : kRequests) {
         if (row.opcode != block.opcode) continue;
         block.status = 0;

@@ -2,6 +2,7 @@
 
 #include <fstream>
 
+#include "common/export_settings.h"
 #include "common/path_block.h"
 #include "common/registration.h"
 #include "host/document.h"
@@ -26,6 +27,7 @@ std::string OneSpreadDocument(const std::string& items, const std::string& maste
 
 void PlenwiseTest::SetUp() {
     plenwise::RunState() = plenwise::OptimiserRunState{};
+    JobExportOptions() = ExportOptions{};
     plenwise::SetRunExporter(nullptr);
     RecordedExports().clear();
     std::vector<std::string> plugIns{vdptest::kMemoryPlugIn};

@@ -1,0 +1,257 @@
+// The optimise request over a whole document: runs replaced by frames on
+// "_Tallowgrain_", failures that keep every item, marked groups, the modes,
+// master artwork staged and returned.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "common/path_block.h"
+#include "common/pstring.h"
+#include "common/rect_list.h"
+#include "document/document_pass.h"
+#include "host/document.h"
+#include "host/arranger.h"
+#include "host/hierarchy.h"
+#include "host/host_ids.h"
+#include "host/layer.h"
+#include "host/session.h"
+#include "host/spread.h"
+#include "plenwise_fixture.h"
+#include "record/replaced_bounds.h"
+#include "run/export_run.h"
+#include "run/replacement_frames.h"
+#include "run/run_state.h"
+
+namespace {
+
+using host::InterfacePtr;
+using host::UID;
+using host::UIDRef;
+
+struct BaseNameCase {
+    const char* name;
+    const char* documentName;
+    const char* base;
+};
+
+void PrintTo(const BaseNameCase& c, std::ostream* os) { *os << c.name; }
+
+class BaseNameTest : public ::testing::TestWithParam<BaseNameCase> {};
+
+TEST_P(BaseNameTest, KeepsEighteenPlainBytesBeforeTheLastDot) {
+    uint8_t name[kPStringFieldSize];
+    uint8_t base[kPStringFieldSize];
+    PStrFromCStr(name, GetParam().documentName);
+    plenwise::BaseNameOf(name, base);
+    EXPECT_EQ(PStrView(base), GetParam().base);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, BaseNameTest,
+    ::testing::Values(BaseNameCase{"LongNameCutToEighteen", "Jahresbericht_2024_final_version.indd", "Jahresbericht-2024"},
+                      BaseNameCase{"OnlyAnExtension", ".indd", ""},
+                      BaseNameCase{"TwoDots", "Offer.final.indd", "Offer-final"},
+                      BaseNameCase{"SpaceBecomesDash", "Summer Sale.indd", "Summer-Sale"},
+                      BaseNameCase{"NoExtension", "Postcard", "Postcard"},
+                      BaseNameCase{"EachUtf8ByteADash", "M\xC3\xBCnchen.indd", "M--nchen"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+class DocumentPassTest : public plenwisetest::PlenwiseTest {
+protected:
+    // 571 as the driver sends it; R[0], with the abort byte in `abort`.
+    int32_t Optimise(int32_t mode, uint8_t* abort = nullptr, uint8_t place = 0) {
+        MessageRecords m(571);
+        m.params.bytes[1] = place;
+        m.params.longs[0] = mode;
+        m.params.pointers[0] = &document_;
+        uint8_t ownAbort = 0xEE;
+        m.params.pointers[1] = abort != nullptr ? abort : &ownAbort;
+        Send(m.block);
+        EXPECT_EQ(m.block.status, 0);
+        return m.reply.result;
+    }
+
+    // The items on the document layer's spread layer of spread `spread`.
+    std::vector<uint32_t> LayerItems(const char* layerName, uint32_t spread = 20) {
+        InterfacePtr<host::ILayerList> layers(document_, host::IID_ILAYERLIST);
+        const int32_t index = layers ? layers->FindByName(host::PMString(layerName)) : -1;
+        if (index < 0) return {};
+        InterfacePtr<host::ISpread> s(Ref(spread), host::IID_ISPREAD);
+        InterfacePtr<host::IHierarchy> h(Ref(s->GetSpreadLayerUID(index).Get()), host::IID_IHIERARCHY);
+        std::vector<uint32_t> out;
+        for (int32_t i = 0; h && i < h->GetChildCount(); ++i) out.push_back(h->GetChildUID(i).Get());
+        return out;
+    }
+
+    // The frame's record: the path and the rectangles; false without one.
+    bool ReadRecord(uint32_t frame, std::string& path, std::vector<host::PMRect>& rects) {
+        char* p = nullptr;
+        RectList list;
+        InitRectList(list);
+        const int read = plenwise::ReadReplacedBounds(Ref(frame), &p, &list);
+        path = p != nullptr ? p : "";
+        rects.assign(list.elements, list.elements + list.count);
+        FreePath(&p);
+        FreeRectList(list);
+        return read == 1;
+    }
+
+    // Back-to-front order of two items.
+    bool Behind(uint32_t a, uint32_t b) { return host::Arranger::IsLessThan(Ref(a), Ref(b)); }
+};
+
+// 40 and 41 static, 42 a text frame the job fills, 43 static over it.
+constexpr const char* kMixedPage = R"([
+    {"id": 40, "class": "frame", "bounds": [0, 0, 300, 300], "fill": "Black"},
+    {"id": 41, "class": "frame", "bounds": [400, 400, 500, 500]},
+    {"id": 42, "class": "frame", "bounds": [250, 250, 350, 350]},
+    {"id": 43, "class": "frame", "bounds": [320, 320, 380, 380]}])";
+
+TEST_F(DocumentPassTest, StaticRunsAreReplacedByRecordedFramesBehindTheVariableItem) {
+    plenwise::SetRunExporter(&plenwisetest::RecordingExporter);
+    OpenDocument(plenwisetest::OneSpreadDocument(kMixedPage));
+    Merge().SetItemVariable(UID{42}, true);
+    uint8_t abort = 0xEE;
+    EXPECT_EQ(Optimise(1, &abort), 0);
+    EXPECT_EQ(abort, 0);
+
+    const auto& exports = plenwisetest::RecordedExports();
+    ASSERT_EQ(exports.size(), 2u);
+    EXPECT_EQ(exports[0].file, folder_ / "vdp_Test_0001.eps");
+    EXPECT_EQ(exports[0].items, (std::vector<uint32_t>{40, 41}));
+    EXPECT_EQ(exports[0].pages, std::vector<int32_t>{0});
+    EXPECT_EQ(exports[1].file, folder_ / "vdp_Test_0002.eps");
+    EXPECT_EQ(exports[1].items, std::vector<uint32_t>{43});
+
+    EXPECT_FALSE(Exists(40));
+    EXPECT_FALSE(Exists(41));
+    EXPECT_FALSE(Exists(43));
+    EXPECT_TRUE(Exists(42));
+    const std::vector<uint32_t> frames = LayerItems(plenwise::kOptimiserLayerName);
+    ASSERT_EQ(frames.size(), 3u) << "two frames and the variable item, gathered onto the layer";
+    std::string path;
+    std::vector<host::PMRect> rects;
+    uint32_t firstFrame = 0;
+    for (uint32_t f : frames) {
+        if (f == 42 || !ReadRecord(f, path, rects) || rects.size() != 2) continue;
+        firstFrame = f;
+    }
+    ASSERT_NE(firstFrame, 0u);
+    ReadRecord(firstFrame, path, rects);
+    EXPECT_EQ(path, folder_ / "vdp_Test_0001.eps");
+    EXPECT_EQ(rects[0], host::PMRect(0, 0, 300, 300));
+    EXPECT_EQ(rects[1], host::PMRect(400, 400, 500, 500));
+    EXPECT_TRUE(Behind(firstFrame, 42)) << "the first run's frame goes right behind the boundary";
+}
+
+TEST_F(DocumentPassTest, AFailedExportKeepsEveryItemAndEndsThePassAsAborted) {
+    // The real export: without the host's EPS export nothing is written.
+    OpenDocument(plenwisetest::OneSpreadDocument(kMixedPage));
+    uint8_t abort = 0;
+    EXPECT_EQ(Optimise(1, &abort), 0);
+    EXPECT_EQ(abort, 1);
+    for (uint32_t uid : {40u, 41u, 42u, 43u}) EXPECT_TRUE(Exists(uid)) << uid;
+    EXPECT_EQ(LayerItems(plenwise::kOptimiserLayerName), (std::vector<uint32_t>{40, 41, 42, 43})) << "no frame";
+    EXPECT_EQ(plenwise::OptimiserIdleInterval(), 50u);
+    EXPECT_EQ(plenwise::RunState().hooks.hooksActive, 0);
+
+    plenwise::SetRunExporter(&plenwisetest::RecordingExporter);
+    EXPECT_EQ(Optimise(1, &abort), 1) << "the layer is there already";
+    EXPECT_EQ(plenwise::OptimiserIdleInterval(), 500u) << "a pass without abort ends the back-off";
+}
+
+TEST_F(DocumentPassTest, AnExportThatCannotWriteItsFileKeepsTheRun) {
+    plenwise::SetRunExporter(&plenwisetest::RecordingExporter);
+    std::filesystem::create_directory(folder_ / "vdp_Test_0001.eps");  // a folder where the file goes
+    OpenDocument(plenwisetest::OneSpreadDocument(kMixedPage));
+    uint8_t abort = 0;
+    EXPECT_EQ(Optimise(1, &abort), 0);
+    EXPECT_EQ(abort, 1);
+    for (uint32_t uid : {40u, 41u, 43u}) EXPECT_TRUE(Exists(uid)) << uid;
+}
+
+TEST_F(DocumentPassTest, TheMergePluginsAbortStopsThePassAtOnce) {
+    plenwise::SetRunExporter(&plenwisetest::RecordingExporter);
+    OpenDocument(plenwisetest::OneSpreadDocument(kMixedPage));
+    Merge().SetAbortAnswer(1);
+    uint8_t abort = 0;
+    EXPECT_EQ(Optimise(2, &abort), 0);
+    EXPECT_EQ(abort, 1);
+    EXPECT_TRUE(LayerItems(plenwise::kOptimiserLayerName).empty()) << "no layer";
+    EXPECT_EQ(plenwise::OptimiserIdleInterval(), 50u);
+}
+
+TEST_F(DocumentPassTest, ASecondRequestFindsTheLayerTakenAndAnswersOne) {
+    plenwise::SetRunExporter(&plenwisetest::RecordingExporter);
+    OpenDocument(plenwisetest::OneSpreadDocument(kMixedPage));
+    EXPECT_EQ(Optimise(1), 0);
+    Host().ClearAlerts();
+    EXPECT_EQ(Optimise(1), 1);
+    ASSERT_EQ(Host().Alerts().size(), 1u);
+    EXPECT_NE(Host().Alerts()[0].text.find("Layer"), std::string::npos) << Host().Alerts()[0].text;
+}
+
+TEST_F(DocumentPassTest, ModeFourDeletesMarkedGroupsOnlyAndMakesNoLayer) {
+    plenwise::SetRunExporter(&plenwisetest::RecordingExporter);
+    OpenDocument(plenwisetest::OneSpreadDocument(R"([
+        {"id": 50, "class": "group", "items": [{"id": 51, "class": "frame", "bounds": [0, 0, 10, 10]}]},
+        {"id": 52, "class": "group", "items": [{"id": 53, "class": "frame", "bounds": [100, 0, 110, 10]}]},
+        {"id": 54, "class": "frame", "bounds": [200, 0, 210, 10]}])"));
+    for (uint32_t uid : {50u, 54u}) Merge().MarkItem(UID{uid}, true);
+    EXPECT_EQ(Optimise(4), 0);
+    EXPECT_FALSE(Exists(50)) << "a marked group";
+    EXPECT_TRUE(Exists(52)) << "an unmarked group";
+    EXPECT_TRUE(Exists(54)) << "a marked frame is no group";
+    EXPECT_TRUE(LayerItems(plenwise::kOptimiserLayerName).empty());
+    EXPECT_TRUE(plenwisetest::RecordedExports().empty());
+}
+
+TEST_F(DocumentPassTest, AMarkedGroupOverAFrameOutsideItStays) {
+    OpenDocument(plenwisetest::OneSpreadDocument(R"([
+        {"id": 54, "class": "frame", "bounds": [0, 0, 50, 50]},
+        {"id": 50, "class": "group", "items": [{"id": 51, "class": "frame", "bounds": [0, 0, 10, 10]}]},
+        {"id": 52, "class": "group", "items": [{"id": 53, "class": "frame", "bounds": [300, 0, 310, 10]}]}])"));
+    for (uint32_t uid : {50u, 52u}) Merge().MarkItem(UID{uid}, true);
+    EXPECT_EQ(Optimise(4), 0);
+    EXPECT_TRUE(Exists(50));
+    EXPECT_FALSE(Exists(52));
+}
+
+class WithoutMergeTest : public DocumentPassTest {
+protected:
+    bool WithMerge() const override { return false; }
+};
+
+TEST_F(WithoutMergeTest, EveryItemCountsAsStaticAndThePassGoesOn) {
+    plenwise::SetRunExporter(&plenwisetest::RecordingExporter);
+    OpenDocument(plenwisetest::OneSpreadDocument(kMixedPage));
+    uint8_t abort = 0xEE;
+    EXPECT_EQ(Optimise(1, &abort), 0);
+    EXPECT_EQ(abort, 0);
+    ASSERT_EQ(plenwisetest::RecordedExports().size(), 1u);
+    EXPECT_EQ(plenwisetest::RecordedExports()[0].items, (std::vector<uint32_t>{40, 41, 42, 43}));
+}
+
+TEST_F(DocumentPassTest, TheDrawHandlerHidesOnlyItemsOutsideTheRunWhileItIsExported) {
+    OpenDocument(plenwisetest::OneSpreadDocument(kMixedPage));
+    host::UIDList run(document_.GetDataBase());
+    run.Append(UID{40});
+    EXPECT_EQ(plenwise::DecideDrawEvent(plenwise::kDrawItemEvent, Ref(41), 0x200), 0) << "no run exported";
+    {
+        const int32_t page = 0;
+        const plenwise::PageIndexList pages{1, &page};
+        plenwise::RunHookActivation active(&pages, &run, nullptr, 0, 1, 0);
+        EXPECT_EQ(plenwise::DecideDrawEvent(plenwise::kDrawItemEvent, Ref(41), 0x200), 1);
+        EXPECT_EQ(plenwise::DecideDrawEvent(plenwise::kDrawItemEvent, Ref(40), 0x200), 0);
+        EXPECT_EQ(plenwise::DecideDrawEvent(plenwise::kDrawItemEvent, Ref(41), 0x100), 0) << "another flag";
+        EXPECT_EQ(plenwise::DecideDrawEvent(10519, Ref(41), 0x200), 0) << "another event";
+        EXPECT_EQ(plenwise::DecideDrawEvent(plenwise::kDrawItemEvent, UIDRef(nullptr, UID{41}), 0x200), 0)
+            << "another database";
+    }
+    EXPECT_EQ(plenwise::DecideDrawEvent(plenwise::kDrawItemEvent, Ref(41), 0x200), 0) << "after the export";
+    EXPECT_EQ(plenwise::RunState().hooks.runItems, nullptr);
+}
+
+}  // namespace

@@ -59,6 +59,9 @@ struct Host::Impl {
     std::vector<DrawHandlerRegistration> drawHandlers;
     std::vector<uint32_t> drawServices;
 
+    ExportCounters exportCounters;
+    std::vector<std::string> exportWarnings;  // of the last export
+
     std::vector<AlertRecord> alerts;
     std::vector<TraceRecord> trace;
     std::atomic<bool> stopRequested{false};

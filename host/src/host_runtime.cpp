@@ -10,6 +10,7 @@
 
 #include "boss.h"
 #include "documents/registrations.h"
+#include "export/export_registrations.h"
 #include "host/idle_task.h"
 #include "host/pm_stream.h"
 #include "host_internal.h"
@@ -42,10 +43,13 @@ Host::Impl::Impl(HostOptions opts)
       scheduler(clock) {
     if (options.applicationFolder.empty()) options.applicationFolder = DefaultApplicationFolder();
     if (options.roamingFolder.empty()) options.roamingFolder = DefaultRoamingFolder();
+    model.Withhold(options.withheldClasses, options.withheldInterfaces);
     RegisterBuiltInImplementations(model);
     model.AddResources(BuiltInResources(), {});
     RegisterDocumentClasses(model);
     model.AddResources(DocumentResources(), {});
+    RegisterExportClasses(model);
+    model.AddResources(ExportResources(), {});
     documents = std::make_unique<doc::DocumentHost>(model);
     // Persistent implementations made on the workspace or on a document's
     // object get their saved data back.
@@ -217,6 +221,8 @@ void Host::SetWallSeconds(int64_t seconds) { impl_->clock.SetWallSeconds(seconds
 const std::string& Host::ApplicationFolder() const { return impl_->options.applicationFolder; }
 const std::string& Host::RoamingFolder() const { return impl_->options.roamingFolder; }
 const std::vector<AlertRecord>& Host::Alerts() const { return impl_->alerts; }
+const ExportCounters& Host::GetExportCounters() const { return impl_->exportCounters; }
+const std::vector<std::string>& Host::LastExportWarnings() const { return impl_->exportWarnings; }
 void Host::ClearAlerts() { impl_->alerts.clear(); }
 const std::vector<TraceRecord>& Host::Trace() const { return impl_->trace; }
 void Host::AddTrace(std::string category, std::string text) { impl_->AddTrace(std::move(category), std::move(text)); }

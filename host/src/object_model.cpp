@@ -14,21 +14,33 @@ void ObjectModel::Add(const RegistrationEntry& entry) {
 
 void ObjectModel::AddResources(const ResourceTable& resources, const std::vector<PMIID>& withheldSessionInterfaces) {
     for (const BossDefinition& def : resources.bosses) {
+        if (IsWithheld(def.cls)) continue;
         auto& bindings = classes_[def.cls];
-        bindings.insert(bindings.end(), def.interfaces.begin(), def.interfaces.end());
+        for (const InterfaceBinding& b : def.interfaces)
+            if (!IsWithheld(def.cls, b.iid)) bindings.push_back(b);
     }
     for (const AddInDefinition& def : resources.addIns) {
+        if (IsWithheld(def.cls)) continue;
         auto& bindings = classes_[def.cls];
         for (const InterfaceBinding& b : def.interfaces) {
             const bool withheld = def.cls == kSessionBoss &&
                                   std::find(withheldSessionInterfaces.begin(), withheldSessionInterfaces.end(),
                                             b.iid) != withheldSessionInterfaces.end();
-            if (!withheld) bindings.push_back(b);
+            if (!withheld && !IsWithheld(def.cls, b.iid)) bindings.push_back(b);
         }
     }
     for (const ServiceRegistration& s : resources.services)
         services_.emplace_back(s.service, ServiceProvider{s.cls, resources.name});
     for (const StringEntry& s : resources.strings) strings_.emplace(s.key, s.text);
+}
+
+bool ObjectModel::IsWithheld(ClassID cls) const {
+    return std::find(withheldClasses_.begin(), withheldClasses_.end(), cls) != withheldClasses_.end();
+}
+
+bool ObjectModel::IsWithheld(ClassID cls, PMIID iid) const {
+    return std::find(withheldInterfaces_.begin(), withheldInterfaces_.end(), std::pair{cls, iid}) !=
+           withheldInterfaces_.end();
 }
 
 const RegistrationEntry* ObjectModel::FindImplementation(ImplementationID id) const {

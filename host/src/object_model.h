@@ -6,6 +6,7 @@
 #include <set>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "host/plugin.h"
@@ -19,6 +20,11 @@ class ObjectModel final : public IImplementationRegistry {
 public:
     void Add(const RegistrationEntry& entry) override;
     void AddResources(const ResourceTable& resources, const std::vector<PMIID>& withheldSessionInterfaces);
+    // Classes and class interfaces that resources added from now on lose.
+    void Withhold(std::vector<ClassID> classes, std::vector<std::pair<ClassID, PMIID>> interfaces) {
+        withheldClasses_ = std::move(classes);
+        withheldInterfaces_ = std::move(interfaces);
+    }
 
     const RegistrationEntry* FindImplementation(ImplementationID id) const;
     bool HasClass(ClassID cls) const { return classes_.count(cls) != 0; }
@@ -48,6 +54,11 @@ private:
     std::vector<std::pair<ServiceID, ServiceProvider>> services_;
     std::unordered_map<std::string, std::string> strings_;
     std::set<Boss*> live_;
+    std::vector<ClassID> withheldClasses_;
+    std::vector<std::pair<ClassID, PMIID>> withheldInterfaces_;
+
+    bool IsWithheld(ClassID cls) const;
+    bool IsWithheld(ClassID cls, PMIID iid) const;
 };
 
 }  // namespace host

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/alert.h"
@@ -26,6 +27,16 @@ struct TraceRecord {
     std::string text;
 };
 
+// What the export commands have done so far, for benchmarks.
+struct ExportCounters {
+    uint64_t exportsRun = 0;
+    // Wall time spent inside export commands.
+    uint64_t exportNanoseconds = 0;
+    // Of that, time spent in plug-in callbacks (strategies, print-setup
+    // hooks, draw-event handlers, PostScript insertion providers).
+    uint64_t callbackNanoseconds = 0;
+};
+
 struct HostOptions {
     // Folder that holds "Plug-Ins"; the default is the folder above the host program.
     std::string applicationFolder;
@@ -39,6 +50,11 @@ struct HostOptions {
     std::vector<std::string> onlyPlugIns;
     // Session interfaces that plug-ins may not add (to test hosts that lack them).
     std::vector<PMIID> withheldSessionInterfaces;
+    // Host classes the host pretends not to have (creating one gives null),
+    // and interfaces left off host bosses, so tests reach a plug-in's
+    // missing-interface paths.
+    std::vector<ClassID> withheldClasses;
+    std::vector<std::pair<ClassID, PMIID>> withheldInterfaces;
     // Called for each trace record as it happens (the host program prints them).
     std::function<void(const TraceRecord&)> onTrace;
 };
@@ -111,6 +127,12 @@ public:
     // The document as its file would hold it.
     std::string DocumentText(const UIDRef& document);
     int32_t OpenDocumentCount() const;
+
+    // --- Export ---
+    const ExportCounters& GetExportCounters() const;
+    // Warnings of the last export command (placed files drawn as
+    // placeholders), one line each naming the file and the reason.
+    const std::vector<std::string>& LastExportWarnings() const;
 
     // References still held on host objects after shutdown, one line each;
     // empty when everything was released.

@@ -9,14 +9,33 @@
 #include "host/ids.h"
 #include "host/pm_unknown.h"
 #include "host/print_data.h"
+#include "host/uid.h"
 
 namespace host {
 
 inline constexpr PMIID IID_IPRINTSETUPPROVIDER{0x7061};
 inline constexpr ServiceID kPrintSetupService{2561};
 
-// The pages an output will hold.
-class IPrintPageSelection : public IPMUnknown {};
+class IDataBase;
+
+// The pages an output will hold, in output order (a page named twice is
+// output twice). The host fills it with the pages the command or the export
+// preferences chose before SetPageSelection; what a provider leaves in it is
+// what gets output.
+class IPrintPageSelection : public IPMUnknown {
+public:
+    // The database of the document being output (not counted).
+    virtual IDataBase* GetDataBase() const = 0;
+    // Removes every page.
+    virtual void Clear() = 0;
+    // Readies the selection for an explicit list of pages; the stand-in keeps
+    // pages as a list anyway, so it only counts the call.
+    virtual void PrepareForPageList() = 0;
+    // Replaces the pages by `pages` (UIDs of the selection's database).
+    // `mode` is kept; it changes nothing.
+    virtual void SetPages(const UIDList& pages, int32_t mode) = 0;
+    virtual const UIDList& GetPages() const = 0;
+};
 
 // The 22 hooks in the order the host calls them over one output.
 class IPrintSetupProvider : public IPMUnknown {

@@ -1,0 +1,31 @@
+// One export from the chosen pages to the target file: the pipeline both
+// export commands share.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "../documents/document_database.h"
+#include "host/command.h"
+
+namespace host::exp {
+
+struct Bleeds {
+    double top = 0, bottom = 0, inside = 0, outside = 0;
+    bool use = false;  // the preferences' bleed switch
+};
+
+struct ExportJob {
+    doc::DocumentDatabase* db = nullptr;
+    std::vector<UID> pages;  // in output order, as the command or preferences chose
+    std::string target;      // file path
+    bool pdf = false;
+    Bleeds bleeds;
+};
+
+// Runs the strategies, print-setup hooks and drawing, and writes the file
+// through a temporary one that is renamed only on success. Failures raise an
+// error alert with the reason; the result is kSuccess or kFailure.
+ErrorCode RunExport(const ExportJob& job);
+
+}  // namespace host::exp

@@ -3,6 +3,7 @@
 #include "common/print_hooks.h"
 #include "common/registration.h"
 #include "print_hook_ids.h"
+#include "run/export_run.h"
 #include "run/run_state.h"
 
 class PLNWPrintDataHelperStrategyService final : public PluginPrintDataHelperStrategyService {
@@ -28,13 +29,15 @@ public:
     void SetPrintToFile(int16_t* handled, host::IPrintData*) override {
         if (Active(handled)) *handled = 0;
     }
-    void SetOutputOptions(int16_t* handled, host::IPrintData*) override {
-        // The output-options data (file name, mode) comes with the export pipeline's print data.
-        if (Active(handled)) *handled = 1;
+    void SetOutputOptions(int16_t* handled, host::IPrintData* printData) override {
+        if (!Active(handled)) return;
+        *handled = 1;
+        plenwise::SetRunOutputOptions(printData);
     }
-    void SetPageSelection(int16_t* handled, host::IPrintData*, host::IPrintPageSelection*) override {
-        // The page-selection data comes with the export pipeline's print data.
-        if (Active(handled)) *handled = 1;
+    void SetPageSelection(int16_t* handled, host::IPrintData*, host::IPrintPageSelection* pages) override {
+        if (!Active(handled)) return;
+        *handled = 1;
+        plenwise::SetRunPageSelection(pages);
     }
     void BeforeSetupCommand(int16_t* handled, host::IPrintData*) override { Claim(handled); }
     void AfterSetupCommand(int16_t* handled, host::IPrintData*) override { Claim(handled); }

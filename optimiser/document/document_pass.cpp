@@ -14,6 +14,7 @@
 #include "host/export_prefs.h"
 #include "host/host_ids.h"
 #include "host/layer.h"
+#include "host/output_prefs.h"
 #include "host/session.h"
 #include "host/spread.h"
 #include "module/outbound_questions.h"
@@ -45,6 +46,7 @@ struct PDFValues {
 struct KeptExportPrefs {
     std::optional<EPSValues> eps;
     std::optional<PDFValues> pdf;
+    std::optional<int32_t> psMemory;  // the value behind 2620
 };
 KeptExportPrefs gKept;
 
@@ -186,7 +188,9 @@ void SaveExportPrefs() {
     gKept.pdf = PDFValues{pdf->GetFontEmbedding(), pdf->GetBleedTop(),   pdf->GetBleedBottom(), pdf->GetBleedInside(),
                           pdf->GetBleedOutside(),  pdf->GetUseBleeds(),  pdf->GetIncludeSlug(), pdf->GetOmitEPS(),
                           pdf->GetOmitPDF(),       pdf->GetOmitBitmaps()};
-    // The value behind 2620 that each run export sets comes with the host's export pipeline.
+    InterfacePtr<host::IIntData> psMemory(workspace.get(), host::IID_IPSMEMORYPREFS);
+    if (!psMemory) return;
+    gKept.psMemory = psMemory->Get();
 }
 
 void RestoreExportPrefs() {
@@ -233,6 +237,13 @@ void RestoreExportPrefs() {
         data->SetOmitEPS(v.omitEPS);
         data->SetOmitPDF(v.omitPDF);
         data->SetOmitBitmaps(v.omitBitmaps);
+        host::CmdUtils::ExecuteCommand(command.get());
+    }
+    if (gKept.psMemory) {
+        InterfacePtr<host::ICommand> command(host::CmdUtils::CreateCommand(host::kSetPSMemoryPrefsCmdBoss));
+        InterfacePtr<host::IIntData> data(command.get(), host::IID_IPSMEMORYPREFS);
+        if (!command || !data) return;
+        data->Set(*gKept.psMemory);
         host::CmdUtils::ExecuteCommand(command.get());
     }
 }

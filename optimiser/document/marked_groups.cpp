@@ -7,7 +7,9 @@
 #include "document/document_pass.h"
 #include "document/master_staging.h"
 #include "host/cmd_utils.h"
+#include "host/doc_upkeep.h"
 #include "host/document.h"
+#include "host/output_prefs.h"
 #include "host/file_utils.h"
 #include "host/hierarchy.h"
 #include "host/host_ids.h"
@@ -52,9 +54,9 @@ void ScanPage(const host::ISpread& spread, int32_t position, int32_t mode, UIDLi
             const UIDRef item = items.GetRef(i);
             if (db->GetClass(item.GetUID()) != host::kGroupItemBoss || !IsItemMarked(item)) continue;
             if (mode == kModeFirstPassOnly && IsListedForMode4(item)) continue;
-            // The host's item test (14132) comes with the export pipeline; until
-            // then every group counts as tested, so overlaps are always checked.
-            if (GroupOverlapsKeptItem(items, i) == 1) continue;
+            auto contentUtils = Utils<host::IFrameContentUtils>(host::IID_IFRAMECONTENTUTILS);
+            const bool tested = contentUtils && contentUtils->CanRearrange(item) != 0;
+            if (tested && GroupOverlapsKeptItem(items, i) == 1) continue;
             deletedSomething = true;
             InterfacePtr<host::ICommand> command(host::CmdUtils::CreateCommand(host::kDeleteCmdBoss));
             lastResult = 1;
@@ -104,11 +106,40 @@ void ForEachPage(host::IDocument* document, bool mastersFirst,
     }
 }
 
+void SetDeleteConfirmation(int16_t value) {
+    InterfacePtr<host::ICommand> command(host::CmdUtils::CreateCommand(host::kSetDeleteConfirmPrefsCmdBoss));
+    InterfacePtr<host::IInt16Data> data(command.get(), host::IID_IDELETECONFIRMCMDDATA);
+    if (!command || !data) return;
+    data->Set(value);
+    host::CmdUtils::ProcessCommand(command.get());
+}
+
+// The session's delete confirmation is 0 for the object's lifetime.
+class DeleteConfirmation {
+public:
+    DeleteConfirmation() {
+        host::ISession* session = host::GetExecutionContextSession();
+        InterfacePtr<host::IPMUnknown> workspace(session != nullptr ? session->QueryWorkspace() : nullptr);
+        InterfacePtr<host::IInt16Data> current(workspace.get(), host::IID_IDELETECONFIRMPREFS);
+        former_ = current ? current->Get() : 1;
+        SetDeleteConfirmation(0);
+    }
+    ~DeleteConfirmation() { SetDeleteConfirmation(former_); }
+    DeleteConfirmation(const DeleteConfirmation&) = delete;
+    DeleteConfirmation& operator=(const DeleteConfirmation&) = delete;
+
+private:
+    int16_t former_ = 1;
+};
+
 }  // namespace
 
-bool IsListedForMode4(const UIDRef&) {
-    // The host's mode-4 list (67607) comes with the export pipeline; nothing is listed until then.
-    return false;
+bool IsListedForMode4(const UIDRef& item) {
+    auto keep = Utils<host::IKeepListUtils>(host::IID_IKEEPLISTUTILS);
+    if (!keep) return false;
+    UIDList listed(item.GetDataBase());
+    keep->GetKeepList(item.GetDataBase(), &listed);
+    return listed.Contains(item.GetUID());
 }
 
 bool IsDescendantOf(const UIDRef& group, host::UID uid) {
@@ -136,8 +167,8 @@ int GroupOverlapsKeptItem(const UIDList& items, int32_t n) {
 }
 
 void DeleteMarkedGroups(host::IDocument* document, int32_t mode) {
-    // The session preference behind 787 (cleared around the deletes and put
-    // back on every path) comes with the export pipeline's host pieces.
+    // Deleting must not stop to ask; the user's setting comes back on every way out.
+    const DeleteConfirmation silent;
     UIDList items(host::GetDataBase(document));
     ForEachPage(document, false, [&](const host::ISpread& spread, int32_t position) {
         ScanPage(spread, position, mode, items);

@@ -5,6 +5,7 @@
 #include "document/document_pass.h"
 #include "host/cmd_utils.h"
 #include "host/command_data.h"
+#include "host/doc_upkeep.h"
 #include "host/document.h"
 #include "host/host_ids.h"
 #include "host/page_item_utils.h"
@@ -154,7 +155,7 @@ UIDRef AddStagingSpread(host::IDocument* document, int32_t masterIndex, int32_t 
     return staging;
 }
 
-void DetachStagedMasterItems(host::IDocument*, const UIDRef& staging) {
+void DetachStagedMasterItems(host::IDocument* document, const UIDRef& staging) {
     const UIDList pages = PagesOf(staging);
     InterfacePtr<host::IMasterPageUtils> masterUtils(
         static_cast<host::IMasterPageUtils*>(host::UtilsBoss::QueryUtils(host::IID_IMASTERPAGEUTILS)));
@@ -164,7 +165,8 @@ void DetachStagedMasterItems(host::IDocument*, const UIDRef& staging) {
         if (detach) host::CmdUtils::ProcessCommand(detach.get());
     }
     ApplyMaster(pages, UIDRef::gNull);
-    // The document's interface 595 follow-up comes with the export pipeline's host pieces.
+    InterfacePtr<host::IDocRecompose> recompose(document, host::IID_IDOCRECOMPOSE);
+    if (recompose) recompose->Recompose();
 }
 
 void StageMasterSpreads(int32_t mode, host::IDocument* document, StagedMasterList& list) {

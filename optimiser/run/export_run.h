@@ -8,6 +8,7 @@
 
 #include "host/id_file.h"
 #include "host/pm_unknown.h"
+#include "host/print_setup.h"
 #include "host/uid.h"
 #include "run/run_state.h"
 
@@ -45,14 +46,12 @@ public:
 // the run; else 0.
 int16_t DecideDrawEvent(int32_t eventType, const host::UIDRef& item, uint32_t flags);
 
-// What the host hands a draw handler with an item's draw event.
-struct DrawItemEventData {
-    host::IPMUnknown* item;
-    uint32_t flags;
-};
-static_assert(sizeof(DrawItemEventData) == 16);
-
 inline constexpr int32_t kDrawItemEvent = 10518;
 inline constexpr uint32_t kDrawItemFlag = 0x200;
+
+// The hook bodies while a run is exported: the output goes to the run file,
+// and the output holds the run's one page.
+void SetRunOutputOptions(host::IPrintData* printData);
+void SetRunPageSelection(host::IPrintPageSelection* pages);
 
 }  // namespace plenwise

@@ -10,6 +10,7 @@
 #include "host/arranger.h"
 #include "host/cmd_utils.h"
 #include "host/command_data.h"
+#include "host/doc_upkeep.h"
 #include "host/document.h"
 #include "host/hierarchy.h"
 #include "host/host_ids.h"
@@ -35,11 +36,11 @@ constexpr std::array kRunLeafClasses{host::kFrameItemBoss};
 
 bool IsVariableItem(const UIDRef& item) { return IsItemMarked(item) || IsItemVariable(item); }
 
-void DeleteItems(const UIDList& items) {
+host::ErrorCode DeleteItems(const UIDList& items) {
     InterfacePtr<host::ICommand> command(host::CmdUtils::CreateCommand(host::kDeleteItemsCmdBoss));
-    if (!command) return;
+    if (!command) return host::kFailure;
     command->SetItemList(items);
-    host::CmdUtils::ProcessCommand(command.get());
+    return host::CmdUtils::ProcessCommand(command.get());
 }
 
 // Every item the run file must draw: each run item with what draws it, once.
@@ -181,8 +182,9 @@ bool CollectLayerPageItems(host::IDocument* document, int32_t pageIndex, const U
 
 void DeleteReplacedItems(host::IDocument* document, const UIDList& replaced) {
     if (replaced.IsEmpty() || host::GetDataBase(document) == nullptr) return;
-    DeleteItems(replaced);
-    // The host's follow-up after a delete (44804) comes with the export pipeline.
+    if (DeleteItems(replaced) != host::kSuccess) return;
+    InterfacePtr<host::IDocLinkCleanup> cleanup(document, host::IID_IDOCLINKCLEANUP);
+    if (cleanup) cleanup->PurgeUnusedLinks();
 }
 
 int16_t OptimisePageRuns(host::IDocument* document, int32_t pageCount, const UIDRef& layerRef) {

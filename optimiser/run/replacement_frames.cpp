@@ -7,6 +7,7 @@
 #include "host/arranger.h"
 #include "host/cmd_utils.h"
 #include "host/command_data.h"
+#include "host/doc_upkeep.h"
 #include "host/document.h"
 #include "host/file_utils.h"
 #include "host/hierarchy.h"
@@ -160,11 +161,15 @@ void ClearFrameGraphics(const host::UIDRef& frame) {
     InterfacePtr<host::ICommand> command(host::CmdUtils::CreateCommand(host::kApplyGraphicAttrCmdBoss));
     InterfacePtr<host::IGraphicAttrCmdData> data(command.get(), host::IID_IGRAPHICATTRCMDDATA);
     if (!swatches || !command || !data) return;
+    const host::UIDList frameList(frame);
+    InterfacePtr<host::IFrameContentUtils> content(
+        static_cast<host::IFrameContentUtils*>(host::UtilsBoss::QueryUtils(host::IID_IFRAMECONTENTUTILS)));
+    if (content) content->FitContentToFrames(frameList, 0, 0, 0);
     const host::UID none = swatches->FindSwatch(host::PMString(kNoneSwatch));
     data->SetFillSwatch(none);
     data->SetStrokeSwatch(none);
     data->SetStrokeWeight(0);
-    command->SetItemList(host::UIDList(frame));
+    command->SetItemList(frameList);
     host::CmdUtils::ProcessCommand(command.get());
 }
 

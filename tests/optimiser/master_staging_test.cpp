@@ -126,4 +126,28 @@ TEST_F(MasterStagingTest, TheSessionsSettingsAreBackAfterThePass) {
     EXPECT_EQ(confirm->Get(), confirmBefore);
 }
 
+class WithoutCarryBackTest : public MasterStagingTest {
+protected:
+    std::vector<host::ClassID> WithheldClasses() const override { return {host::kMoveSpreadItemsToMasterCmdBoss}; }
+};
+
+TEST_F(WithoutCarryBackTest, TheMasterKeepsItsOwnArtworkAndTheStagingSpreadGoes) {
+    EXPECT_EQ(Optimise(3), 0);
+    EXPECT_EQ(MasterItems(), (std::vector<uint32_t>{83, 84}));
+    EXPECT_EQ(SpreadCount(), 1);
+}
+
+class WithoutNewSpreadTest : public MasterStagingTest {
+protected:
+    std::vector<host::ClassID> WithheldClasses() const override { return {host::kNewSpreadCmdBoss}; }
+};
+
+TEST_F(WithoutNewSpreadTest, NothingIsStagedOnTheDocumentsOwnLastSpread) {
+    EXPECT_EQ(Optimise(3), 0);
+    EXPECT_EQ(MasterItems(), (std::vector<uint32_t>{83, 84}));
+    EXPECT_TRUE(Exists(55)) << "the page's own items stay on its spread";
+    EXPECT_EQ(SpreadCount(), 1);
+    EXPECT_TRUE(plenwisetest::RecordedExports().empty());
+}
+
 }  // namespace

@@ -33,7 +33,9 @@ void PlenwiseTest::SetUp() {
     std::vector<std::string> plugIns{vdptest::kMemoryPlugIn};
     if (WithMerge()) plugIns.push_back(kMergePlugIn);
     host_ = std::make_unique<vdptest::TestHost>(vdptest::TestHostOptions{
-        .plugIns = plugIns, .inProcessPlugIns = {ThisPlugInObject(plenwise::Resources())}});
+        .plugIns = plugIns,
+        .inProcessPlugIns = {ThisPlugInObject(plenwise::Resources())},
+        .withheldClasses = WithheldClasses()});
     merge_ = host::InterfacePtr<kvn::IKVNMergeControl>(host::GetExecutionContextSession(), kvn::IID_IKVNMERGECONTROL);
 }
 

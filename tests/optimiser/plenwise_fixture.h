@@ -34,6 +34,8 @@ protected:
     void SetUp() override;
     void TearDown() override;
     virtual bool WithMerge() const { return true; }
+    // Host commands this test's host lacks.
+    virtual std::vector<host::ClassID> WithheldClasses() const { return {}; }
 
     host::Host& Host() { return **host_; }
     kvn::IKVNMergeControl& Merge() { return *merge_; }

@@ -12,6 +12,7 @@ TestHost::TestHost(TestHostOptions options) {
     hostOptions.roamingFolder = roaming_.path();
     hostOptions.virtualClock = true;
     hostOptions.withheldSessionInterfaces = options.withheldSessionInterfaces;
+    hostOptions.withheldClasses = options.withheldClasses;
     host_ = std::make_unique<host::Host>(std::move(hostOptions));
     for (const std::string& name : options.plugIns) host_->LoadPlugIn(BuildPlugInPath(name));
     for (host::IPlugIn* plugIn : options.inProcessPlugIns) host_->AddPlugInObject(plugIn);

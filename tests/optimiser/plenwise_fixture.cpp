@@ -32,6 +32,7 @@ void PlenwiseTest::SetUp() {
     RecordedExports().clear();
     std::vector<std::string> plugIns{vdptest::kMemoryPlugIn};
     if (WithMerge()) plugIns.push_back(kMergePlugIn);
+    for (const std::string& more : MorePlugIns()) plugIns.push_back(more);
     host_ = std::make_unique<vdptest::TestHost>(vdptest::TestHostOptions{
         .plugIns = plugIns,
         .inProcessPlugIns = {ThisPlugInObject(plenwise::Resources())},

@@ -24,6 +24,7 @@ class IDocument;
 namespace plenwisetest {
 
 inline constexpr const char* kMergePlugIn = "KVN Merge.so";
+inline constexpr const char* kLinkPlugIn = "KVN Link.so";
 
 // A document "Test.indd" whose layer "L" (id 10) holds `items` (a JSON list)
 // on one 612 × 792 page; further layers and master spreads may be added.
@@ -34,6 +35,8 @@ protected:
     void SetUp() override;
     void TearDown() override;
     virtual bool WithMerge() const { return true; }
+    // Further plug-in libraries (file names).
+    virtual std::vector<std::string> MorePlugIns() const { return {}; }
     // Host commands this test's host lacks.
     virtual std::vector<host::ClassID> WithheldClasses() const { return {}; }
 

@@ -1,6 +1,7 @@
 // vdphost: the page-layout server stand-in. Loads the plug-ins of its
 // Plug-Ins folder, starts them, runs the idle loop and shuts down; or, with
-// `job JOB.json`, runs one merge job through the merge plug-in to its report.
+// `job JOB.json`, runs one merge job through the merge plug-in to its report;
+// or, with `export DOC OUT`, exports a document's page as EPS or PDF.
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "export_command.h"
 #include "host/host_runtime.h"
 #include "host/session.h"
 #include "kvn/merge_control.h"
@@ -192,6 +194,7 @@ void PrintUsage() {
     std::puts(
         "usage: vdphost [options]\n"
         "       vdphost job JOB.json [options]\n"
+        "       vdphost export DOC.json OUT.eps|OUT.pdf [--page N] [--bleed PTS]\n"
         "  Loads every plug-in of <application folder>/Plug-Ins, starts them, runs the\n"
         "  idle loop, then shuts down in order. SIGINT or SIGTERM ends the idle loop early.\n"
         "options:\n"
@@ -207,7 +210,10 @@ void PrintUsage() {
         "job: opens the job's document, hands the job to the merge plug-in and runs the\n"
         "  idle loop (on a virtual clock) until the output driver is idle again; prints\n"
         "  the progress and the job report. Exit code 0 for a job that ended normally,\n"
-        "  1 failed, 2 bad arguments or job file, 3 cancelled, 4 not started.");
+        "  1 failed, 2 bad arguments or job file, 3 cancelled, 4 not started.\n"
+        "export: draws page N (default 1) of the document as EPS, or its pages (only page\n"
+        "  N with --page) as PDF, with PTS points of bleed on every side (default 0);\n"
+        "  exit code 0 written, 1 failed, 2 bad arguments.");
 }
 
 bool ParseSeconds(const char* text, double& seconds) {
@@ -227,6 +233,7 @@ int main(int argc, char** argv) {
     std::string jobFile;
     std::string saveDocument;
     int first = 1;
+    if (argc > 1 && std::strcmp(argv[1], "export") == 0) return RunExportCommand(argc - 2, argv + 2);
     if (argc > 1 && std::strcmp(argv[1], "job") == 0) {
         if (argc < 3 || std::strncmp(argv[2], "--", 2) == 0) {
             std::fprintf(stderr, "vdphost: job needs a job file (see --help)\n");

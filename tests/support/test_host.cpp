@@ -13,6 +13,7 @@ TestHost::TestHost(TestHostOptions options) {
     hostOptions.virtualClock = true;
     hostOptions.withheldSessionInterfaces = options.withheldSessionInterfaces;
     hostOptions.withheldClasses = options.withheldClasses;
+    hostOptions.withheldInterfaces = options.withheldInterfaces;
     host_ = std::make_unique<host::Host>(std::move(hostOptions));
     for (const std::string& name : options.plugIns) host_->LoadPlugIn(BuildPlugInPath(name));
     for (host::IPlugIn* plugIn : options.inProcessPlugIns) host_->AddPlugInObject(plugIn);

@@ -26,7 +26,8 @@ struct TestHostOptions {
     std::vector<std::string> plugIns;                  // file names; loaded in this order
     std::vector<host::IPlugIn*> inProcessPlugIns;      // added after the libraries
     std::vector<host::PMIID> withheldSessionInterfaces;
-    std::vector<host::ClassID> withheldClasses;        // host classes (commands) the host lacks
+    std::vector<host::ClassID> withheldClasses;
+    std::vector<std::pair<host::ClassID, host::PMIID>> withheldInterfaces;
     bool startup = true;                               // call Startup() in the constructor
 };
 

@@ -11,6 +11,7 @@
 #include <map>
 
 #include "document_database.h"
+#include "swatch_json.h"
 #include "host/host_ids.h"
 #include "host/pm_string.h"
 #include "host/text_model.h"
@@ -411,17 +412,12 @@ bool Reader::Read(const Value& root) {
     workspace.pageSize = PMPoint{(*pageSize)[0].GetDouble(), (*pageSize)[1].GetDouble()};
     db_.Create(kDocWorkspaceBoss, workspace, DocumentDatabase::kWorkspaceUID);
 
-    std::vector<std::string> swatchNames;
-    if (const Value* s = Member(root, "swatches"); s != nullptr && s->IsArray()) {
-        for (const Value& e : s->GetArray())
-            if (e.IsString()) swatchNames.emplace_back(e.GetString());
-    } else {
-        swatchNames = {"None", "Paper", "Black", "Registration"};
-    }
-    if (std::find(swatchNames.begin(), swatchNames.end(), "None") == swatchNames.end())
-        swatchNames.insert(swatchNames.begin(), "None");
-    for (const std::string& name : swatchNames) {
-        const UID uid = db_.Create(kSwatchBoss, SwatchRecord{name});
+    std::vector<SwatchRecord> swatches;
+    std::string swatchError;
+    if (!ReadSwatches(Member(root, "swatches"), swatches, &swatchError)) return Fail(swatchError);
+    for (SwatchRecord& swatch : swatches) {
+        const std::string name = swatch.name;
+        const UID uid = db_.Create(kSwatchBoss, std::move(swatch));
         swatches_.emplace(name, uid);
         db_.Edit<WorkspaceRecord>(DocumentDatabase::kWorkspaceUID)->swatches.push_back(uid);
     }
@@ -449,7 +445,7 @@ bool Reader::Read(const Value& root) {
 
 // ASCII output: characters beyond ASCII, the anchor character U+FFFC above all,
 // are written as \uXXXX escapes and stay visible in any editor.
-using Writer = rapidjson::PrettyWriter<rapidjson::StringBuffer, rapidjson::UTF8<>, rapidjson::ASCII<>>;
+using Writer = DocumentJsonWriter;
 
 class DocWriter {
 public:
@@ -668,7 +664,7 @@ void DocWriter::Write() {
     w_.EndArray();
     Key("swatches");
     w_.StartArray();
-    for (UID s : workspace.swatches) String(db_.Get<SwatchRecord>(s)->name);
+    for (UID s : workspace.swatches) WriteSwatch(w_, *db_.Get<SwatchRecord>(s));
     w_.EndArray();
     Key("layers");
     w_.StartArray();

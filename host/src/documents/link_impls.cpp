@@ -9,12 +9,7 @@
 #include "registrations.h"
 
 namespace host::doc {
-namespace {
 
-constexpr std::string_view kFileScheme = "file://";
-
-// A link's path as the file system knows it: relative paths start at the
-// document's folder.
 std::string FullPath(const DocumentDatabase& db, const std::string& path) {
     const std::filesystem::path p(path);
     if (p.is_absolute()) return path;
@@ -22,6 +17,10 @@ std::string FullPath(const DocumentDatabase& db, const std::string& path) {
     if (file == nullptr) return path;
     return (std::filesystem::path(file->GetPath()).parent_path() / p).lexically_normal().string();
 }
+namespace {
+
+constexpr std::string_view kFileScheme = "file://";
+
 
 class LinkManagerImpl final : public DocImpl<ILinkManager> {
 public:

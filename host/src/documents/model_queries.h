@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "document_database.h"
@@ -41,6 +42,10 @@ void ItemsOnPage(const DocumentDatabase& db, UID spread, int32_t position, bool 
 // Where the object lies in the stacking order (arranger.h); nullopt for an
 // object that is on no spread.
 std::optional<std::vector<int64_t>> StackingKey(const DocumentDatabase& db, UID uid);
+
+// A link's path as the file system knows it: relative paths start at the
+// document's folder.
+std::string FullPath(const DocumentDatabase& db, const std::string& path);
 
 // Page UIDs of the document in page-list order.
 std::vector<UID> DocumentPages(const DocumentDatabase& db);

@@ -92,8 +92,12 @@ struct LinkRecord {
     std::string path;            // as written: relative paths are relative to the document's folder
 };
 
+// A swatch: its name and its colour, CMYK or RGB (each value 0-1). The
+// built-ins "None", "Paper", "Black" and "Registration" may have neither.
 struct SwatchRecord {
     std::string name;
+    std::vector<double> cmyk;  // 4 values or none
+    std::vector<double> rgb;   // 3 values or none
 };
 
 using Payload = std::variant<RootRecord, WorkspaceRecord, SpreadRecord, PageRecord, LayerRecord, SpreadLayerRecord,

@@ -1,12 +1,256 @@
 #include "export_run.h"
 
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+
+#include "../host_internal.h"
+#include "ghostscript.h"
 #include "host/alert.h"
+#include "host/print_setup.h"
+#include "host/ps_insertion.h"
+#include "host/service_provider.h"
+#include "print_objects.h"
+#include "ps_document.h"
 
 namespace host::exp {
+namespace {
 
-ErrorCode RunExport(const ExportJob&) {
-    CAlert::ErrorAlert(PMString("export: not available yet"));
+using Clock = std::chrono::steady_clock;
+
+uint64_t NanosecondsSince(Clock::time_point start) {
+    return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start).count());
+}
+
+// A file made beside its final place (or in the temporary folder) and
+// removed unless kept.
+class TempFile {
+public:
+    // `pattern` ends in "XXXXXX" and the suffix.
+    bool Make(const std::string& folder, const std::string& stem, const std::string& suffix) {
+        std::string pattern = (std::filesystem::path(folder.empty() ? "." : folder) / (stem + "XXXXXX" + suffix)).string();
+        const int fd = ::mkstemps(pattern.data(), static_cast<int>(suffix.size()));
+        if (fd < 0) {
+            error_ = std::strerror(errno);
+            return false;
+        }
+        ::close(fd);
+        path_ = pattern;
+        return true;
+    }
+    ~TempFile() {
+        if (!path_.empty()) std::remove(path_.c_str());
+    }
+    TempFile() = default;
+    TempFile(const TempFile&) = delete;
+    TempFile& operator=(const TempFile&) = delete;
+
+    const std::string& Path() const { return path_; }
+    const std::string& Error() const { return error_; }
+    // Moves the file to `target`; it is no longer removed.
+    bool RenameTo(const std::string& target) {
+        if (std::rename(path_.c_str(), target.c_str()) != 0) {
+            error_ = std::strerror(errno);
+            return false;
+        }
+        path_.clear();
+        return true;
+    }
+
+private:
+    std::string path_;
+    std::string error_;
+};
+
+// The plug-ins' print hooks of one export, each call timed as callback time.
+class PrintHooks {
+public:
+    PrintHooks() {
+        for (auto& provider : QueryServiceProviders(kPrintDataHelperStrategyService)) {
+            InterfacePtr<IPrintDataHelperStrategy> s(provider.get(), IID_IPRINTDATAHELPERSTRATEGY);
+            if (s) strategies_.push_back(std::move(s));
+        }
+        for (auto& provider : QueryServiceProviders(kPrintSetupService)) {
+            InterfacePtr<IPrintSetupProvider> p(provider.get(), IID_IPRINTSETUPPROVIDER);
+            if (p) setups_.push_back(std::move(p));
+        }
+    }
+
+    void ClaimSelectors(PrintData& data) {
+        const auto start = Clock::now();
+        for (const auto& s : strategies_)
+            for (int32_t selector = 0; selector < kPrintDataSelectorCount; ++selector)
+                if (s->IsHandled(&data, selector)) data.Claim(selector);
+        AddCallbackTime(start);
+    }
+
+    // Calls the hook on every provider, each with its handled flag preset to
+    // 0; true when any of them set it. No provider's answer keeps the hook
+    // from the others.
+    template <class... Args>
+    bool Call(void (IPrintSetupProvider::*hook)(int16_t*, IPrintData*, Args...), IPrintData* data, Args... args) {
+        const auto start = Clock::now();
+        bool handled = false;
+        for (const auto& p : setups_) {
+            int16_t flag = 0;
+            (p.get()->*hook)(&flag, data, args...);
+            handled = handled || flag != 0;
+        }
+        AddCallbackTime(start);
+        return handled;
+    }
+
+private:
+    static void AddCallbackTime(Clock::time_point start) {
+        Host::Current()->impl().exportCounters.callbackNanoseconds += NanosecondsSince(start);
+    }
+
+    std::vector<InterfacePtr<IPrintDataHelperStrategy>> strategies_;
+    std::vector<InterfacePtr<IPrintSetupProvider>> setups_;
+};
+
+ErrorCode Refuse(const std::string& reason) {
+    CAlert::ErrorAlert(PMString(reason));
     return kFailure;
+}
+
+PMRect OutputArea(const doc::PageRecord& page, const Bleeds& bleeds) {
+    PMRect area = page.bounds;
+    if (!bleeds.use) return area;
+    // Inside is the left edge: the host lays out single-sided pages.
+    return PMRect(area.Left() - bleeds.inside, area.Top() - bleeds.top, area.Right() + bleeds.outside,
+                  area.Bottom() + bleeds.bottom);
+}
+
+std::string FolderOf(const std::string& path) {
+    const std::filesystem::path p(path);
+    return p.has_parent_path() ? p.parent_path().string() : std::string(".");
+}
+
+ErrorCode WriteEPSFile(const std::string& target, const PSDocument& document) {
+    std::vector<InterfacePtr<IPrintInsertPSProcProvider>> providers;
+    for (auto& provider : QueryServiceProviders(kPrintInsertPSProcService)) {
+        InterfacePtr<IPrintInsertPSProcProvider> p(provider.get(), IID_IPRINTINSERTPSPROCPROVIDER);
+        if (p) providers.push_back(std::move(p));
+    }
+    TempFile temp;
+    if (!temp.Make(FolderOf(target), ".vdpexport-", ".eps"))
+        return Refuse("EPS export: cannot write " + target + ": " + temp.Error());
+    if (!WriteEPS(temp.Path(), document, providers)) return Refuse("EPS export: writing " + target + " failed");
+    if (!temp.RenameTo(target)) return Refuse("EPS export: cannot write " + target + ": " + temp.Error());
+    return kSuccess;
+}
+
+ErrorCode WritePDFFile(const std::string& target, const PSDocument& document) {
+    std::error_code ec;
+    TempFile postscript;
+    if (!postscript.Make(std::filesystem::temp_directory_path(ec).string(), "vdphost-export-", ".ps"))
+        return Refuse("PDF export: cannot make a temporary file: " + postscript.Error());
+    TempFile pdf;
+    if (!pdf.Make(FolderOf(target), ".vdpexport-", ".pdf"))
+        return Refuse("PDF export: cannot write " + target + ": " + pdf.Error());
+    if (!WritePostScript(postscript.Path(), document)) return Refuse("PDF export: writing the page content failed");
+    const GhostscriptRun run = RunGhostscript(
+        {"-sDEVICE=pdfwrite", "-sOutputFile=" + GhostscriptOutputPath(pdf.Path()), "-f", postscript.Path()});
+    if (!run.started) return Refuse("PDF export: Ghostscript did not start: " + run.Tail());
+    if (run.exitCode != 0)
+        return Refuse("PDF export: Ghostscript failed (exit " + std::to_string(run.exitCode) + "): " + run.Tail());
+    if (std::filesystem::file_size(pdf.Path(), ec) == 0 || ec)
+        return Refuse("PDF export: Ghostscript wrote nothing: " + run.Tail());
+    if (!pdf.RenameTo(target)) return Refuse("PDF export: cannot write " + target + ": " + pdf.Error());
+    return kSuccess;
+}
+
+ErrorCode Export(const ExportJob& job) {
+    Host::Impl& host = Host::Current()->impl();
+    host.exportWarnings.clear();
+    const char* what = job.pdf ? "PDF export" : "EPS export";
+
+    PrintData data(job.target);
+    PrintHooks hooks;
+    hooks.ClaimSelectors(data);
+    PageSelection selection([&] {
+        UIDList pages(job.db);
+        for (UID page : job.pages) pages.Append(page);
+        return pages;
+    }());
+
+    using P = IPrintSetupProvider;
+    hooks.Call(&P::StartPrint, &data);
+    hooks.Call(&P::BeforePrintDialog, &data);
+    hooks.Call(&P::SetPrintToFile, &data);
+    hooks.Call(&P::AfterPrintDialog, &data);
+    // A provider's target and pages count only when it says it handled the
+    // step, and an empty target keeps the command's own.
+    const bool fileHandled = hooks.Call(&P::SetOutputOptions, &data);
+    const std::string target = fileHandled && !data.File().empty() ? data.File() : job.target;
+    hooks.Call(&P::BeforePageSelection, &data);
+    const bool pagesHandled = hooks.Call(&P::SetPageSelection, &data, static_cast<IPrintPageSelection*>(&selection));
+    const UIDList pages = pagesHandled ? selection.GetPages() : UIDList(job.db);
+    hooks.Call(&P::BeforeSetupCommand, &data);
+    hooks.Call(&P::AfterSetupCommand, &data);
+    hooks.Call(&P::BeforeGatherFonts, &data);
+    hooks.Call(&P::AfterGatherFonts, &data);
+    hooks.Call(&P::BeforeGatherImages, &data);
+    hooks.Call(&P::AfterGatherImages, &data);
+    hooks.Call(&P::BeforeSeparations, &data);
+    hooks.Call(&P::AfterSeparations, &data);
+    hooks.Call(&P::BeforeFlattening, &data);
+    hooks.Call(&P::AfterFlattening, &data);
+    hooks.Call(&P::BeforeOutputPages, &data);
+
+    PSDocument document;
+    document.db = job.db;
+    document.title = job.db->Root().name;
+    document.creationSeconds = HostWallSeconds();
+    document.warnings = &host.exportWarnings;
+    document.beforePage = [&] { hooks.Call(&P::BeforeOutputPage, &data); };
+    document.afterPage = [&] { hooks.Call(&P::AfterOutputPage, &data); };
+    const std::vector<UID>& chosen = pagesHandled ? pages.Items() : job.pages;
+
+    ErrorCode result = kSuccess;
+    if (pagesHandled && pages.GetDataBase() != nullptr && pages.GetDataBase() != job.db) {
+        result = Refuse(std::string(what) + ": the pages chosen are not pages of " + job.db->Root().name);
+    } else if (chosen.empty()) {
+        result = Refuse(std::string(what) + ": no pages to output");
+    } else if (!job.pdf && chosen.size() > 1) {
+        result = Refuse(std::string(what) + ": an EPS file holds one page, " + std::to_string(chosen.size()) +
+                        " were chosen");
+    }
+    for (size_t i = 0; result == kSuccess && i < chosen.size(); ++i) {
+        const doc::PageRecord* page = job.db->Get<doc::PageRecord>(chosen[i]);
+        if (page == nullptr) {
+            result = Refuse(std::string(what) + ": " + std::to_string(chosen[i].Get()) + " is no page of " +
+                            job.db->Root().name);
+        } else {
+            document.pages.push_back({chosen[i], OutputArea(*page, job.bleeds)});
+        }
+    }
+    if (result == kSuccess) result = job.pdf ? WritePDFFile(target, document) : WriteEPSFile(target, document);
+
+    hooks.Call(&P::AfterOutputPages, &data);
+    hooks.Call(&P::EndPrint, &data);
+    TraceEvent("export", std::string(what) + (result == kSuccess ? " wrote " + target : " failed"));
+    return result;
+}
+
+}  // namespace
+
+ErrorCode RunExport(const ExportJob& job) {
+    Host* current = Host::Current();
+    if (current == nullptr || job.db == nullptr) return kFailure;
+    const auto start = Clock::now();
+    const ErrorCode result = Export(job);
+    ExportCounters& counters = current->impl().exportCounters;
+    ++counters.exportsRun;
+    counters.exportNanoseconds += NanosecondsSince(start);
+    return result;
 }
 
 }  // namespace host::exp

@@ -1,0 +1,268 @@
+#include "page_drawer.h"
+
+#include <algorithm>
+#include <chrono>
+
+#include "../boss.h"
+#include "../documents/model_queries.h"
+#include "../host_internal.h"
+#include "host/alert.h"
+#include "host/draw_events.h"
+#include "placed_content.h"
+
+namespace host::exp {
+namespace {
+
+constexpr char16_t kAnchorChar = u'\uFFFC';
+constexpr char16_t kParagraphEnd = u'\r';
+
+bool IsDrawnLayer(const doc::LayerRecord* layer) {
+    return layer != nullptr && layer->visible && layer->printable && !layer->guide;
+}
+
+// Appends the Latin-1 form of text[from, to) to `out`.
+void AppendLatin1(const std::u16string& text, size_t from, size_t to, std::string& out) {
+    for (size_t i = from; i < to; ++i) {
+        const char16_t c = text[i];
+        if (c == kAnchorChar) continue;
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < to && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) ++i;
+        out += c < 0x100 ? static_cast<char>(c) : '?';
+    }
+}
+
+}  // namespace
+
+std::vector<std::string> LayoutStory(const std::u16string& text, double width, double height) {
+    std::vector<std::string> lines;
+    const size_t perLine = width >= kTextAdvance ? static_cast<size_t>(width / kTextAdvance) : 0;
+    const size_t maxLines = height >= kTextSize ? static_cast<size_t>((height - kTextSize) / kTextLeading) + 1 : 0;
+    if (perLine == 0 || maxLines == 0) return lines;
+    // Anchors and the second halves of surrogate pairs take no room.
+    std::string paragraph;
+    auto flushParagraph = [&](const std::string& p) {
+        size_t pos = 0;
+        if (p.empty()) {
+            lines.emplace_back();
+            return;
+        }
+        while (pos < p.size() && lines.size() < maxLines) {
+            size_t end = std::min(p.size(), pos + perLine);
+            if (end < p.size()) {
+                const size_t space = p.rfind(' ', end);
+                if (space != std::string::npos && space > pos) end = space;  // wrap at the last word that fits
+            }
+            lines.push_back(p.substr(pos, end - pos));
+            pos = end;
+            while (pos < p.size() && p[pos] == ' ') ++pos;
+        }
+    };
+    size_t start = 0;
+    for (size_t i = 0; i <= text.size() && lines.size() < maxLines; ++i) {
+        if (i == text.size() || text[i] == kParagraphEnd) {
+            paragraph.clear();
+            AppendLatin1(text, start, i, paragraph);
+            if (i < text.size() || !paragraph.empty() || start == 0) flushParagraph(paragraph);
+            start = i + 1;
+        }
+    }
+    if (lines.size() > maxLines) lines.resize(maxLines);
+    return lines;
+}
+
+bool PageDrawer::ObjectEventSuppresses(UID object) {
+    Host::Impl& host = Host::Current()->impl();
+    DrawEventData data{db_.BossOf(object), kDrawFlagOutput};
+    // A handler may unregister while it runs, so the dispatch walks a copy.
+    const std::vector<DrawHandlerRegistration> handlers = host.drawHandlers;
+    const auto start = std::chrono::steady_clock::now();
+    bool suppressed = false;
+    for (const DrawHandlerRegistration& r : handlers) {
+        if (r.eventType != kDrawObjectEvent || r.handler == nullptr) continue;
+        if (r.handler->HandleDrawEvent(kDrawObjectEvent, &data) != 0) {
+            suppressed = true;
+            break;
+        }
+    }
+    host.exportCounters.callbackNanoseconds += static_cast<uint64_t>(
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count());
+    return suppressed;
+}
+
+void PageDrawer::NotifyEvent(int32_t event, UID object) {
+    Host::Impl& host = Host::Current()->impl();
+    DrawEventData data{db_.BossOf(object), kDrawFlagOutput};
+    const std::vector<DrawHandlerRegistration> handlers = host.drawHandlers;
+    const auto start = std::chrono::steady_clock::now();
+    for (const DrawHandlerRegistration& r : handlers)
+        if (r.eventType == event && r.handler != nullptr) r.handler->HandleDrawEvent(event, &data);
+    host.exportCounters.callbackNanoseconds += static_cast<uint64_t>(
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count());
+}
+
+void PageDrawer::Concat(const PMMatrix& m) {
+    out_.Format("[%s %s %s %s %s %s] concat\n", PSNumber(m.a).c_str(), PSNumber(m.b).c_str(), PSNumber(m.c).c_str(),
+                PSNumber(m.d).c_str(), PSNumber(m.tx).c_str(), PSNumber(m.ty).c_str());
+}
+
+void PageDrawer::RectPath(const PMRect& r) {
+    const std::string l = PSNumber(r.Left()), t = PSNumber(r.Top()), rt = PSNumber(r.Right()), b = PSNumber(r.Bottom());
+    out_.Format("newpath %s %s moveto %s %s lineto %s %s lineto %s %s lineto closepath\n", l.c_str(), t.c_str(),
+                rt.c_str(), t.c_str(), rt.c_str(), b.c_str(), l.c_str(), b.c_str());
+}
+
+bool PageDrawer::SetColour(UID swatch) {
+    const doc::SwatchRecord* s = db_.Get<doc::SwatchRecord>(swatch);
+    if (s == nullptr) return false;
+    if (s->cmyk.size() == 4) {
+        out_.Format("%s %s %s %s setcmykcolor\n", PSNumber(s->cmyk[0]).c_str(), PSNumber(s->cmyk[1]).c_str(),
+                    PSNumber(s->cmyk[2]).c_str(), PSNumber(s->cmyk[3]).c_str());
+        return true;
+    }
+    if (s->rgb.size() == 3) {
+        out_.Format("%s %s %s setrgbcolor\n", PSNumber(s->rgb[0]).c_str(), PSNumber(s->rgb[1]).c_str(),
+                    PSNumber(s->rgb[2]).c_str());
+        return true;
+    }
+    if (s->name == "Paper") return out_.Line("1 setgray"), true;
+    if (s->name == "Black") return out_.Line("0 0 0 1 setcmykcolor"), true;
+    if (s->name == "Registration") return out_.Line("1 1 1 1 setcmykcolor"), true;
+    return false;  // "None"
+}
+
+void PageDrawer::DrawPage(UID page, const PMRect& area) {
+    const doc::PageRecord* pageRecord = db_.Get<doc::PageRecord>(page);
+    if (pageRecord == nullptr) return;
+    NotifyEvent(kDrawPageStartEvent, page);
+    out_.Line("gsave");
+    // Spread coordinates (y down) onto the output's (origin at the area's lower-left, y up).
+    Concat({1, 0, 0, -1, -area.Left(), area.Bottom()});
+    out_.Line("/VdpPageMatrix matrix currentmatrix def");
+    RectPath(area);
+    out_.Line("clip newpath");
+
+    // Master items first, moved from the master page onto this page.
+    const doc::SpreadRecord* master = db_.Get<doc::SpreadRecord>(pageRecord->master);
+    if (master != nullptr && pageRecord->masterPage >= 0 &&
+        pageRecord->masterPage < static_cast<int32_t>(master->pages.size())) {
+        const UID masterPage = master->pages[static_cast<size_t>(pageRecord->masterPage)];
+        const doc::PageRecord* mp = db_.Get<doc::PageRecord>(masterPage);
+        const PMMatrix shift = PMMatrix::Translation(pageRecord->bounds.Left() - mp->bounds.Left(),
+                                                     pageRecord->bounds.Top() - mp->bounds.Top());
+        for (UID spreadLayer : master->layers) {
+            const auto* sl = db_.Get<doc::SpreadLayerRecord>(spreadLayer);
+            if (sl == nullptr || !IsDrawnLayer(db_.Get<doc::LayerRecord>(sl->layer))) continue;
+            for (UID item : sl->children) {
+                if (doc::OwnerPageOf(db_, item) != masterPage) continue;
+                if (std::find(pageRecord->overridden.begin(), pageRecord->overridden.end(), item) !=
+                    pageRecord->overridden.end())
+                    continue;
+                DrawItem(item, doc::InnerToAncestor(db_, item, kInvalidUID).Then(shift));
+            }
+        }
+    }
+    const doc::SpreadRecord* spread = db_.Get<doc::SpreadRecord>(pageRecord->spread);
+    if (spread != nullptr) {
+        for (UID spreadLayer : spread->layers) {
+            const auto* sl = db_.Get<doc::SpreadLayerRecord>(spreadLayer);
+            if (sl == nullptr || !IsDrawnLayer(db_.Get<doc::LayerRecord>(sl->layer))) continue;
+            for (UID item : sl->children) DrawItem(item, doc::InnerToAncestor(db_, item, kInvalidUID));
+        }
+    }
+    out_.Line("grestore");
+    NotifyEvent(kDrawPageEndEvent, page);
+}
+
+void PageDrawer::Place(const PMMatrix& toSpread) {
+    out_.Line("VdpPageMatrix setmatrix");
+    Concat(toSpread);
+}
+
+void PageDrawer::DrawItem(UID item, const PMMatrix& toSpread) {
+    const doc::ObjectRecord* object = db_.Find(item);
+    const auto* record = object != nullptr ? std::get_if<doc::ItemRecord>(&object->data) : nullptr;
+    if (record == nullptr) return;
+    const ClassID cls = object->cls;
+    if (cls == kGuideItemBoss || cls == kNoteItemBoss) return;
+    // Groups and inline anchors draw nothing of their own: no event, so no
+    // handler can hide their members through them.
+    if (cls == kGroupItemBoss || cls == kInlineBoss) {
+        for (UID child : record->children) DrawItem(child, doc::InnerToParent(db_, child).Then(toSpread));
+        return;
+    }
+    const bool suppressed = ObjectEventSuppresses(item);
+    if (cls == kFrameItemBoss || cls == kTextFrameItemBoss) {
+        DrawFrame(*record, toSpread, suppressed);
+    } else if (cls == kTextColumnBoss) {
+        DrawTextColumn(*record, toSpread, suppressed);
+    } else if (cls == kPlacedContentBoss && !suppressed) {
+        DrawPlaced(*record, toSpread);
+    }
+    NotifyEvent(kDrawObjectDoneEvent, item);
+}
+
+void PageDrawer::DrawFrame(const doc::ItemRecord& record, const PMMatrix& toSpread, bool suppressed) {
+    if (!suppressed && record.fill.IsValid()) {
+        out_.Line("gsave");
+        Place(toSpread);
+        if (SetColour(record.fill)) {
+            RectPath(record.bounds);
+            out_.Line("fill");
+        }
+        out_.Line("grestore");
+    }
+    if (!record.children.empty()) {
+        // The content draws in its own space, clipped to the frame.
+        out_.Line("gsave");
+        Place(toSpread);
+        RectPath(record.bounds);
+        out_.Line("clip newpath");
+        for (UID child : record.children) DrawItem(child, doc::InnerToParent(db_, child).Then(toSpread));
+        out_.Line("grestore");
+    }
+    if (!suppressed && record.stroke.IsValid() && record.strokeWeight > 0) {
+        out_.Line("gsave");
+        Place(toSpread);
+        if (SetColour(record.stroke)) {
+            RectPath(record.bounds);
+            out_.Format("%s setlinewidth stroke\n", PSNumber(record.strokeWeight).c_str());
+        }
+        out_.Line("grestore");
+    }
+}
+
+void PageDrawer::DrawTextColumn(const doc::ItemRecord& record, const PMMatrix& toSpread, bool suppressed) {
+    const doc::StoryRecord* story = db_.Get<doc::StoryRecord>(record.story);
+    if (story == nullptr) return;
+    if (!suppressed) {
+        const PMRect& box = record.bounds;
+        const std::vector<std::string> lines = LayoutStory(story->text, box.Width(), box.Height());
+        out_.Line("gsave");
+        Place(toSpread);
+        out_.Format("0 setgray /VdpCourier findfont %s scalefont setfont\n", PSNumber(kTextSize).c_str());
+        for (size_t i = 0; i < lines.size(); ++i) {
+            if (lines[i].empty()) continue;
+            const double baseline = box.Top() + kTextSize + kTextLeading * static_cast<double>(i);
+            out_.Format("%s %s moveto gsave 1 -1 scale %s show grestore\n", PSNumber(box.Left()).c_str(),
+                        PSNumber(baseline).c_str(), PSString(lines[i]).c_str());
+        }
+        out_.Line("grestore");
+    }
+    // Inline frames take no room in the text and draw at their own bounds.
+    for (UID anchor : story->inlines) DrawItem(anchor, doc::InnerToParent(db_, anchor).Then(toSpread));
+}
+
+void PageDrawer::DrawPlaced(const doc::ItemRecord& record, const PMMatrix& toSpread) {
+    const doc::LinkRecord* link = db_.Get<doc::LinkRecord>(record.link);
+    const std::string path = link != nullptr ? doc::FullPath(db_, link->path) : std::string();
+    out_.Line("gsave");
+    Place(toSpread);
+    const std::string reason = link != nullptr ? WritePlacedFile(out_, path, record.contentIndex, record.bounds)
+                                               : (WritePlaceholder(out_, record.bounds), std::string("no link"));
+    out_.Line("grestore");
+    if (reason.empty()) return;
+    const std::string warning = (path.empty() ? std::string("placed content") : path) + ": " + reason;
+    warnings_.push_back(warning);
+    CAlert::WarningAlert(PMString(warning));
+}
+
+}  // namespace host::exp

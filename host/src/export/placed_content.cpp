@@ -1,0 +1,324 @@
+#include "placed_content.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <sstream>
+
+#include "ghostscript.h"
+#include "host/host_runtime.h"
+
+namespace host::exp {
+namespace {
+
+// A DOS EPS binary header: magic, then the offset and length of the PostScript.
+constexpr uint32_t kDosEPSMagic = 0xC6D3D0C5;  // C5 D0 D3 C6 read little-endian
+constexpr size_t kDosEPSHeaderSize = 30;
+// A placed file larger than this is refused rather than read into memory.
+constexpr std::uintmax_t kMaxPlacedFileBytes = 256u * 1024 * 1024;
+// Lines of an EPS header searched for its bounding box.
+constexpr int kMaxHeaderLines = 200;
+
+uint32_t LittleEndian32(std::string_view b, size_t at) {
+    return static_cast<uint32_t>(static_cast<unsigned char>(b[at])) |
+           static_cast<uint32_t>(static_cast<unsigned char>(b[at + 1])) << 8 |
+           static_cast<uint32_t>(static_cast<unsigned char>(b[at + 2])) << 16 |
+           static_cast<uint32_t>(static_cast<unsigned char>(b[at + 3])) << 24;
+}
+
+bool ReadFile(const std::string& path, std::string& bytes, std::string* reason) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) {
+        *reason = std::filesystem::exists(path, ec) ? "not a file" : "missing";
+        return false;
+    }
+    if (std::filesystem::file_size(path, ec) > kMaxPlacedFileBytes) {
+        *reason = "too large";
+        return false;
+    }
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        *reason = "unreadable";
+        return false;
+    }
+    std::ostringstream s;
+    s << in.rdbuf();
+    if (in.bad()) {
+        *reason = "unreadable";
+        return false;
+    }
+    bytes = std::move(s).str();
+    return true;
+}
+
+bool StartsWith(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
+
+// Lines that would end or restart a DSC reader's view of the host's own
+// document are made plain comments; to PostScript they were comments anyway.
+bool IsStructureBreaker(std::string_view line) {
+    return StartsWith(line, "%%EOF") || StartsWith(line, "%!") || StartsWith(line, "%%Trailer");
+}
+
+void WriteEmbeddedLines(PSStream& out, std::string_view ps) {
+    size_t start = 0;
+    while (start < ps.size()) {
+        size_t end = ps.find('\n', start);
+        const size_t next = end == std::string_view::npos ? ps.size() : end + 1;
+        const std::string_view line = ps.substr(start, next - start);
+        if (IsStructureBreaker(line)) out.Write("% ");
+        out.Write(line);
+        start = next;
+    }
+    out.EndLine();
+}
+
+// Maps the EPS box onto `bounds` (y down) and runs the EPS with the stacks
+// and graphics state restored after it, whatever it leaves behind.
+void WriteEPS(PSStream& out, const EPSSource& eps, const PMRect& bounds, const std::string& name) {
+    const double bw = eps.box[2] - eps.box[0];
+    const double bh = eps.box[3] - eps.box[1];
+    out.Line("/VdpEPSState save def");
+    out.Line("/VdpEPSDicts countdictstack def");
+    out.Line("/VdpEPSOps count 1 sub def");
+    out.Line("8 dict begin /showpage {} def");
+    out.Line("0 setgray 0 setlinecap 1 setlinewidth 0 setlinejoin 10 setmiterlimit [] 0 setdash newpath");
+    out.Format("%s %s translate %s %s scale %s %s translate\n", PSNumber(bounds.Left()).c_str(),
+               PSNumber(bounds.Bottom()).c_str(), PSNumber(bounds.Width() / bw).c_str(),
+               PSNumber(-bounds.Height() / bh).c_str(), PSNumber(-eps.box[0]).c_str(), PSNumber(-eps.box[1]).c_str());
+    out.Line("%%BeginDocument: " + PSString(name));
+    WriteEmbeddedLines(out, eps.postscript);
+    out.Line("%%EndDocument");
+    out.Line("count VdpEPSOps sub dup 0 gt {{pop} repeat} {pop} ifelse");
+    out.Line("countdictstack VdpEPSDicts sub dup 0 gt {{end} repeat} {pop} ifelse");
+    out.Line("VdpEPSState restore");
+}
+
+void WriteJPEG(PSStream& out, std::string_view bytes, const JPEGInfo& info, const PMRect& bounds) {
+    const char* space = info.components == 1 ? "/DeviceGray" : info.components == 3 ? "/DeviceRGB" : "/DeviceCMYK";
+    std::string decode;
+    for (int i = 0; i < info.components; ++i) decode += info.adobeInverted ? "1 0 " : "0 1 ";
+    out.Line("gsave");
+    out.Format("%s %s translate %s %s scale\n", PSNumber(bounds.Left()).c_str(), PSNumber(bounds.Bottom()).c_str(),
+               PSNumber(bounds.Width()).c_str(), PSNumber(-bounds.Height()).c_str());
+    out.Format("%s setcolorspace\n", space);
+    out.Format("<< /ImageType 1 /Width %d /Height %d /BitsPerComponent 8 /Decode [%s] /ImageMatrix [%d 0 0 %d 0 %d]\n",
+               info.width, info.height, decode.c_str(), info.width, -info.height, info.height);
+    out.Line("   /DataSource currentfile /DCTDecode filter >>");
+    // The image operator is counted in the data block: the bytes follow it.
+    const std::string_view op = "image\n";
+    out.Format("%%%%BeginData: %zu Binary Bytes\n", op.size() + bytes.size());
+    out.Write(op);
+    out.Write(bytes);
+    out.Write("\n");
+    out.Line("%%EndData");
+    out.Line("grestore");
+}
+
+// Converted PDF pages, by path, page, size and modification time.
+std::string PDFCacheKey(const std::string& path, int32_t index) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return {};
+    return path + '\n' + std::to_string(index) + '\n' + std::to_string(st.st_size) + '\n' +
+           std::to_string(st.st_mtim.tv_sec) + '.' + std::to_string(st.st_mtim.tv_nsec);
+}
+
+std::filesystem::path PDFCacheFolder() {
+    std::error_code ec;
+    auto folder = std::filesystem::temp_directory_path(ec) / ("vdphost-pdf-pages-" + std::to_string(::getuid()));
+    std::filesystem::create_directories(folder, ec);
+    return folder;
+}
+
+// The EPS of a PDF page, converted once per key; empty with a reason when
+// Ghostscript could not convert it.
+std::string ConvertPDFPage(const std::string& path, int32_t index, std::string* reason) {
+    const std::string key = PDFCacheKey(path, index);
+    if (key.empty()) {
+        *reason = "missing";
+        return {};
+    }
+    char name[32];
+    std::snprintf(name, sizeof name, "%016zx.eps", std::hash<std::string>{}(key));
+    const std::filesystem::path cached = PDFCacheFolder() / name;
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(cached, ec) && std::filesystem::file_size(cached, ec) > 0) {
+        TraceEvent("export", "PDF page " + std::to_string(index) + " of " + path + " from the cache");
+        return cached.string();
+    }
+    const std::filesystem::path partial = cached.string() + ".part" + std::to_string(::getpid());
+    const GhostscriptRun run = RunGhostscript({"-sDEVICE=eps2write", "-dFirstPage=" + std::to_string(index),
+                                               "-dLastPage=" + std::to_string(index),
+                                               "-sOutputFile=" + GhostscriptOutputPath(partial.string()), "-f", path});
+    TraceEvent("export", "PDF page " + std::to_string(index) + " of " + path + " converted");
+    if (!run.started || run.exitCode != 0 || run.messages.find("greater than the number of pages") != std::string::npos ||
+        !std::filesystem::is_regular_file(partial, ec) || std::filesystem::file_size(partial, ec) == 0) {
+        std::filesystem::remove(partial, ec);
+        *reason = run.messages.find("greater than the number of pages") != std::string::npos
+                      ? "page " + std::to_string(index) + " is beyond the file's pages"
+                      : "page " + std::to_string(index) + " could not be converted: " + run.Tail();
+        return {};
+    }
+    std::filesystem::rename(partial, cached, ec);
+    if (ec) {
+        std::filesystem::remove(partial, ec);
+        *reason = "the converted page could not be kept";
+        return {};
+    }
+    return cached.string();
+}
+
+std::string FileName(const std::string& path) { return std::filesystem::path(path).filename().string(); }
+
+}  // namespace
+
+std::optional<EPSSource> ParseEPS(std::string_view bytes, std::string* reason) {
+    std::string_view ps = bytes;
+    if (bytes.size() >= 4 && LittleEndian32(bytes, 0) == kDosEPSMagic) {
+        if (bytes.size() < kDosEPSHeaderSize) {
+            *reason = "truncated preview header";
+            return std::nullopt;
+        }
+        const uint32_t offset = LittleEndian32(bytes, 4);
+        const uint32_t length = LittleEndian32(bytes, 8);
+        if (offset < kDosEPSHeaderSize || offset > bytes.size() || length > bytes.size() - offset) {
+            *reason = "truncated EPS";
+            return std::nullopt;
+        }
+        ps = bytes.substr(offset, length);
+    }
+    if (!StartsWith(ps, "%!PS")) {
+        *reason = "not an EPS file";
+        return std::nullopt;
+    }
+    EPSSource eps;
+    eps.postscript = ps;
+    size_t start = 0;
+    for (int line = 0; line < kMaxHeaderLines && start < ps.size(); ++line) {
+        size_t end = ps.find_first_of("\r\n", start);
+        if (end == std::string_view::npos) end = ps.size();
+        const std::string text(ps.substr(start, end - start));
+        start = end + 1;
+        if (StartsWith(text, "%%EndComments")) break;
+        if (!StartsWith(text, "%%BoundingBox:")) continue;
+        double b[4];
+        char extra = 0;
+        if (std::sscanf(text.c_str() + 14, "%lf %lf %lf %lf %c", &b[0], &b[1], &b[2], &b[3], &extra) == 4 &&
+            b[2] > b[0] && b[3] > b[1]) {
+            std::copy(b, b + 4, eps.box);
+            return eps;
+        }
+    }
+    *reason = "no bounding box";
+    return std::nullopt;
+}
+
+std::optional<JPEGInfo> ParseJPEG(std::string_view b, std::string* reason) {
+    auto byte = [&](size_t i) { return static_cast<unsigned char>(b[i]); };
+    if (b.size() < 4 || byte(0) != 0xFF || byte(1) != 0xD8) {
+        *reason = "not a JPEG file";
+        return std::nullopt;
+    }
+    // The decoder fails on a file cut short, so its end marker must be there.
+    size_t last = b.size();
+    while (last > 2 && byte(last - 1) != 0xD9) --last;
+    if (last < 4 || byte(last - 2) != 0xFF || b.size() - last > 16) {
+        *reason = "truncated JPEG";
+        return std::nullopt;
+    }
+    JPEGInfo info;
+    bool haveFrame = false;
+    size_t i = 2;
+    while (i + 4 <= b.size()) {
+        if (byte(i) != 0xFF) {
+            *reason = "unreadable JPEG header";
+            return std::nullopt;
+        }
+        const unsigned char marker = byte(i + 1);
+        if (marker == 0xFF) {  // fill byte
+            ++i;
+            continue;
+        }
+        const size_t length = static_cast<size_t>(byte(i + 2)) << 8 | byte(i + 3);
+        if (length < 2 || i + 2 + length > b.size()) {
+            *reason = "unreadable JPEG header";
+            return std::nullopt;
+        }
+        const size_t body = i + 4;
+        const bool isFrame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+        if (isFrame) {
+            if (length < 8) break;
+            info.height = static_cast<int32_t>(byte(body + 1)) << 8 | byte(body + 2);
+            info.width = static_cast<int32_t>(byte(body + 3)) << 8 | byte(body + 4);
+            info.components = byte(body + 5);
+            if (byte(body) != 8) {
+                *reason = "unsupported JPEG precision";
+                return std::nullopt;
+            }
+            haveFrame = true;
+        }
+        if (marker == 0xEE && length >= 7 && b.substr(body, 5) == "Adobe") info.adobeInverted = true;
+        if (marker == 0xDA) break;  // scan data follows
+        i += 2 + length;
+    }
+    if (!haveFrame || info.width <= 0 || info.height <= 0) {
+        *reason = "unreadable JPEG header";
+        return std::nullopt;
+    }
+    if (info.components != 1 && info.components != 3 && info.components != 4) {
+        *reason = "unsupported JPEG with " + std::to_string(info.components) + " components";
+        return std::nullopt;
+    }
+    info.adobeInverted = info.adobeInverted && info.components == 4;
+    return info;
+}
+
+void WritePlaceholder(PSStream& out, const PMRect& r) {
+    const std::string l = PSNumber(r.Left()), t = PSNumber(r.Top()), rt = PSNumber(r.Right()),
+                      b = PSNumber(r.Bottom());
+    out.Line("gsave 0.85 setgray");
+    out.Format("newpath %s %s moveto %s %s lineto %s %s lineto %s %s lineto closepath fill\n", l.c_str(), t.c_str(),
+               rt.c_str(), t.c_str(), rt.c_str(), b.c_str(), l.c_str(), b.c_str());
+    out.Line("0.5 setgray 1 setlinewidth");
+    out.Format("newpath %s %s moveto %s %s lineto %s %s moveto %s %s lineto stroke\n", l.c_str(), t.c_str(),
+               rt.c_str(), b.c_str(), rt.c_str(), t.c_str(), l.c_str(), b.c_str());
+    out.Line("grestore");
+}
+
+std::string WritePlacedFile(PSStream& out, const std::string& path, int32_t index, const PMRect& bounds) {
+    std::string reason;
+    std::string bytes;
+    if (bounds.IsEmpty()) {
+        reason = "empty frame";
+    } else if (ReadFile(path, bytes, &reason)) {
+        const std::string_view b = bytes;
+        if (StartsWith(b, "%PDF")) {
+            const std::string eps = ConvertPDFPage(path, index < 1 ? 1 : index, &reason);
+            std::string epsBytes;
+            if (!eps.empty() && ReadFile(eps, epsBytes, &reason)) {
+                if (auto parsed = ParseEPS(epsBytes, &reason)) {
+                    WriteEPS(out, *parsed, bounds, FileName(path));
+                    return {};
+                }
+            }
+        } else if (StartsWith(b, "\xFF\xD8")) {
+            if (auto info = ParseJPEG(b, &reason)) {
+                WriteJPEG(out, b, *info, bounds);
+                return {};
+            }
+        } else if (auto eps = ParseEPS(b, &reason)) {
+            WriteEPS(out, *eps, bounds, FileName(path));
+            return {};
+        } else if (reason == "not an EPS file") {
+            reason = "unsupported file type";
+        }
+    }
+    WritePlaceholder(out, bounds);
+    return reason.empty() ? "unusable" : reason;
+}
+
+}  // namespace host::exp

@@ -1,0 +1,69 @@
+// The print data and the page selection of one export. They live for the
+// length of the export command, on its stack: their reference counts are
+// nominal.
+#pragma once
+
+#include <bitset>
+#include <string>
+
+#include "host/print_data.h"
+#include "host/print_setup.h"
+
+namespace host::exp {
+
+class PrintData final : public IPrintData {
+public:
+    explicit PrintData(const std::string& commandFile) : commandFile_(commandFile), file_(commandFile) {}
+
+    IPMUnknown* QueryInterface(PMIID iid) const override;
+    int32_t AddRef() const override { return 1; }
+    int32_t Release() const override { return 1; }
+
+    void CopyOutputOptions(const IPrintData* from, int32_t value) override;
+    void SetOutputFlag(bool on) override;
+    void SetOutputMode(int32_t mode) override;
+    void SetOutputFileName(const PMString& path) override;
+    void SetLastSetting(int32_t value) override;
+    PMString GetOutputFileName() const override { return PMString(file_); }
+    bool GetOutputFlag() const override { return flag_; }
+    int32_t GetOutputMode() const override { return mode_; }
+    int32_t GetLastSetting() const override { return last_; }
+    bool IsSelectorClaimed(int32_t selector) const override {
+        return selector >= 0 && selector < kPrintDataSelectorCount && claimed_.test(static_cast<size_t>(selector));
+    }
+
+    void Claim(int32_t selector) { claimed_.set(static_cast<size_t>(selector)); }
+    const std::string& File() const { return file_; }
+
+private:
+    std::string commandFile_;
+    std::string file_;
+    bool flag_ = false;
+    int32_t mode_ = 0;
+    int32_t last_ = 0;
+    std::bitset<kPrintDataSelectorCount> claimed_;
+};
+
+class PageSelection final : public IPrintPageSelection {
+public:
+    explicit PageSelection(UIDList pages) : pages_(std::move(pages)) {}
+
+    IPMUnknown* QueryInterface(PMIID iid) const override;
+    int32_t AddRef() const override { return 1; }
+    int32_t Release() const override { return 1; }
+
+    IDataBase* GetDataBase() const override { return db_ != nullptr ? db_ : pages_.GetDataBase(); }
+    void Clear() override;
+    void PrepareForPageList() override;
+    void SetPages(const UIDList& pages, int32_t mode) override;
+    const UIDList& GetPages() const override { return pages_; }
+
+private:
+    UIDList pages_;
+    IDataBase* db_ = pages_.GetDataBase();
+};
+
+// The interface the stand-in's page selection answers to.
+inline constexpr PMIID IID_IPRINTPAGESELECTION{0x7064};
+
+}  // namespace host::exp

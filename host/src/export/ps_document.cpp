@@ -1,0 +1,175 @@
+#include "ps_document.h"
+
+#include <chrono>
+#include <cmath>
+#include <ctime>
+
+#include "../host_internal.h"
+#include "page_drawer.h"
+
+namespace host::exp {
+namespace {
+
+// Collects what one provider writes at one point.
+class BufferWriter final : public IPostScriptWriter {
+public:
+    void Write(const void* bytes, int32_t count) override {
+        if (bytes != nullptr && count > 0) text.append(static_cast<const char*>(bytes), static_cast<size_t>(count));
+    }
+    std::string text;
+};
+
+class EPSWriter {
+public:
+    EPSWriter(PSStream& out, const PSDocument& document,
+              const std::vector<InterfacePtr<IPrintInsertPSProcProvider>>& providers)
+        : out_(out), doc_(document), providers_(providers) {}
+
+    void Write() {
+        Header();
+        Prolog();
+        Setup();
+        Page(doc_.pages.front());
+        Trailer();
+    }
+
+private:
+    // Each provider's text lands on lines of its own, so a provider that
+    // writes no line end cannot comment out the next line of the file.
+    void Insert(int32_t kind, int32_t flag) {
+        for (const auto& provider : providers_) {
+            BufferWriter buffer;
+            uint8_t handled = 0;
+            const auto start = std::chrono::steady_clock::now();
+            provider->InsertPostScript(&handled, kind, flag, &buffer);
+            Host::Current()->impl().exportCounters.callbackNanoseconds += static_cast<uint64_t>(
+                std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start)
+                    .count());
+            if (buffer.text.empty()) continue;
+            out_.EndLine();
+            out_.Write(buffer.text);
+            out_.EndLine();
+        }
+    }
+
+    void Header() {
+        const PMRect& area = doc_.pages.front().area;
+        const double w = area.Width(), h = area.Height();
+        out_.Line("%!PS-Adobe-3.0 EPSF-3.0");
+        out_.Format("%%%%BoundingBox: 0 0 %.0f %.0f\n", std::ceil(w - 1e-9), std::ceil(h - 1e-9));
+        out_.Format("%%%%HiResBoundingBox: 0 0 %s %s\n", PSNumber(w).c_str(), PSNumber(h).c_str());
+        out_.Line("%%Creator: (vdphost)");
+        out_.Line("%%Title: " + PSString(doc_.title));
+        out_.Line("%%CreationDate: " + PSString(CreationDate()));
+        out_.Line("%%Pages: 1");
+        out_.Line("%%LanguageLevel: 2");
+        out_.Line("%%DocumentNeededResources: font Courier");
+        Insert(kPSDocumentHeader, 0);
+        out_.Line("%%EndComments");
+    }
+
+    std::string CreationDate() const {
+        const std::time_t t = static_cast<std::time_t>(doc_.creationSeconds);
+        std::tm tm{};
+        gmtime_r(&t, &tm);
+        char buf[32];
+        std::strftime(buf, sizeof buf, "D:%Y%m%d%H%M%SZ", &tm);
+        return buf;
+    }
+
+    void Prolog() {
+        out_.Line("%%BeginProlog");
+        Insert(kPSDocumentProlog, 0);
+        WriteFontDefinition(out_);
+        Insert(kPSDocumentProlog, 1);
+        out_.Line("%%EndProlog");
+    }
+
+    void Setup() {
+        out_.Line("%%BeginSetup");
+        Insert(kPSDocumentSetup, 0);
+        out_.Line("%%IncludeResource: font Courier");
+        Insert(kPSDocumentSetup, 1);
+        out_.Line("%%EndSetup");
+    }
+
+    void Page(const OutputPage& page) {
+        out_.Line("%%Page: 1 1");
+        out_.Line("%%BeginPageSetup");
+        Insert(kPSPageSetup, 0);
+        out_.Line("/VdpPageState save def");
+        Insert(kPSPageSetup, 1);
+        out_.Line("%%EndPageSetup");
+        Insert(kPSPageContentStart, 0);
+        if (doc_.beforePage) doc_.beforePage();
+        PageDrawer(*doc_.db, out_, *doc_.warnings).DrawPage(page.page, page.area);
+        if (doc_.afterPage) doc_.afterPage();
+        Insert(kPSPageContentEnd, 0);
+        out_.Line("VdpPageState restore");
+        out_.Line("showpage");
+        out_.Line("%%PageTrailer");
+        Insert(kPSPageTrailer, 1);
+        Insert(kPSPageTrailer, 0);
+    }
+
+    void Trailer() {
+        out_.Line("%%Trailer");
+        Insert(kPSDocumentTrailer, 1);
+        Insert(kPSDocumentTrailer, 0);
+        out_.Line("%%EOF");
+    }
+
+    PSStream& out_;
+    const PSDocument& doc_;
+    const std::vector<InterfacePtr<IPrintInsertPSProcProvider>>& providers_;
+
+public:
+    // Courier with the ISO Latin-1 encoding, so that stories keep their accents.
+    static void WriteFontDefinition(PSStream& out) {
+        out.Line("/VdpCourier /Courier findfont dup length dict begin");
+        out.Line("  {1 index /FID ne {def} {pop pop} ifelse} forall");
+        out.Line("  /Encoding ISOLatin1Encoding def currentdict end definefont pop");
+    }
+};
+
+}  // namespace
+
+bool WriteEPS(const std::string& path, const PSDocument& document,
+              const std::vector<InterfacePtr<IPrintInsertPSProcProvider>>& providers) {
+    if (document.pages.size() != 1 || document.db == nullptr || document.warnings == nullptr) return false;
+    PSStream out;
+    if (!out.Open(path)) return false;
+    EPSWriter(out, document, providers).Write();
+    return out.Close();
+}
+
+bool WritePostScript(const std::string& path, const PSDocument& document) {
+    if (document.pages.empty() || document.db == nullptr || document.warnings == nullptr) return false;
+    PSStream out;
+    if (!out.Open(path)) return false;
+    out.Line("%!PS-Adobe-3.0");
+    out.Line("%%Creator: (vdphost)");
+    out.Line("%%Title: " + PSString(document.title));
+    out.Format("%%%%Pages: %zu\n", document.pages.size());
+    out.Line("%%EndComments");
+    out.Line("%%BeginProlog");
+    EPSWriter::WriteFontDefinition(out);
+    out.Line("%%EndProlog");
+    int n = 0;
+    for (const OutputPage& page : document.pages) {
+        ++n;
+        out.Format("%%%%Page: %d %d\n", n, n);
+        out.Format("<< /PageSize [%s %s] >> setpagedevice\n", PSNumber(page.area.Width()).c_str(),
+                   PSNumber(page.area.Height()).c_str());
+        out.Line("/VdpPageState save def");
+        if (document.beforePage) document.beforePage();
+        PageDrawer(*document.db, out, *document.warnings).DrawPage(page.page, page.area);
+        if (document.afterPage) document.afterPage();
+        out.Line("VdpPageState restore");
+        out.Line("showpage");
+    }
+    out.Line("%%EOF");
+    return out.Close();
+}
+
+}  // namespace host::exp

@@ -1,0 +1,39 @@
+// The PostScript files of an export: a DSC 3.0 EPSF of one page with the
+// insertion points, or a plain PostScript of several pages (each PageSize
+// its area) for Ghostscript to turn into a PDF.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "../documents/document_database.h"
+#include "host/pm_rect.h"
+#include "host/ps_insertion.h"
+#include "host/pm_unknown.h"
+#include "ps_stream.h"
+
+namespace host::exp {
+
+struct OutputPage {
+    UID page;
+    PMRect area;  // in the page's spread coordinates
+};
+
+struct PSDocument {
+    const doc::DocumentDatabase* db = nullptr;
+    std::vector<OutputPage> pages;
+    std::string title;
+    int64_t creationSeconds = 0;
+    // Called just before and after each page is drawn (the print-setup hooks).
+    std::function<void()> beforePage, afterPage;
+    std::vector<std::string>* warnings = nullptr;
+};
+
+// One page; every provider is called at every insertion point.
+bool WriteEPS(const std::string& path, const PSDocument& document,
+              const std::vector<InterfacePtr<IPrintInsertPSProcProvider>>& providers);
+// Every page; no insertion providers.
+bool WritePostScript(const std::string& path, const PSDocument& document);
+
+}  // namespace host::exp

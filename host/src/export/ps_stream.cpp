@@ -1,0 +1,96 @@
+#include "ps_stream.h"
+
+#include <cmath>
+#include <cstdarg>
+#include <vector>
+
+namespace host::exp {
+
+PSStream::~PSStream() {
+    if (file_ != nullptr) std::fclose(file_);
+}
+
+bool PSStream::Open(const std::string& path) {
+    file_ = std::fopen(path.c_str(), "wb");
+    failed_ = file_ == nullptr;
+    atLineStart_ = true;
+    return !failed_;
+}
+
+void PSStream::Write(std::string_view bytes) {
+    if (!ok() || bytes.empty()) return;
+    if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) failed_ = true;
+    atLineStart_ = bytes.back() == '\n';
+}
+
+void PSStream::Line(std::string_view text) {
+    Write(text);
+    Write("\n");
+}
+
+void PSStream::Format(const char* format, ...) {
+    if (!ok()) return;
+    char small[256];
+    va_list args;
+    va_start(args, format);
+    va_list again;
+    va_copy(again, args);
+    const int n = std::vsnprintf(small, sizeof small, format, args);
+    va_end(args);
+    if (n < 0) {
+        failed_ = true;
+    } else if (static_cast<size_t>(n) < sizeof small) {
+        Write(std::string_view(small, static_cast<size_t>(n)));
+    } else {
+        std::vector<char> big(static_cast<size_t>(n) + 1);
+        std::vsnprintf(big.data(), big.size(), format, again);
+        Write(std::string_view(big.data(), static_cast<size_t>(n)));
+    }
+    va_end(again);
+}
+
+void PSStream::EndLine() {
+    if (!atLineStart_) Write("\n");
+}
+
+bool PSStream::Close() {
+    if (file_ == nullptr) return false;
+    if (std::fflush(file_) != 0) failed_ = true;
+    if (std::fclose(file_) != 0) failed_ = true;
+    file_ = nullptr;
+    return !failed_;
+}
+
+std::string PSString(std::string_view latin1) {
+    std::string out;
+    out.reserve(latin1.size() + 2);
+    out += '(';
+    for (char ch : latin1) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c == '(' || c == ')' || c == '\\') {
+            out += '\\';
+            out += static_cast<char>(c);
+        } else if (c < 0x20 || c > 0x7E) {
+            char octal[5];
+            std::snprintf(octal, sizeof octal, "\\%03o", c);
+            out += octal;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    out += ')';
+    return out;
+}
+
+std::string PSNumber(double value) {
+    if (!std::isfinite(value)) return "0";
+    char buf[48];
+    std::snprintf(buf, sizeof buf, "%.4f", value);
+    std::string s(buf);
+    while (!s.empty() && s.back() == '0') s.pop_back();
+    if (!s.empty() && s.back() == '.') s.pop_back();
+    if (s == "-0" || s.empty()) s = "0";
+    return s;
+}
+
+}  // namespace host::exp

@@ -1,0 +1,46 @@
+// The one stream every byte of the host's PostScript goes through. It keeps
+// the first error it meets; later writes do nothing, and Close reports it,
+// so no writer can forget to check a write.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+namespace host::exp {
+
+class PSStream {
+public:
+    PSStream() = default;
+    ~PSStream();
+    PSStream(const PSStream&) = delete;
+    PSStream& operator=(const PSStream&) = delete;
+
+    // Opens `path` for writing (created or truncated).
+    bool Open(const std::string& path);
+    void Write(std::string_view bytes);
+    void Write(const void* bytes, size_t count) { Write(std::string_view(static_cast<const char*>(bytes), count)); }
+    // Writes the text and a line end.
+    void Line(std::string_view text);
+    // printf-like; numbers in C locale.
+    void Format(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    // Starts a new line unless the last byte written ended one.
+    void EndLine();
+    bool AtLineStart() const { return atLineStart_; }
+    bool ok() const { return file_ != nullptr && !failed_; }
+    // Flushes and closes; false when any write, the flush or the close failed.
+    bool Close();
+
+private:
+    std::FILE* file_ = nullptr;
+    bool failed_ = false;
+    bool atLineStart_ = true;
+};
+
+// A PostScript string literal of Latin-1 bytes: parentheses and backslashes
+// escaped, bytes outside printable ASCII as octal escapes.
+std::string PSString(std::string_view latin1);
+// A number as PostScript reads it: fixed point, at most four decimals.
+std::string PSNumber(double value);
+
+}  // namespace host::exp

@@ -1,0 +1,184 @@
+// Placed files and page choices that must not break an export: bad files
+// draw a placeholder with a warning, bad page sets fail with a message.
+#include <gtest/gtest.h>
+
+#include "export_test_support.h"
+#include "host/cmd_utils.h"
+#include "host/command_data.h"
+#include "host/export_commands.h"
+#include "host/host_runtime.h"
+
+namespace {
+
+using namespace exporttest;
+
+// A page with a frame at 72,72-216,144 holding `file` (page `index`), and a
+// black frame at 300,72-372,144 drawn after it.
+std::string FrameDocument(const std::string& file, int index = 1) {
+    return doctest::SimpleDocument(R"([{"id": 40, "class": "frame", "bounds": [72, 72, 216, 144], "stroke": "None",
+        "content": {"id": 41, "class": "placed", "bounds": [72, 72, 216, 144], "index": )" +
+                                   std::to_string(index) + R"(, "link": {"id": 42, "file": ")" + file + R"("}}},
+        {"id": 43, "class": "frame", "bounds": [300, 72, 372, 144], "fill": "Black", "stroke": "None"}])");
+}
+
+std::string Bytes(const std::string& path) { return ReadText(path); }
+
+struct BadFileCase {
+    const char* name;
+    const char* file;
+    int index;
+    // Writes the file into the folder (nothing for a missing one).
+    void (*make)(const ExportFixture& f, const std::string& path);
+    const char* reason;
+};
+
+void Nothing(const ExportFixture&, const std::string&) {}
+void TruncatedJPEG(const ExportFixture& f, const std::string& path) {
+    WriteGreenJPEG(f.Path("whole.jpg"));
+    doctest::WriteFile(path, Bytes(f.Path("whole.jpg")).substr(0, 300));
+}
+void PNGFile(const ExportFixture&, const std::string& path) {
+    RunCommand("gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=png16m -g8x8 -sOutputFile=" + Quote(path) + " -c showpage");
+}
+void EPSWithoutBox(const ExportFixture&, const std::string& path) {
+    doctest::WriteFile(path, "%!PS-Adobe-3.0 EPSF-3.0\n%%EndComments\n0 0 10 10 rectfill\n");
+}
+void BadJPEGHeader(const ExportFixture&, const std::string& path) {
+    doctest::WriteFile(path, std::string("\xFF\xD8\xFF\xC0\x00\x03\x08\x12\x34\x56\xFF\xD9", 12));
+}
+void SevenBytePhoto(const ExportFixture&, const std::string& path) {
+    doctest::WriteFile(path, std::string("\xFF\xD8\xFF\xE0\x03\xFF\xD9", 7));
+}
+void TwoPagePDF(const ExportFixture&, const std::string& path) { WriteLetterheadPDF(path); }
+void TextFile(const ExportFixture&, const std::string& path) { doctest::WriteFile(path, "just some words\n"); }
+void TruncatedPreviewEPS(const ExportFixture&, const std::string& path) {
+    doctest::WriteFile(path, std::string("\xC5\xD0\xD3\xC6\x20\x00\x00\x00\xFF\xFF\x00\x00", 12));
+}
+
+class BadPlacedFileTest : public ::testing::TestWithParam<BadFileCase> {};
+
+TEST_P(BadPlacedFileTest, DrawsAPlaceholderAndWarnsAndTheExportSucceeds) {
+    ExportFixture f;
+    const BadFileCase& c = GetParam();
+    c.make(f, f.Path(c.file));
+    const host::UIDRef doc = f.OpenText("bad.json", FrameDocument(c.file, c.index));
+    const std::string out = f.Path("bad.eps");
+    f.Host().ClearAlerts();
+    ASSERT_EQ(f.ExportEPS(doc, out, {0}, 0), host::kSuccess);
+    ASSERT_EQ(f.Host().LastExportWarnings().size(), 1u);
+    const std::string& warning = f.Host().LastExportWarnings()[0];
+    EXPECT_NE(warning.find(c.file), std::string::npos) << warning;
+    EXPECT_NE(warning.find(c.reason), std::string::npos) << warning;
+    ASSERT_FALSE(f.Host().Alerts().empty());
+    EXPECT_EQ(f.Host().Alerts().back().kind, host::CAlert::Kind::Warning);
+    const Image image = Render(out, true);
+    ASSERT_FALSE(image.Empty());
+    EXPECT_TRUE(Near(image.At(100, 90), {217, 217, 217})) << Describe(image.At(100, 90));
+    EXPECT_TRUE(Near(image.At(336, 108), {0, 0, 0}, 40)) << "what follows still draws";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, BadPlacedFileTest,
+    ::testing::Values(BadFileCase{"Missing", "gone.eps", 1, Nothing, "missing"},
+                      BadFileCase{"TruncatedJPEG", "cut.jpg", 1, TruncatedJPEG, "truncated JPEG"},
+                      BadFileCase{"OtherType", "picture.png", 1, PNGFile, "unsupported file type"},
+                      BadFileCase{"PlainText", "notes.eps", 1, TextFile, "unsupported file type"},
+                      BadFileCase{"EPSWithoutBoundingBox", "nobox.eps", 1, EPSWithoutBox, "no bounding box"},
+                      BadFileCase{"EPSPreviewHeaderCutShort", "preview.eps", 1, TruncatedPreviewEPS, "truncated"},
+                      BadFileCase{"UnreadableJPEGHeader", "header.jpg", 1, BadJPEGHeader, "unreadable JPEG header"},
+                      BadFileCase{"SevenBytePhoto", "customer01.jpg", 1, SevenBytePhoto, "unreadable JPEG header"},
+                      BadFileCase{"PDFPageBeyondTheCount", "two.pdf", 5, TwoPagePDF, "beyond"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ExportFaultsTest, AnEPSThatLeavesStackEntriesOrHoldsShowpageAndEOFLinesBreaksNothingAfterIt) {
+    ExportFixture f;
+    doctest::WriteFile(f.Path("messy.eps"),
+                       "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 100 100\n%%EndComments\n"
+                       "1 0 0 setrgbcolor 0 0 100 100 rectfill\n"
+                       "1 2 3 (left on the stack) 10 dict begin 5 dict begin\n"
+                       "showpage\n%%EOF\n%!PS-Adobe-3.0\n%%Trailer\n/stray 1 def");  // no final line end
+    const host::UIDRef doc = f.OpenText("messy.json", FrameDocument("messy.eps"));
+    const std::string out = f.Path("messy.eps.out.eps");
+    ASSERT_EQ(f.ExportEPS(doc, out, {0}, 0), host::kSuccess);
+    EXPECT_TRUE(f.Host().LastExportWarnings().empty());
+    std::string verdict;
+    RunCommand("python3 " + Quote(std::string(VDP_SOURCE_DIR) + "/tests/host/dsc_check.py") + " " + Quote(out),
+               &verdict);
+    EXPECT_EQ(verdict, "ok\n");
+    std::string messages;
+    EXPECT_EQ(RunCommand("gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=nullpage -dEPSCrop " + Quote(out), &messages), 0)
+        << messages;
+    EXPECT_EQ(messages, "");
+    const Image image = Render(out, true);
+    EXPECT_TRUE(Near(image.At(144, 108), {255, 0, 0})) << Describe(image.At(144, 108));
+    EXPECT_TRUE(Near(image.At(336, 108), {0, 0, 0}, 40)) << Describe(image.At(336, 108));
+}
+
+struct PageSetCase {
+    const char* name;
+    std::vector<uint32_t> uids;  // the command's item list
+    const char* message;
+};
+
+class BadPageSetTest : public ::testing::TestWithParam<PageSetCase> {};
+
+TEST_P(BadPageSetTest, FailsWithAMessageAndWritesNothing) {
+    ExportFixture f;
+    const host::UIDRef doc = f.OpenLetter();
+    host::InterfacePtr<host::ICommand> cmd(host::CmdUtils::CreateCommand(host::kPDFExportCmdBoss));
+    host::InterfacePtr<host::ISysFileData> file(cmd.get(), host::IID_ISYSFILEDATA);
+    const std::string out = f.Path("pages.pdf");
+    file->Set(host::IDFile(out));
+    host::UIDList list(doc.GetDataBase());
+    for (uint32_t uid : GetParam().uids) list.Append(host::UID{uid});
+    cmd->SetItemList(list);
+    host::InterfacePtr<host::IUIDData> document(cmd.get(), host::IID_IUIDDATA);
+    document->Set(doc);
+    f.Host().ClearAlerts();
+    EXPECT_NE(host::CmdUtils::ExecuteCommand(cmd.get()), host::kSuccess);
+    EXPECT_FALSE(Exists(out));
+    ASSERT_FALSE(f.Host().Alerts().empty());
+    EXPECT_NE(f.Host().Alerts().back().text.find(GetParam().message), std::string::npos)
+        << f.Host().Alerts().back().text;
+}
+
+INSTANTIATE_TEST_SUITE_P(PageSets, BadPageSetTest,
+                         ::testing::Values(PageSetCase{"Empty", {}, "no pages"},
+                                           PageSetCase{"AFrameNotAPage", {41, 50}, "50 is no page"},
+                                           PageSetCase{"AnUnknownUID", {41, 9999}, "9999 is no page"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ExportFaultsTest, AMasterPageMayBeOutput) {
+    ExportFixture f;
+    const host::UIDRef doc = f.OpenLetter();
+    host::InterfacePtr<host::ICommand> cmd(host::CmdUtils::CreateCommand(host::kPDFExportCmdBoss));
+    host::InterfacePtr<host::ISysFileData> file(cmd.get(), host::IID_ISYSFILEDATA);
+    file->Set(host::IDFile(f.Path("master.pdf")));
+    cmd->SetItemList(host::UIDList(host::UIDRef(doc.GetDataBase(), host::UID{21})));
+    EXPECT_EQ(host::CmdUtils::ExecuteCommand(cmd.get()), host::kSuccess);
+    EXPECT_TRUE(Exists(f.Path("master.pdf")));
+}
+
+TEST(ExportFaultsTest, APageRangeOutsideTheDocumentFailsTheEPSExport) {
+    ExportFixture f;
+    const host::UIDRef doc = f.OpenPostcard();
+    f.Host().ClearAlerts();
+    EXPECT_NE(f.ExportEPS(doc, f.Path("p7.eps"), {6}, 0), host::kSuccess);
+    EXPECT_FALSE(Exists(f.Path("p7.eps")));
+    ASSERT_FALSE(f.Host().Alerts().empty());
+    EXPECT_NE(f.Host().Alerts().back().text.find("page 7"), std::string::npos);
+}
+
+TEST(ExportFaultsTest, RollingBackASequenceLeavesTheExportedFile) {
+    ExportFixture f;
+    const host::UIDRef doc = f.OpenPostcard();
+    const std::string before = f.Host().DocumentText(doc);
+    host::ICommandSequence* sequence = host::CmdUtils::BeginAbortableCmdSeq();
+    ASSERT_EQ(f.ExportEPS(doc, f.Path("kept.eps"), {0}, 0), host::kSuccess);
+    host::CmdUtils::RollBackCommandSequence(sequence);
+    host::CmdUtils::EndCommandSequence(sequence);
+    EXPECT_TRUE(Exists(f.Path("kept.eps")));
+    EXPECT_EQ(f.Host().DocumentText(doc), before);
+}
+
+}  // namespace

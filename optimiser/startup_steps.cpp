@@ -1,5 +1,6 @@
 // Plenwise's own steps inside the shared start-up and shutdown frame, and its idle work.
 #include "common/plugin_identity.h"
+#include "common/path_block.h"
 #include "host/alert.h"
 #include "plenwise_prefs.h"
 #include "run/run_state.h"
@@ -10,7 +11,9 @@ void DeliverableStartup() {
     host::CAlert::InformationAlert(host::PMString("0x11b800kPLNWServerRunning", true));
 }
 
-void DeliverableShutdownFirst() {}
+// The last run file's name is a block of the family's memory service, which
+// goes with the session.
+void DeliverableShutdownFirst() { FreePath(&plenwise::RunState().runFilePath); }
 
 void DeliverableShutdownLast() {}
 

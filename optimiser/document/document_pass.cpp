@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "common/path_block.h"
 #include "common/pstring.h"
 #include "common/text_conversion.h"
 #include "document/master_staging.h"
@@ -279,6 +280,8 @@ int16_t OptimiseDocument(host::IDocument* document, int32_t mode) {
     }
     state.idleBackoff = state.abortFlag != 0 ? kAbortedPassBackoff : 0;
     RestoreExportPrefs();
+    // Nothing reads the last run file's name after the pass.
+    FreePath(&state.runFilePath);
     return result;
 }
 

@@ -17,6 +17,7 @@
 #include "host/uid.h"
 #include "kvn/driver_messages.h"
 #include "kvn/memory_service.h"
+#include "template_hand_back.h"
 
 namespace kvn_merge {
 namespace {
@@ -132,8 +133,22 @@ void MergeRecords(MergeSession& s, ParameterBlock& block) {
     Answer(block, merged == wanted ? 0 : 1);
 }
 
-// 530 and 531 open the document, which the host already holds open.
-void OpenDocument(MergeSession& s, ParameterBlock& block) { OweCompletion(s, block.opcode); }
+// 530 and 531 open the document, which the host already holds open. The
+// job's first 530 (P 0 = 1) guards the document as the job found it; the
+// second (P 0 = 0) comes after the optimiser and reads the template the
+// merges copy.
+void OpenDocument(MergeSession& s, ParameterBlock& block) {
+    if (block.opcode == 530 && block.params != nullptr && s.jobLoaded) {
+        if (block.params->bytes[0] == 1) {
+            GuardTemplate(s);
+        } else {
+            std::string error;
+            const host::UIDRef document = s.engine.Document();  // the engine starts afresh
+            s.engine.ReadTemplate(document, s.job, error);
+        }
+    }
+    OweCompletion(s, block.opcode);
+}
 
 // 532 closes the document without saving: a batch that no roll-back took
 // back goes, so the document that 531 opens again holds the template only.

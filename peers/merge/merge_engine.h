@@ -28,6 +28,7 @@ struct TemplateItem {
     int32_t contentIndex = 1;
     std::string field;        // picture field that swaps the file; empty: none
     std::string text;         // a text frame's story, with «Field» placeholders
+    host::UID source;         // the template frame, whose tag data each copy gets
 };
 
 struct TemplateSpread {

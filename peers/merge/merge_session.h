@@ -9,6 +9,7 @@
 
 #include "host/id_file.h"
 #include "host/pm_string.h"
+#include "host/cmd_utils.h"
 #include "host/timer.h"
 #include "job_description.h"
 #include "kvn/merge_control.h"
@@ -70,6 +71,10 @@ struct MergeSession {
     std::map<uint32_t, bool> variableItems;
     std::map<uint32_t, int16_t> itemKinds;
     std::map<int32_t, int32_t> itemQuestions;
+
+    // The job's own abortable sequence: the document as the job found it
+    // comes back when the job finishes (template_hand_back.h).
+    host::ICommandSequence* jobSequence = nullptr;
 };
 
 // The state of the running host; a new host gets a fresh state.

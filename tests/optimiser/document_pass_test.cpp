@@ -147,7 +147,8 @@ TEST_F(DocumentPassTest, StaticRunsAreReplacedByRecordedFramesBehindTheVariableI
 }
 
 TEST_F(DocumentPassTest, AFailedExportKeepsEveryItemAndEndsThePassAsAborted) {
-    // The real export: without the host's EPS export nothing is written.
+    // The host's own export, which cannot write over a folder.
+    std::filesystem::create_directory(folder_ / "vdp_Test_0001.eps");
     OpenDocument(plenwisetest::OneSpreadDocument(kMixedPage));
     uint8_t abort = 0;
     EXPECT_EQ(Optimise(1, &abort), 0);

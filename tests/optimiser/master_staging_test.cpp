@@ -2,6 +2,7 @@
 // master as one replacement frame; the session's settings come back too.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -102,7 +103,8 @@ TEST_F(MasterStagingTest, ModeOneLeavesTheMasterAlone) {
 }
 
 TEST_F(MasterStagingTest, AFailedRunOnTheStagingPageKeepsTheMastersArtwork) {
-    plenwise::SetRunExporter(nullptr);  // the host's export, which writes nothing here
+    plenwise::SetRunExporter(nullptr);  // the host's export, which cannot write over a folder
+    std::filesystem::create_directory(folder_ / "vdp_Letter_0001.eps");
     EXPECT_EQ(Optimise(3), 0);
     const std::vector<uint32_t> items = MasterItems();
     ASSERT_EQ(items.size(), 2u) << "the artwork, carried back unchanged";

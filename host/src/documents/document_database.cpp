@@ -52,9 +52,39 @@ UID DocumentDatabase::Create(ClassID cls, Payload data, UID wanted) {
 }
 
 void DocumentDatabase::Remove(UID uid) {
-    if (Find(uid) == nullptr) return;
+    auto it = records_.find(uid);
+    if (it == records_.end()) return;
+    // The boss goes with its object, so the record that a roll-back brings
+    // back must hold the live state of the plug-in data it names.
+    if (bosses_.count(uid) != 0) {
+        for (auto& [id, bytes] : CapturePluginData(uid)) {
+            auto stored = it->second.plugins.find(id);
+            if (stored != it->second.plugins.end()) stored->second = std::move(bytes);
+        }
+    }
     JournalObject(uid);
-    records_.erase(uid);
+    records_.erase(it);
+    DropBoss(uid);
+}
+
+void DocumentDatabase::DropBoss(UID uid) {
+    // Bosses held elsewhere when their object went are let go once free.
+    std::erase_if(orphans_, [&](UID orphan) {
+        auto it = bosses_.find(orphan);
+        if (it == bosses_.end() || Find(orphan) != nullptr) return true;  // gone, or brought back
+        if (it->second->RefCount() > 1) return false;
+        it->second->Release();
+        bosses_.erase(it);
+        return true;
+    });
+    auto it = bosses_.find(uid);
+    if (it == bosses_.end()) return;
+    if (it->second->RefCount() > 1) {
+        orphans_.push_back(uid);
+        return;
+    }
+    it->second->Release();
+    bosses_.erase(it);
 }
 
 Boss* DocumentDatabase::BossOf(UID uid) const {
@@ -131,14 +161,21 @@ void DocumentDatabase::StorePluginData() {
 void DocumentDatabase::RestoreRecord(UID uid, const std::optional<ObjectRecord>& before) {
     if (!before) {
         records_.erase(uid);
+        DropBoss(uid);
         return;
     }
     records_.insert_or_assign(uid, *before);
 }
 
 void DocumentDatabase::RestorePluginData(UID uid, uint32_t impl, const std::vector<uint8_t>& bytes) {
+    auto record = records_.find(uid);
+    if (record == records_.end()) return;
     auto it = bosses_.find(uid);
-    if (it == bosses_.end() || Find(uid) == nullptr) return;
+    if (it == bosses_.end()) {
+        // No live object: the next boss made for the UID reads the record.
+        record->second.plugins.insert_or_assign(impl, bytes);
+        return;
+    }
     it->second->ForEachObject([&](ImplementationID id, const RegistrationEntry& entry, IPMUnknown* object) {
         if (id.Get() != impl || entry.persist == nullptr) return;
         InterfacePtr<IPMStream> stream(MemoryStream::CreateReading(bytes));

@@ -74,8 +74,9 @@ public:
     ObjectRecord* EditRecord(UID uid);
     // A new object; `wanted` (when loading a file) fixes its UID.
     UID Create(ClassID cls, Payload data, UID wanted = kInvalidUID);
-    // Removes the object's record; its boss lives on until the document
-    // closes, so that a roll-back can bring the same object back.
+    // Removes the object's record and releases its boss (once nobody else
+    // holds it); a roll-back that brings the object back makes a new boss
+    // from the record, which keeps the object's plug-in data.
     void Remove(UID uid);
     // New objects get UIDs from `next` on (a file's own ids stay free).
     void ReserveUIDs(uint32_t next) {
@@ -104,11 +105,15 @@ public:
 
 private:
     void JournalObject(UID uid);
+    // Releases the boss of an object that is gone, or keeps it as an orphan
+    // while someone else holds it; orphans left free since are released too.
+    void DropBoss(UID uid);
 
     ObjectModel& model_;
     JournalSource& journals_;
     std::map<UID, ObjectRecord> records_;
     mutable std::map<UID, Boss*> bosses_;
+    std::vector<UID> orphans_;
     uint32_t nextUID_ = 3;
     std::optional<IDFile> file_;
     std::optional<IDFile> readFrom_;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "common/page_item_helpers.h"
 #include "common/path_block.h"
 #include "common/pstring.h"
 #include "common/rect_list.h"
@@ -253,6 +254,46 @@ TEST_F(DocumentPassTest, TheDrawHandlerHidesOnlyItemsOutsideTheRunWhileItIsExpor
     }
     EXPECT_EQ(plenwise::DecideDrawEvent(plenwise::kDrawItemEvent, Ref(41), 0x200), 0) << "after the export";
     EXPECT_EQ(plenwise::RunState().hooks.runItems, nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DocumentPassTest, TheFrameSpansThePageGrownByTheBleeds) {
+    plenwise::SetRunExporter(&plenwisetest::RecordingExporter);
+    OpenDocument(plenwisetest::OneSpreadDocument(R"([{"id": 40, "class": "frame", "bounds": [10, 10, 20, 20]}])"));
+    MessageRecords m(571);
+    m.params.longs[0] = 1;
+    for (int i = 1; i <= 4; ++i) m.params.longs[i] = 589824;  // 9 points
+    m.params.pointers[0] = &document_;
+    Send(m.block);
+    ASSERT_EQ(m.reply.result, 0);
+    const std::vector<uint32_t> frames = LayerItems(plenwise::kOptimiserLayerName);
+    ASSERT_EQ(frames.size(), 1u);
+    EXPECT_EQ(GetItemBoundsInSpread(Ref(frames[0])), host::PMRect(-9, -9, 621, 801));
+}
+
+// Frame 41 on the front layer "F" can never get behind 40 on "L" behind it.
+TEST_F(DocumentPassTest, SendingAFrameBehindAnItemOfALayerBehindItsOwnStops) {
+    OpenDocument(R"({"format": "vdphost document", "version": 1, "name": "Test.indd", "pageSize": [612, 792],
+        "layers": [{"id": 10, "name": "L"}, {"id": 11, "name": "F"}],
+        "spreads": [{"id": 20, "pages": [{"id": 21}], "layers": [
+            {"id": 30, "layer": "L", "items": [{"id": 40, "class": "frame", "bounds": [0, 0, 10, 10]}]},
+            {"id": 31, "layer": "F", "items": [{"id": 42, "class": "frame", "bounds": [0, 0, 10, 10]},
+                                               {"id": 41, "class": "frame", "bounds": [0, 0, 10, 10]}]}]}]})");
+    plenwise::SendFrameBehind(Ref(41), Ref(40));
+    EXPECT_TRUE(Behind(41, 42)) << "as far back as its own layer goes";
+    EXPECT_FALSE(Behind(41, 40));
+    plenwise::SendFrameBehind(Ref(41), host::kInvalidUIDRef);
+    plenwise::SendFrameBehind(host::kInvalidUIDRef, Ref(40));
+}
+
+TEST_F(DocumentPassTest, AFrameAlreadyBehindItsBoundaryStaysWhereItIs) {
+    OpenDocument(plenwisetest::OneSpreadDocument(R"([{"id": 41, "class": "frame", "bounds": [0, 0, 10, 10]},
+                                                     {"id": 40, "class": "frame", "bounds": [0, 0, 10, 10]}])"));
+    plenwise::SendFrameBehind(Ref(41), Ref(40));
+    EXPECT_TRUE(Behind(41, 40));
 }
 
 }  // namespace

@@ -57,17 +57,23 @@ UIDList ExportList(const UIDList& run) {
     return list;
 }
 
-// Exports the run; 0 when the run file was written.
-int16_t ExportRunItems(host::IDocument* document, int32_t pageIndex, const UIDList& run) {
+enum class RunExport { kWritten, kFailed, kNotNameable };
+
+// Names and exports the run's file. A file the record could not name in full
+// is not written at all: a cut path would name another file.
+RunExport ExportRunItems(host::IDocument* document, int32_t pageIndex, const UIDList& run) {
     OptimiserRunState& state = RunState();
     BuildRunFileName(document, &state.runFilePath);
+    if (state.placeExportedFile == 0 &&
+        (state.runFilePath == nullptr || std::strlen(state.runFilePath) >= kPathFieldBytes))
+        return RunExport::kNotNameable;
     const UIDList exportList = ExportList(run);
     const int32_t page = pageIndex;
     const PageIndexList pages{1, &page};
     const host::IDFile file(state.runFilePath != nullptr ? state.runFilePath : "");
     int16_t status = 0;
     CurrentRunExporter()(document, &pages, &exportList, &file, 0, kDocumentPages, 0, &status);
-    return status;
+    return status == 0 ? RunExport::kWritten : RunExport::kFailed;
 }
 
 // Closes the run; its items join `replaced` only when the file, the frame and
@@ -75,14 +81,9 @@ int16_t ExportRunItems(host::IDocument* document, int32_t pageIndex, const UIDLi
 void CloseRun(host::IDocument* document, int32_t pageIndex, const UIDList& run, const UIDRef& boundary,
               UIDList& replaced) {
     OptimiserRunState& state = RunState();
-    if (ExportRunItems(document, pageIndex, run) != 0) {
-        state.abortFlag = 1;
-        return;
-    }
-    // A record must name the file in full; a cut path would name another one.
-    if (state.placeExportedFile == 0 &&
-        (state.runFilePath == nullptr || std::strlen(state.runFilePath) >= kPathFieldBytes))
-        return;
+    const RunExport exported = ExportRunItems(document, pageIndex, run);
+    if (exported == RunExport::kFailed) state.abortFlag = 1;
+    if (exported != RunExport::kWritten) return;
     const UIDRef frame = state.placeExportedFile != 0
                              ? CreatePlacedRunFrame(document, pageIndex, state.runFilePath)
                              : CreateEmptyRunFrame(document, pageIndex);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -294,6 +295,35 @@ TEST_F(DocumentPassTest, AFrameAlreadyBehindItsBoundaryStaysWhereItIs) {
                                                      {"id": 40, "class": "frame", "bounds": [0, 0, 10, 10]}])"));
     plenwise::SendFrameBehind(Ref(41), Ref(40));
     EXPECT_TRUE(Behind(41, 40));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DocumentPassTest, ARunFileTheRecordCannotNameIsNotWrittenAndTheRunStays) {
+    plenwise::SetRunExporter(&plenwisetest::RecordingExporter);
+    // A folder whose path leaves no room for the run file's name in 1,023 bytes.
+    std::string deep = folder_.path();
+    while (deep.size() < 1000) deep += "/" + std::string(200, 'd');
+    std::filesystem::create_directories(deep);
+    std::ofstream(deep + "/Test.indd") << plenwisetest::OneSpreadDocument(kMixedPage);
+    document_ = Host().OpenDocument(deep + "/Test.indd");
+    ASSERT_FALSE(document_.IsNil());
+    uint8_t abort = 0xEE;
+    EXPECT_EQ(Optimise(1, &abort), 0);
+    EXPECT_EQ(abort, 0) << "nothing failed; the run is only left as it is";
+    EXPECT_TRUE(plenwisetest::RecordedExports().empty());
+    for (uint32_t uid : {40u, 41u, 43u}) EXPECT_TRUE(Exists(uid)) << uid;
+}
+
+TEST_F(DocumentPassTest, AnExportWithoutPagesOrCommandReportsFailure) {
+    OpenDocument(plenwisetest::OneSpreadDocument(kMixedPage));
+    int16_t failed = 0;
+    const host::IDFile file(folder_ / "x.eps");
+    plenwise::ExportRun(Document(), nullptr, nullptr, &file, 0, 1, 0, &failed);
+    EXPECT_EQ(failed, 1) << "no page list";
+    EXPECT_EQ(plenwise::RunState().hooks.hooksActive, 0);
 }
 
 }  // namespace

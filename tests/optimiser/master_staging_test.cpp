@@ -153,3 +153,30 @@ TEST_F(WithoutNewSpreadTest, NothingIsStagedOnTheDocumentsOwnLastSpread) {
 }
 
 }  // namespace
+
+namespace {
+
+class WithoutApplyMasterTest : public MasterStagingTest {
+protected:
+    std::vector<host::ClassID> WithheldClasses() const override { return {host::kApplyMasterCmdBoss}; }
+};
+
+TEST_F(WithoutApplyMasterTest, AStagingSpreadWithoutItsMasterIsDeleted) {
+    EXPECT_EQ(Optimise(3), 0);
+    EXPECT_EQ(SpreadCount(), 1);
+    EXPECT_EQ(MasterItems(), (std::vector<uint32_t>{83, 84}));
+}
+
+class WithoutMoveToLayerTest : public MasterStagingTest {
+protected:
+    std::vector<host::ClassID> WithheldClasses() const override { return {host::kMoveToLayerCmdBoss}; }
+};
+
+TEST_F(WithoutMoveToLayerTest, AFailedMoveLeavesNoStagingSpreadBehind) {
+    EXPECT_EQ(Optimise(3), 1);
+    EXPECT_EQ(SpreadCount(), 1);
+    EXPECT_EQ(MasterItems(), (std::vector<uint32_t>{83, 84}));
+    EXPECT_TRUE(plenwisetest::RecordedExports().empty());
+}
+
+}  // namespace

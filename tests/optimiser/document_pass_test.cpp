@@ -20,6 +20,7 @@
 #include "host/layer.h"
 #include "host/session.h"
 #include "host/spread.h"
+#include "kvn/memory_service.h"
 #include "plenwise_fixture.h"
 #include "record/replaced_bounds.h"
 #include "run/export_run.h"
@@ -324,6 +325,41 @@ TEST_F(DocumentPassTest, AnExportWithoutPagesOrCommandReportsFailure) {
     plenwise::ExportRun(Document(), nullptr, nullptr, &file, 0, 1, 0, &failed);
     EXPECT_EQ(failed, 1) << "no page list";
     EXPECT_EQ(plenwise::RunState().hooks.hooksActive, 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DocumentPassTest, ModeFourKeepsAMarkedGroupOnTheHostsKeepList) {
+    OpenDocument(plenwisetest::OneSpreadDocument(R"([
+        {"id": 50, "class": "group", "locked": true, "items": [{"id": 51, "class": "frame", "bounds": [0, 0, 10, 10]}]},
+        {"id": 52, "class": "group", "items": [{"id": 53, "class": "frame", "bounds": [100, 0, 110, 10]}]}])"));
+    for (uint32_t uid : {50u, 52u}) Merge().MarkItem(UID{uid}, true);
+    EXPECT_EQ(Optimise(4), 0);
+    EXPECT_TRUE(Exists(50)) << "listed for mode 4";
+    EXPECT_FALSE(Exists(52));
+}
+
+// The exporter writes the run file and then leaves no memory for the record.
+void ExportThenExhaustMemory(host::IDocument* document, const plenwise::PageIndexList* pages,
+                             const host::UIDList* items, const host::IDFile* file, int16_t value, int16_t kind,
+                             int32_t master, int16_t* failed) {
+    plenwisetest::RecordingExporter(document, pages, items, file, value, kind, master, failed);
+    host::InterfacePtr<kvn::IKVNMemoryControl> memory(host::GetExecutionContextSession(),
+                                                     kvn::IID_IKVNMEMORYCONTROL);
+    memory->FailAllocationsFrom(1);
+}
+
+TEST_F(DocumentPassTest, ARecordThatCannotBeStoredLeavesNoFrameAndKeepsTheRun) {
+    plenwise::SetRunExporter(&ExportThenExhaustMemory);
+    OpenDocument(plenwisetest::OneSpreadDocument(R"([{"id": 40, "class": "frame", "bounds": [0, 0, 10, 10]}])"));
+    EXPECT_EQ(Optimise(1), 0);
+    host::InterfacePtr<kvn::IKVNMemoryControl> memory(host::GetExecutionContextSession(),
+                                                     kvn::IID_IKVNMEMORYCONTROL);
+    memory->FailAllocationsFrom(0);
+    EXPECT_TRUE(Exists(40));
+    EXPECT_EQ(LayerItems(plenwise::kOptimiserLayerName), std::vector<uint32_t>{40}) << "no frame";
 }
 
 }  // namespace

@@ -142,8 +142,10 @@ void OpenDocument(MergeSession& s, ParameterBlock& block) {
         if (block.params->bytes[0] == 1) {
             GuardTemplate(s);
         } else {
+            // P 584 -> the job's document; the engine starts afresh, so it is copied first.
+            const auto* given = Out<const host::UIDRef>(block, 584);
+            const host::UIDRef document = given != nullptr ? *given : s.engine.Document();
             std::string error;
-            const host::UIDRef document = s.engine.Document();  // the engine starts afresh
             s.engine.ReadTemplate(document, s.job, error);
         }
     }

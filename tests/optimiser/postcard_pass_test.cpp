@@ -19,7 +19,10 @@
 #include "host/hierarchy.h"
 #include "host/host_ids.h"
 #include "host/layer.h"
+#include "host/session.h"
 #include "host/spread.h"
+#include "kvn/merge_control.h"
+#include "kvn/module_interface.h"
 #include "plenwise_fixture.h"
 #include "record/replaced_bounds.h"
 #include "run/replacement_frames.h"
@@ -158,6 +161,60 @@ TEST_F(PostcardPassTest, BackgroundAndLogoBecomeOneRunFileAndOneRecordedFrameBeh
     const std::string records = Output("python3 '" + reader + "' '" + folder_ / "optimised.json" + "'");
     EXPECT_EQ(records, "{\"item\": " + std::to_string(frame) + ", \"length\": 1056, \"path\": \"" + runFile +
                            "\", \"bounds\": [[-9.0, -9.0, 441.0, 297.0], [18.0, 18.0, 126.0, 72.0]]}\n");
+}
+
+}  // namespace
+
+namespace {
+
+// The merge plug-in's module, as the driver reaches it.
+void SendToMerge(ParameterBlock& block) {
+    host::InterfacePtr<kvn::IModule> merge(host::GetExecutionContextSession(), kvn::IID_IKVNMERGE);
+    ASSERT_TRUE(merge);
+    merge->Execute(&block);
+}
+
+TEST_F(PostcardPassTest, EveryMergedCopyOfTheFrameCarriesItsRecord) {
+    MessageRecords optimise(571);
+    optimise.params.longs[0] = 1;
+    optimise.params.pointers[0] = &document_;
+    Send(optimise.block);
+    ASSERT_EQ(optimise.reply.result, 0);
+    const std::vector<uint32_t> before = OptimiserLayerItems();
+
+    MessageRecords open(530);  // the second open, which reads the template
+    open.params.pointers[0] = &document_;
+    SendToMerge(open.block);
+    MessageRecords merge(504);
+    merge.params.bytes[0] = 1;
+    merge.params.longs[0] = 1;
+    merge.params.longs[1] = 2;
+    int32_t merged = 0;
+    merge.params.pointers[1] = &merged;
+    SendToMerge(merge.block);
+    ASSERT_EQ(merged, 1);
+
+    host::InterfacePtr<host::ISpreadList> spreads(document_, host::IID_ISPREADLIST);
+    ASSERT_EQ(spreads->GetSpreadCount(), 2);
+    host::InterfacePtr<host::ISpread> copy(Ref(spreads->GetNthSpreadUID(1).Get()), host::IID_ISPREAD);
+    host::UIDList items(document_.GetDataBase());
+    copy->GetItemsOnPage(0, &items, false, false, true);
+    ASSERT_EQ(items.Length(), 3) << "the frame, the photo and the address";
+    int recorded = 0;
+    for (int32_t i = 0; i < items.Length(); ++i) {
+        char* path = nullptr;
+        RectList rects;
+        InitRectList(rects);
+        if (plenwise::ReadReplacedBounds(items.GetRef(i), &path, &rects) == 1) {
+            ++recorded;
+            EXPECT_EQ(std::string(path), folder_ / "vdp_Postcard-merge_0001.eps");
+            EXPECT_EQ(rects.count, 2u);
+        }
+        FreePath(&path);
+        FreeRectList(rects);
+    }
+    EXPECT_EQ(recorded, 1);
+    EXPECT_EQ(OptimiserLayerItems(), before) << "the template keeps its own frame";
 }
 
 }  // namespace

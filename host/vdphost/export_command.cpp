@@ -55,7 +55,9 @@ host::ErrorCode ExportEPS(const host::UIDRef& document, const std::string& out, 
     if (!current || !prefs) return kFailure;
     prefs->CopyPrefs(current.get());
     prefs->SetPageRangeFormat(4);
-    prefs->SetPageRange(PMString("+" + std::to_string(page)));
+    std::string range(1, '+');
+    range += std::to_string(page);
+    prefs->SetPageRange(PMString(range));
     prefs->SetBleedTop(bleed);
     prefs->SetBleedBottom(bleed);
     prefs->SetBleedInside(bleed);

@@ -2,7 +2,8 @@
 // a DSC reader of its own and the files' header comments.
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <sys/stat.h>
+
 
 #include "export_test_support.h"
 #include "host/host_runtime.h"
@@ -115,6 +116,17 @@ TEST(ExportEPSTest, TextAndNamesAreEscapedPostScriptStrings) {
     for (int y = 72; y < 90; ++y)
         for (int x = 72; x < 250; ++x) dark += image.At(x, y).r < 80;
     EXPECT_GT(dark, 30);
+}
+
+TEST(ExportEPSTest, TheFileGetsTheModeOfAnyNewFile) {
+    ExportFixture f;
+    const host::UIDRef doc = f.OpenPostcard();
+    ASSERT_EQ(f.ExportEPS(doc, f.Path("mode.eps"), {0}, 0), host::kSuccess);
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    struct stat st {};
+    ASSERT_EQ(::stat(f.Path("mode.eps").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask);
 }
 
 TEST(ExportEPSTest, MoreThanOnePageIsRefusedWithAMessage) {

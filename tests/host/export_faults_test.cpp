@@ -182,3 +182,72 @@ TEST(ExportFaultsTest, RollingBackASequenceLeavesTheExportedFile) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace exporttest;
+
+struct GoodFileCase {
+    const char* name;
+    const char* file;
+    void (*make)(const ExportFixture& f, const std::string& path);
+    Rgb colour;
+};
+
+void GreyJPEG(const ExportFixture&, const std::string& path) {
+    RunCommand("gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=jpeggray -g40x40 -sOutputFile=" + Quote(path) +
+               " -c '0.5 setgray 0 0 40 40 rectfill showpage'");
+}
+void CMYKJPEG(const ExportFixture&, const std::string& path) {
+    RunCommand("gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=jpegcmyk -g40x40 -sOutputFile=" + Quote(path) +
+               " -c '0 0 1 0 setcmykcolor 0 0 40 40 rectfill showpage'");
+}
+// An EPS behind a DOS binary header, with a (bogus) preview after it.
+void PreviewEPS(const ExportFixture&, const std::string& path) {
+    const std::string ps =
+        "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 10 10 20 20\n%%EndComments\n0 0 1 setrgbcolor 10 10 10 10 rectfill\n";
+    auto le32 = [](uint32_t v) {
+        return std::string{static_cast<char>(v), static_cast<char>(v >> 8), static_cast<char>(v >> 16),
+                           static_cast<char>(v >> 24)};
+    };
+    const std::string header = std::string("\xC5\xD0\xD3\xC6", 4) + le32(30) + le32(static_cast<uint32_t>(ps.size())) +
+                               le32(0) + le32(0) + le32(30 + static_cast<uint32_t>(ps.size())) + le32(16) +
+                               std::string("\xFF\xFF", 2);
+    doctest::WriteFile(path, header + ps + std::string(16, '\x55'));
+}
+
+class GoodPlacedFileTest : public ::testing::TestWithParam<GoodFileCase> {};
+
+TEST_P(GoodPlacedFileTest, FillsItsFrame) {
+    ExportFixture f;
+    GetParam().make(f, f.Path(GetParam().file));
+    const host::UIDRef doc = f.OpenText("good.json", FrameDocument(GetParam().file));
+    ASSERT_EQ(f.ExportEPS(doc, f.Path("good.eps"), {0}, 0), host::kSuccess);
+    for (const std::string& w : f.Host().LastExportWarnings()) ADD_FAILURE() << w;
+    const Rgb c = Render(f.Path("good.eps"), true).At(100, 90);
+    EXPECT_TRUE(Near(c, GetParam().colour, 30)) << Describe(c) << " vs " << Describe(GetParam().colour);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, GoodPlacedFileTest,
+                         ::testing::Values(GoodFileCase{"GreyJPEG", "grey.jpg", GreyJPEG, {128, 128, 128}},
+                                           GoodFileCase{"CMYKJPEG", "yellow.jpg", CMYKJPEG, {255, 255, 0}},
+                                           GoodFileCase{"EPSWithPreviewHeader", "preview.eps", PreviewEPS,
+                                                        {0, 0, 255}}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ExportCacheTest, APDFPageIsConvertedOnceWhileTheFileStaysTheSame) {
+    ExportFixture f;
+    const host::UIDRef doc = f.OpenLetter();
+    ASSERT_EQ(f.ExportEPS(doc, f.Path("a.eps"), {0}, 0), host::kSuccess);
+    ASSERT_EQ(f.ExportEPS(doc, f.Path("b.eps"), {0}, 0), host::kSuccess);
+    int converted = 0, cached = 0;
+    for (const host::TraceRecord& r : f.Host().Trace()) {
+        if (r.text.find("letterhead.pdf converted") != std::string::npos) ++converted;
+        if (r.text.find("letterhead.pdf from the cache") != std::string::npos) ++cached;
+    }
+    EXPECT_LE(converted, 1);
+    EXPECT_GE(cached, 1);
+    EXPECT_EQ(ReadText(f.Path("a.eps")), ReadText(f.Path("b.eps")));
+}
+
+}  // namespace

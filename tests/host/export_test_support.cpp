@@ -42,7 +42,14 @@ bool Near(const Rgb& a, const Rgb& b, int tolerance) {
 }
 
 std::string Describe(const Rgb& c) {
-    return "(" + std::to_string(c.r) + ", " + std::to_string(c.g) + ", " + std::to_string(c.b) + ")";
+    std::string text(1, '(');
+    text += std::to_string(c.r);
+    text += ", ";
+    text += std::to_string(c.g);
+    text += ", ";
+    text += std::to_string(c.b);
+    text += ')';
+    return text;
 }
 
 Rgb Image::At(int x, int y) const {

@@ -3,7 +3,7 @@
 //
 //   { "format": "vdphost document", "version": 1, "name": "Postcard.indd",
 //     "pageSize": [width, height],             // points
-//     "swatches": ["None", "Paper", "Black"],
+//     "swatches": ["None", "Paper", "Black", {"name", "cmyk": [c, m, y, k]} or {"name", "rgb": [r, g, b]}],
 //     "layers": [ {"id", "name", "visible", "locked", "printable", "guide"} ],   // back to front
 //     "masterSpreads": [ spread ], "spreads": [ spread ],
 //     "plugInData": { "0x11B801": "<hex>" } }

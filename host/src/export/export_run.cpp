@@ -1,7 +1,7 @@
 #include "export_run.h"
 
-#include <fcntl.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -11,6 +11,7 @@
 #include <filesystem>
 
 #include "../host_internal.h"
+#include "callback_timer.h"
 #include "ghostscript.h"
 #include "host/alert.h"
 #include "host/print_setup.h"
@@ -40,6 +41,10 @@ public:
             error_ = std::strerror(errno);
             return false;
         }
+        // mkstemp makes the file private; the export gets the mode any new file would.
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        ::fchmod(fd, 0666 & ~mask);
         ::close(fd);
         path_ = pattern;
         return true;
@@ -83,11 +88,10 @@ public:
     }
 
     void ClaimSelectors(PrintData& data) {
-        const auto start = Clock::now();
+        CallbackTimer timer;
         for (const auto& s : strategies_)
             for (int32_t selector = 0; selector < kPrintDataSelectorCount; ++selector)
                 if (s->IsHandled(&data, selector)) data.Claim(selector);
-        AddCallbackTime(start);
     }
 
     // Calls the hook on every provider, each with its handled flag preset to
@@ -95,22 +99,17 @@ public:
     // from the others.
     template <class... Args>
     bool Call(void (IPrintSetupProvider::*hook)(int16_t*, IPrintData*, Args...), IPrintData* data, Args... args) {
-        const auto start = Clock::now();
+        CallbackTimer timer;
         bool handled = false;
         for (const auto& p : setups_) {
             int16_t flag = 0;
             (p.get()->*hook)(&flag, data, args...);
             handled = handled || flag != 0;
         }
-        AddCallbackTime(start);
         return handled;
     }
 
 private:
-    static void AddCallbackTime(Clock::time_point start) {
-        Host::Current()->impl().exportCounters.callbackNanoseconds += NanosecondsSince(start);
-    }
-
     std::vector<InterfacePtr<IPrintDataHelperStrategy>> strategies_;
     std::vector<InterfacePtr<IPrintSetupProvider>> setups_;
 };

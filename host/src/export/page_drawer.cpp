@@ -1,11 +1,11 @@
 #include "page_drawer.h"
 
 #include <algorithm>
-#include <chrono>
 
 #include "../boss.h"
 #include "../documents/model_queries.h"
 #include "../host_internal.h"
+#include "callback_timer.h"
 #include "host/alert.h"
 #include "host/draw_events.h"
 #include "placed_content.h"
@@ -34,8 +34,12 @@ void AppendLatin1(const std::u16string& text, size_t from, size_t to, std::strin
 
 std::vector<std::string> LayoutStory(const std::u16string& text, double width, double height) {
     std::vector<std::string> lines;
-    const size_t perLine = width >= kTextAdvance ? static_cast<size_t>(width / kTextAdvance) : 0;
-    const size_t maxLines = height >= kTextSize ? static_cast<size_t>((height - kTextSize) / kTextLeading) + 1 : 0;
+    // A frame cannot show more characters or lines than a story holds, so
+    // counts are capped before they become integers.
+    const double cap = static_cast<double>(text.size()) + 1;
+    const size_t perLine = width >= kTextAdvance ? static_cast<size_t>(std::min(width / kTextAdvance, cap)) : 0;
+    const size_t maxLines =
+        height >= kTextSize ? static_cast<size_t>(std::min((height - kTextSize) / kTextLeading, cap)) + 1 : 0;
     if (perLine == 0 || maxLines == 0) return lines;
     // Anchors and the second halves of surrogate pairs take no room.
     std::string paragraph;
@@ -70,33 +74,20 @@ std::vector<std::string> LayoutStory(const std::u16string& text, double width, d
 }
 
 bool PageDrawer::ObjectEventSuppresses(UID object) {
-    Host::Impl& host = Host::Current()->impl();
     DrawEventData data{db_.BossOf(object), kDrawFlagOutput};
-    // A handler may unregister while it runs, so the dispatch walks a copy.
-    const std::vector<DrawHandlerRegistration> handlers = host.drawHandlers;
-    const auto start = std::chrono::steady_clock::now();
-    bool suppressed = false;
-    for (const DrawHandlerRegistration& r : handlers) {
+    CallbackTimer timer;
+    for (const DrawHandlerRegistration& r : handlers_) {
         if (r.eventType != kDrawObjectEvent || r.handler == nullptr) continue;
-        if (r.handler->HandleDrawEvent(kDrawObjectEvent, &data) != 0) {
-            suppressed = true;
-            break;
-        }
+        if (r.handler->HandleDrawEvent(kDrawObjectEvent, &data) != 0) return true;
     }
-    host.exportCounters.callbackNanoseconds += static_cast<uint64_t>(
-        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count());
-    return suppressed;
+    return false;
 }
 
 void PageDrawer::NotifyEvent(int32_t event, UID object) {
-    Host::Impl& host = Host::Current()->impl();
     DrawEventData data{db_.BossOf(object), kDrawFlagOutput};
-    const std::vector<DrawHandlerRegistration> handlers = host.drawHandlers;
-    const auto start = std::chrono::steady_clock::now();
-    for (const DrawHandlerRegistration& r : handlers)
+    CallbackTimer timer;
+    for (const DrawHandlerRegistration& r : handlers_)
         if (r.eventType == event && r.handler != nullptr) r.handler->HandleDrawEvent(event, &data);
-    host.exportCounters.callbackNanoseconds += static_cast<uint64_t>(
-        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count());
 }
 
 void PageDrawer::Concat(const PMMatrix& m) {
@@ -132,6 +123,9 @@ bool PageDrawer::SetColour(UID swatch) {
 void PageDrawer::DrawPage(UID page, const PMRect& area) {
     const doc::PageRecord* pageRecord = db_.Get<doc::PageRecord>(page);
     if (pageRecord == nullptr) return;
+    // The handlers of the page as they were when it started: one that
+    // unregisters while it runs does not disturb the dispatch.
+    handlers_ = Host::Current()->impl().drawHandlers;
     NotifyEvent(kDrawPageStartEvent, page);
     out_.Line("gsave");
     // Spread coordinates (y down) onto the output's (origin at the area's lower-left, y up).

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "../documents/document_database.h"
+#include "../host_internal.h"
 #include "host/pm_matrix.h"
 #include "ps_stream.h"
 
@@ -39,6 +40,7 @@ private:
     const doc::DocumentDatabase& db_;
     PSStream& out_;
     std::vector<std::string>& warnings_;
+    std::vector<DrawHandlerRegistration> handlers_;
 };
 
 // Splits a story into the lines a Courier 10/12 frame of that width shows:

@@ -1,10 +1,9 @@
 #include "ps_document.h"
 
-#include <chrono>
 #include <cmath>
 #include <ctime>
 
-#include "../host_internal.h"
+#include "callback_timer.h"
 #include "page_drawer.h"
 
 namespace host::exp {
@@ -40,11 +39,10 @@ private:
         for (const auto& provider : providers_) {
             BufferWriter buffer;
             uint8_t handled = 0;
-            const auto start = std::chrono::steady_clock::now();
-            provider->InsertPostScript(&handled, kind, flag, &buffer);
-            Host::Current()->impl().exportCounters.callbackNanoseconds += static_cast<uint64_t>(
-                std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start)
-                    .count());
+            {
+                CallbackTimer timer;
+                provider->InsertPostScript(&handled, kind, flag, &buffer);
+            }
             if (buffer.text.empty()) continue;
             out_.EndLine();
             out_.Write(buffer.text);

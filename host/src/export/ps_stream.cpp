@@ -1,5 +1,6 @@
 #include "ps_stream.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdarg>
 #include <vector>
@@ -83,13 +84,16 @@ std::string PSString(std::string_view latin1) {
 }
 
 std::string PSNumber(double value) {
+    // Coordinates beyond this are no page's; PostScript's own limit is far lower.
+    constexpr double kLargest = 1e9;
     if (!std::isfinite(value)) return "0";
+    value = std::clamp(value, -kLargest, kLargest);
     char buf[48];
     std::snprintf(buf, sizeof buf, "%.4f", value);
     std::string s(buf);
     while (!s.empty() && s.back() == '0') s.pop_back();
     if (!s.empty() && s.back() == '.') s.pop_back();
-    if (s == "-0" || s.empty()) s = "0";
+    if (s == "-0" || s.empty()) return std::string(1, '0');
     return s;
 }
 

@@ -1,0 +1,46 @@
+// How the host sets a story in its one font: Courier 10/12 with a fixed
+// 0.6 em advance, so lines can be checked by counting characters.
+#include <gtest/gtest.h>
+
+#include "../../host/src/export/page_drawer.h"
+
+namespace {
+
+using host::exp::LayoutStory;
+
+struct LayoutCase {
+    const char* name;
+    std::u16string text;
+    double width, height;  // points; 6 pt a character, 12 pt a line after the first 10
+    std::vector<std::string> lines;
+};
+
+class StoryLayoutTest : public ::testing::TestWithParam<LayoutCase> {};
+
+TEST_P(StoryLayoutTest, SetsTheLines) {
+    EXPECT_EQ(LayoutStory(GetParam().text, GetParam().width, GetParam().height), GetParam().lines);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StoryLayoutTest,
+    ::testing::Values(
+        LayoutCase{"ParagraphsBreakAtReturns", u"Jane Doe\r12 Harbour Lane", 180, 100, {"Jane Doe", "12 Harbour Lane"}},
+        LayoutCase{"LinesWrapAtWords", u"one two three four", 60, 100, {"one two", "three four"}},
+        LayoutCase{"AnOverLongWordIsBroken", u"abcdefghijklmno", 36, 100, {"abcdef", "ghijkl", "mno"}},
+        LayoutCase{"LinesBelowTheFrameAreDropped", u"a\rb\rc\rd", 60, 34, {"a", "b", "c"}},
+        LayoutCase{"AnchorsTakeNoRoom", u"ab\uFFFCcd", 24, 20, {"abcd"}},
+        LayoutCase{"EmptyParagraphsKeepTheirLine", u"a\r\rb", 60, 100, {"a", "", "b"}},
+        LayoutCase{"LatinOneKeptOtherCharactersQuestionMarks", u"\u00e9\u4e2d\U0001F600", 60, 20,
+                   {"\xE9??"}},
+        LayoutCase{"TooNarrowForOneCharacter", u"abc", 5, 100, {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+namespace {
+
+TEST(StoryLayoutLimitTest, HugeFramesSetTheStoryOnce) {
+    EXPECT_EQ(host::exp::LayoutStory(u"a b\rc", 1e300, 1e300), (std::vector<std::string>{"a b", "c"}));
+}
+
+}  // namespace

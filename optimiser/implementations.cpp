@@ -5,7 +5,10 @@
 #include "common/app_prefs.h"
 #include "common/plugin_module.h"
 #include "common/draw_handler.h"
+#include "host/draw_events.h"
+#include "host/session.h"
 #include "plugin_ids.h"
+#include "run/export_run.h"
 
 class PLNWStartupShutdown final : public PluginStartupShutdown {
 public:
@@ -26,6 +29,13 @@ public:
 class PLNWDrawHandler final : public PluginDrawHandler {
 public:
     using PluginDrawHandler::PluginDrawHandler;
+    int16_t HandleDrawEvent(int32_t eventType, void* eventData) override {
+        if (!plenwise::RunState().hooks.hooksActive || eventData == nullptr) return 0;
+        const auto* data = static_cast<const host::DrawEventData*>(eventData);
+        if (data->object == nullptr) return 0;
+        const host::UIDRef item(host::GetDataBase(data->object), host::GetUID(data->object));
+        return plenwise::DecideDrawEvent(eventType, item, data->flags);
+    }
 };
 
 namespace {

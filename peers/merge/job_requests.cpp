@@ -19,6 +19,7 @@
 #include "host/uid.h"
 #include "kvn/driver_messages.h"
 #include "kvn/memory_service.h"
+#include "template_hand_back.h"
 
 namespace kvn_merge {
 namespace {
@@ -134,8 +135,24 @@ void MergeRecords(MergeSession& s, ParameterBlock& block) {
     Answer(block, merged == wanted && !s.job.failMerge ? 0 : 1);
 }
 
-// 530 and 531 open the document, which the host already holds open.
-void OpenDocument(MergeSession& s, ParameterBlock& block) { OweCompletion(s, block.opcode); }
+// 530 and 531 open the document, which the host already holds open. The
+// job's first 530 (P 0 = 1) guards the document as the job found it; the
+// second (P 0 = 0) comes after the optimiser and reads the template the
+// merges copy.
+void OpenDocument(MergeSession& s, ParameterBlock& block) {
+    if (block.opcode == 530 && block.params != nullptr && s.jobLoaded) {
+        if (block.params->bytes[0] == 1) {
+            GuardTemplate(s);
+        } else {
+            // P 584 -> the job's document; the engine starts afresh, so it is copied first.
+            const auto* given = Out<const host::UIDRef>(block, 584);
+            const host::UIDRef document = given != nullptr ? *given : s.engine.Document();
+            std::string error;
+            s.engine.ReadTemplate(document, s.job, error);
+        }
+    }
+    OweCompletion(s, block.opcode);
+}
 
 // 532 closes the document without saving: a batch that no roll-back took
 // back goes, so the document that 531 opens again holds the template only.

@@ -1,5 +1,7 @@
 #include "merge_engine.h"
 
+#include "template_hand_back.h"
+
 #include <filesystem>
 #include <string>
 
@@ -60,6 +62,7 @@ bool ReadItem(const host::UIDRef& ref, int32_t layerIndex, const JobDescription&
     host::InterfacePtr<host::IGeometry> geometry(ref, host::IID_IGEOMETRY);
     if (!geometry) return false;
     item.layerIndex = layerIndex;
+    item.source = ref.GetUID();
     item.bounds = geometry->GetPathBoundingBox();
     if (host::InterfacePtr<host::IGraphicStyle> style(ref, host::IID_IGRAPHICSTYLE); style) {
         item.fill = style->GetFillSwatch();
@@ -181,6 +184,7 @@ int32_t MergeEngine::Merge(const RecordSource& source, const JobDescription& job
                         ok = false;
                         break;
                     }
+                    CopyFrameTagData(host::UIDRef(db, item.source), frame.GetRef(0));
                     continue;
                 }
                 std::string file = item.file;
@@ -208,6 +212,7 @@ int32_t MergeEngine::Merge(const RecordSource& source, const JobDescription& job
                     ok = false;
                     break;
                 }
+                CopyFrameTagData(host::UIDRef(db, item.source), frame.GetRef(0));
                 // Only pictures a field chooses are the merge's own; a fixed
                 // placed file (a logo) is the document's.
                 if (item.kind == TemplateItem::Kind::kPlaced && !file.empty() && !item.field.empty()) {
@@ -249,5 +254,7 @@ const MergedPicture* MergeEngine::FindPicture(host::UID item) const {
         if (picture.frame == item || picture.content == item) return &picture;
     return nullptr;
 }
+
+std::string ItemStoryText(const host::UIDRef& column) { return StoryText(column); }
 
 }  // namespace kvn_merge

@@ -28,6 +28,7 @@ struct TemplateItem {
     int32_t contentIndex = 1;
     std::string field;        // picture field that swaps the file; empty: none
     std::string text;         // a text frame's story, with «Field» placeholders
+    host::UID source;         // the template frame, whose tag data each copy gets
 };
 
 struct TemplateSpread {
@@ -50,6 +51,9 @@ struct MergedRecord {
     std::vector<std::string> texts;  // the filled stories, in template order
     std::vector<host::UID> spreads;
 };
+
+// The story a text column shows, as the merge reads a template's text.
+std::string ItemStoryText(const host::UIDRef& column);
 
 class MergeEngine {
 public:

@@ -1,5 +1,7 @@
 #include "merge_session.h"
 
+#include "template_hand_back.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
@@ -39,6 +41,7 @@ std::string CurrentWorkFolder(MergeSession& session) {
 }
 
 void ReleaseSessionHoldings(MergeSession& session) {
+    HandBackTemplate(session);
     if (session.completionTimer != nullptr) {
         session.completionTimer->Cancel();
         session.completionTimer->Release();

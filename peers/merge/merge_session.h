@@ -11,6 +11,7 @@
 
 #include "host/id_file.h"
 #include "host/pm_string.h"
+#include "host/cmd_utils.h"
 #include "host/timer.h"
 #include "job_description.h"
 #include "kvn/merge_control.h"
@@ -69,6 +70,17 @@ struct MergeSession {
     std::vector<kvn::DeliveryReport> deliveries;  // 1252, all six arguments
     std::string workFolderKeeper;  // where 1252 copies the work folder's files; empty: nowhere
     std::vector<std::pair<int32_t, int32_t>> announcedRanges;  // 576
+
+    // The optimiser's questions: the test's answers and how often each came.
+    uint8_t abortAnswer = 0;
+    std::map<uint32_t, bool> markedItems;
+    std::map<uint32_t, bool> variableItems;
+    std::map<uint32_t, int16_t> itemKinds;
+    std::map<int32_t, int32_t> itemQuestions;
+
+    // The job's own abortable sequence: the document as the job found it
+    // comes back when the job finishes (template_hand_back.h).
+    host::ICommandSequence* jobSequence = nullptr;
 };
 
 // Requests kept for Received(): enough for every test's whole job, few enough

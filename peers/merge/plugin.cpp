@@ -93,6 +93,15 @@ public:
     void SetRequestObserver(std::function<void(int32_t)> observer) override {
         Session().requestObserver = std::move(observer);
     }
+
+    void SetAbortAnswer(uint8_t abort) override { Session().abortAnswer = abort; }
+    void MarkItem(host::UID item, bool marked) override { Session().markedItems[item.Get()] = marked; }
+    void SetItemVariable(host::UID item, bool variable) override { Session().variableItems[item.Get()] = variable; }
+    void SetItemKind(host::UID item, int16_t kind) override { Session().itemKinds[item.Get()] = kind; }
+    int32_t ItemQuestions(int32_t opcode) const override {
+        const auto it = Session().itemQuestions.find(opcode);
+        return it != Session().itemQuestions.end() ? it->second : 0;
+    }
 };
 
 class MergeStartupShutdown final : public host::CPMUnknown<host::IStartupShutdownService> {

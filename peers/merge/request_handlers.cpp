@@ -7,8 +7,10 @@
 
 #include "driver_link.h"
 #include "host/session.h"
+#include "item_questions.h"
 #include "job_requests.h"
 #include "picture_requests.h"
+#include "template_hand_back.h"
 #include "kvn/driver_messages.h"
 #include "kvn/memory_service.h"
 
@@ -63,8 +65,12 @@ void NameWorkFolder(MergeSession& session, ParameterBlock& block) {
 
 // --- Awaited steps ------------------------------------------------------------------
 
-// 533, 534, 573: the step is taken; its 402 follows.
-void TakeAwaitedStep(MergeSession& session, ParameterBlock& block) { OweCompletion(session, block.opcode); }
+// 533, 534, 573: the step is taken; its 402 follows. 534 finishes the job,
+// so the document goes back to what the job found.
+void TakeAwaitedStep(MergeSession& session, ParameterBlock& block) {
+    if (block.opcode == 534) HandBackTemplate(session);
+    OweCompletion(session, block.opcode);
+}
 
 // A handle as the family's runtime keeps one: an 8-byte master block that
 // holds the data block's address. Null when memory is short.
@@ -158,6 +164,8 @@ void Record(MergeSession& session, const ParameterBlock& block) {
 }  // namespace
 
 void HandleRequest(MergeSession& session, ParameterBlock& block) {
+    // The optimiser's questions are counted apart, so Received() stays the driver's road.
+    if (HandleItemQuestion(session, block)) return;
     Record(session, block);
     if (HandleJobRequest(session, block)) {
         AfterRequest(session, block);

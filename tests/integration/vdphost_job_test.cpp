@@ -142,4 +142,22 @@ TEST_F(VdphostJobTest, BadArgumentsAndJobFilesExitWith2) {
     }
 }
 
+// The optimiser at its default (571 mode 1) writes the template's static
+// artwork to one run file beside the document; after the job the document is
+// the template the job started from.
+TEST_F(VdphostJobTest, TheOptimiserWritesOneRunFileAndTheTemplateComesBack) {
+    const ProgramRun run = RunJob(R"(, "pageSetsPerBatch": 2)", "--save-document '" + folder_ / "after.json" + "'");
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    int runFiles = 0;
+    for (const auto& entry : fs::directory_iterator(folder_.path()))
+        runFiles += entry.path().filename().string().rfind("vdp_", 0) == 0;
+    EXPECT_EQ(runFiles, 1);
+    const std::string runFile = folder_ / "vdp_Postcard-merge_0001.eps";
+    EXPECT_EQ(std::system(("gs -q -dSAFER -dBATCH -dNOPAUSE -dEPSCrop -sDEVICE=nullpage '" + runFile + "'").c_str()), 0);
+    const std::string compare = "python3 -c \"import json,sys; sys.exit(0 if json.load(open(sys.argv[1])) == "
+                                "json.load(open(sys.argv[2])) else 1)\" '" +
+                                folder_ / "after.json" + "' '" + folder_ / "postcard_merge.json" + "'";
+    EXPECT_EQ(std::system(compare.c_str()), 0) << "the saved document is the template";
+}
+
 }  // namespace

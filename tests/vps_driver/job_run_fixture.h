@@ -35,10 +35,13 @@ protected:
         csv << "Name,City\n";
         for (int32_t i = 1; i <= records; ++i) csv << "Person " << i << ",Town " << i << "\n";
         csv.close();
+        // The job's own copy of the postcard: job files and the optimiser's
+        // run files are written beside the document, and tests run side by side.
+        std::filesystem::copy_file(std::string(VDP_SOURCE_DIR) + "/examples/postcard.json", folder_ / "postcard.json",
+                                   std::filesystem::copy_options::overwrite_existing);
         const std::string path = folder_ / "job.json";
         std::ofstream job(path, std::ios::binary);
-        job << "{\"document\": \"" << VDP_SOURCE_DIR << "/examples/postcard.json\", \"data\": \"data.csv\"" << more
-            << "}";
+        job << "{\"document\": \"postcard.json\", \"data\": \"data.csv\"" << more << "}";
         return path;
     }
 

@@ -22,6 +22,8 @@ namespace vesprentest {
 namespace {
 
 TEST_F(JobRunTest, ACancelFromInsideAPictureQueryOutlivesTheExportThatFollows) {
+    // The page's own items, not the optimiser's run in their place.
+    vespren::Settings().vps.enablePlenwise = 0;
     // The third 587 is the logo's source lookup on the first page, right
     // before its export: the cancel arrives after the pass's last check.
     int32_t mostPictures = 0;
@@ -72,6 +74,8 @@ TEST_F(JobRunTest, AJobEndedBeforeItSavedTheExportPreferencesLeavesThemAlone) {
 }
 
 TEST_F(JobRunTest, EachJobAsksForItsOwnPostScriptFrames) {
+    // The PostScript frame stays on the page: the optimiser would take it into its run.
+    vespren::Settings().vps.enablePlenwise = 0;
     StartMergeJob(WriteJob(1, R"(, "postScriptFrames": {"99": 2})"));
     RunUntilIdle();
     StartMergeJob(WriteJob(1, R"(, "postScriptFrames": {"99": 2})"));

@@ -66,6 +66,9 @@ protected:
         JobRunTest::SetUp();
         // Element files beside the job file, where the job's end leaves them.
         vespren::Settings().vps.elementTypeIndex = 1;
+        // The page pass's own decisions over the page's items: the optimiser
+        // would put the background and the logo into one run file first.
+        vespren::Settings().vps.enablePlenwise = 0;
         const std::string script = std::string(VDP_SOURCE_DIR) + "/examples/make_postcard_data.py";
         ASSERT_EQ(std::system(("python3 '" + script + "' '" + folder_.path() + "' 3").c_str()), 0);
         fs::copy_file(std::string(VDP_SOURCE_DIR) + "/tests/vps_driver/data/postcard_page_pass.json",
@@ -249,11 +252,11 @@ namespace vesprentest {
 namespace {
 
 // The demo's job: 1,000 postcards over twelve photos, default settings but
-// element files kept beside the job files. This counts for an optimiser
-// that optimises nothing: every record gives its background and its text
-// run, and the twelve photos and the logo are exported once each (2,013
-// files). An optimiser that replaces runs by run files changes the count to
-// follow its runs.
+// element files kept beside the job files. The optimiser puts the template's
+// static background and logo into one run file, which every page places as
+// one reused picture; each record adds its text run, and the twelve photos
+// are exported once each: 1,013 files. (Without the optimiser each record's
+// background would be an element of its own and the logo one more: 2,013.)
 TEST_F(JobRunTest, TheDemoJobWritesOneElementFilePerRecordPartAndPicture) {
     vespren::Settings().vps.elementTypeIndex = 1;
     const std::string script = std::string(VDP_SOURCE_DIR) + "/examples/make_postcard_data.py";
@@ -271,7 +274,7 @@ TEST_F(JobRunTest, TheDemoJobWritesOneElementFilePerRecordPartAndPicture) {
         runs += name.find("_O") != std::string::npos ? 1 : 0;
     }
     EXPECT_EQ(runs, 1000);
-    EXPECT_EQ(pictures, 1000 + 12 + 1);
+    EXPECT_EQ(pictures, 12 + 1);
 }
 
 }  // namespace

@@ -151,6 +151,19 @@ public:
     // Called with each request's opcode after its answer, still inside the
     // request (null: none). Lets a test look at the driver's state at a step.
     virtual void SetRequestObserver(std::function<void(int32_t opcode)> observer) = 0;
+
+    // --- The optimiser's questions (59, 548, 1406, 1278) ---------------------------
+    // The byte 59 answers (0 at first: go on).
+    virtual void SetAbortAnswer(uint8_t abort) = 0;
+    // Items 548 answers as marked (none at first).
+    virtual void MarkItem(host::UID item, bool marked) = 0;
+    // 1406's answer for an item, in place of the job's own rule (text frames
+    // with a «Field» placeholder, frames that "pictureFields" names).
+    virtual void SetItemVariable(host::UID item, bool variable) = 0;
+    // 1278's kind for an item, in place of 0 (not filled) or 1 (filled).
+    virtual void SetItemKind(host::UID item, int16_t kind) = 0;
+    // How often each of the four was asked.
+    virtual int32_t ItemQuestions(int32_t opcode) const = 0;
 };
 
 }  // namespace kvn

@@ -1,0 +1,210 @@
+#include "document/master_staging.h"
+
+#include <new>
+
+#include "document/document_pass.h"
+#include "host/cmd_utils.h"
+#include "host/command_data.h"
+#include "host/doc_upkeep.h"
+#include "host/document.h"
+#include "host/host_ids.h"
+#include "host/page_item_utils.h"
+#include "host/page_list.h"
+#include "host/script_args.h"
+#include "host/session.h"
+#include "host/spread.h"
+#include "run/page_runs.h"
+
+namespace plenwise {
+namespace {
+
+using host::InterfacePtr;
+using host::UIDList;
+using host::UIDRef;
+
+constexpr int32_t kFirstHeapEntries = 8;
+
+InterfacePtr<host::ISpread> MasterSpread(host::IDocument* document, int32_t index) {
+    InterfacePtr<host::IMasterSpreadList> masters(document, host::IID_IMASTERSPREADLIST);
+    if (!masters || index < 0 || index >= masters->GetMasterSpreadCount()) return InterfacePtr<host::ISpread>();
+    return InterfacePtr<host::ISpread>(UIDRef(host::GetDataBase(document), masters->GetNthMasterSpreadUID(index)),
+                                       host::IID_ISPREAD);
+}
+
+UIDRef MasterSpreadRef(host::IDocument* document, int32_t index) {
+    InterfacePtr<host::IMasterSpreadList> masters(document, host::IID_IMASTERSPREADLIST);
+    if (!masters || index < 0 || index >= masters->GetMasterSpreadCount()) return host::kInvalidUIDRef;
+    return UIDRef(host::GetDataBase(document), masters->GetNthMasterSpreadUID(index));
+}
+
+int32_t SpreadCount(host::IDocument* document) {
+    InterfacePtr<host::ISpreadList> spreads(document, host::IID_ISPREADLIST);
+    return spreads ? spreads->GetSpreadCount() : 0;
+}
+
+UIDList PagesOf(const UIDRef& spreadRef) {
+    UIDList pages(spreadRef.GetDataBase());
+    InterfacePtr<host::ISpread> spread(spreadRef, host::IID_ISPREAD);
+    if (spread)
+        for (int32_t p = 0; p < spread->GetNumPages(); ++p) pages.Append(spread->GetNthPageUID(p));
+    return pages;
+}
+
+host::ErrorCode ApplyMaster(const UIDList& pages, const UIDRef& master) {
+    InterfacePtr<host::ICommand> command(host::CmdUtils::CreateCommand(host::kApplyMasterCmdBoss));
+    InterfacePtr<host::IApplyMasterCmdData> data(command.get(), host::IID_IAPPLYMASTERCMDDATA);
+    if (!command || !data) return host::kFailure;
+    data->Set(master, true);
+    command->SetItemList(pages);
+    return host::CmdUtils::ProcessCommand(command.get());
+}
+
+host::ErrorCode DeleteSpread(const UIDRef& spread) {
+    InterfacePtr<host::ICommand> command(host::CmdUtils::CreateCommand(host::kDeleteSpreadCmdBoss));
+    if (!command) return host::kFailure;
+    InterfacePtr<host::IPointerData> data(command.get(), host::IID_IPOINTERDATA);
+    if (data) data->Set(nullptr);
+    command->SetItemList(UIDList(spread));
+    return host::CmdUtils::ProcessCommand(command.get());
+}
+
+UIDList MasterItems(host::IDocument* document, int32_t masterIndex) {
+    UIDList items(host::GetDataBase(document));
+    InterfacePtr<host::ISpread> master = MasterSpread(document, masterIndex);
+    if (!master) return items;
+    UIDList page(items.GetDataBase());
+    for (int32_t p = 0; p < master->GetNumPages(); ++p) {
+        page.Clear();
+        master->GetItemsOnPage(p, &page, false, false, true);
+        items.Append(page);
+    }
+    return items;
+}
+
+}  // namespace
+
+StagedMasterList::~StagedMasterList() { Free(); }
+
+bool StagedMasterList::Append(const StagedMaster& entry) {
+    if (count_ == capacity_) {
+        int64_t c = entries_ == &inline_ ? kFirstHeapEntries : capacity_;
+        while (c < count_ + 1) c = c * 3 / 2;
+        auto* grown = new (std::nothrow) StagedMaster[static_cast<size_t>(c)];
+        if (grown == nullptr) return false;
+        for (int32_t i = 0; i < count_; ++i) grown[i] = entries_[i];
+        if (entries_ != &inline_) delete[] entries_;
+        entries_ = grown;
+        capacity_ = static_cast<int32_t>(c);
+    }
+    entries_[count_++] = entry;
+    return true;
+}
+
+void StagedMasterList::Free() {
+    if (entries_ != &inline_) delete[] entries_;
+    entries_ = &inline_;
+    count_ = 0;
+    capacity_ = 1;
+}
+
+int32_t MasterSpreadCount(host::IDocument* document) {
+    InterfacePtr<host::IMasterSpreadList> masters(document, host::IID_IMASTERSPREADLIST);
+    return masters ? masters->GetMasterSpreadCount() : 0;
+}
+
+int32_t MasterSpreadPageCount(host::IDocument* document, int32_t masterIndex) {
+    InterfacePtr<host::ISpread> master = MasterSpread(document, masterIndex);
+    return master ? master->GetNumPages() : 0;
+}
+
+int32_t PageCount(host::IDocument* document) {
+    InterfacePtr<host::IPageList> pages(document, host::IID_IPAGELIST);
+    return pages ? pages->GetPageCount() : 0;
+}
+
+bool IsMasterSpreadEmpty(host::IDocument* document, int32_t masterIndex) {
+    return MasterItems(document, masterIndex).IsEmpty();
+}
+
+int32_t AppendSpread(host::IDocument* document, int32_t pageCount, int32_t spreadCount) {
+    InterfacePtr<host::IPageSetupPrefs> setup(document->GetDocWorkSpace(), host::IID_IPAGESETUPPREFS);
+    if (!setup) return host::kFailure;
+    InterfacePtr<host::ICommand> command(host::CmdUtils::CreateCommand(host::kNewSpreadCmdBoss));
+    InterfacePtr<host::INewSpreadCmdData> data(command.get(), host::IID_INEWSPREADCMDDATA);
+    InterfacePtr<host::IIntData> master(command.get(), host::IID_INEWSPREADMASTERDATA);
+    if (!command || !data) return host::kFailure;
+    const host::PMPoint size = setup->GetPageSize();
+    data->Set(UIDRef(host::GetDataBase(document), host::GetUID(document)), spreadCount, -1, false, pageCount, 0, 0, 0,
+              size.x, size.y);
+    if (master) master->Set(-1);
+    return host::CmdUtils::ProcessCommand(command.get());
+}
+
+UIDRef AddStagingSpread(host::IDocument* document, int32_t masterIndex, int32_t pageCount) {
+    const int32_t before = SpreadCount(document);
+    // Only a spread this command made may take the master's artwork: any
+    // other last spread would lose its own items to the master.
+    if (AppendSpread(document, pageCount, 1) != host::kSuccess || SpreadCount(document) != before + 1)
+        return host::kInvalidUIDRef;
+    InterfacePtr<host::ISpreadList> spreads(document, host::IID_ISPREADLIST);
+    const UIDRef staging(host::GetDataBase(document), spreads->GetNthSpreadUID(before));
+    if (ApplyMaster(PagesOf(staging), MasterSpreadRef(document, masterIndex)) != host::kSuccess) {
+        DeleteSpread(staging);
+        return host::kInvalidUIDRef;
+    }
+    return staging;
+}
+
+void DetachStagedMasterItems(host::IDocument* document, const UIDRef& staging) {
+    const UIDList pages = PagesOf(staging);
+    InterfacePtr<host::IMasterPageUtils> masterUtils(
+        static_cast<host::IMasterPageUtils*>(host::UtilsBoss::QueryUtils(host::IID_IMASTERPAGEUTILS)));
+    if (masterUtils) {
+        InterfacePtr<host::ICommand> detach(
+            masterUtils->CreateOverrideMasterItemsCmd(pages, 0, host::IMasterPageUtils::kOverrideAllItems));
+        if (detach) host::CmdUtils::ProcessCommand(detach.get());
+    }
+    ApplyMaster(pages, UIDRef::gNull);
+    InterfacePtr<host::IDocRecompose> recompose(document, host::IID_IDOCRECOMPOSE);
+    if (recompose) recompose->Recompose();
+}
+
+void StageMasterSpreads(int32_t mode, host::IDocument* document, StagedMasterList& list) {
+    if (mode == kModeWithoutMasters) return;
+    const int32_t masters = MasterSpreadCount(document);
+    for (int32_t i = 0; i < masters; ++i) {
+        const int32_t pages = MasterSpreadPageCount(document, i);
+        if (IsMasterSpreadEmpty(document, i)) continue;
+        const UIDRef staging = AddStagingSpread(document, i, pages);
+        if (staging == host::kInvalidUIDRef) continue;
+        DetachStagedMasterItems(document, staging);
+        if (!list.Append({staging, i})) DeleteSpread(staging);
+    }
+}
+
+void ReturnStagedMasters(int32_t mode, host::IDocument* document, StagedMasterList& list) {
+    if (mode != kModeWithoutMasters) {
+        for (int32_t i = 0; i < list.Count(); ++i) {
+            const StagedMaster& entry = list.At(i);
+            // The master's own artwork goes only once its optimised copy is on the master.
+            const UIDList former = MasterItems(document, entry.masterIndex);
+            InterfacePtr<host::ICommand> carry(host::CmdUtils::CreateCommand(host::kMoveSpreadItemsToMasterCmdBoss));
+            InterfacePtr<host::ISpreadPairData> data(carry.get(), host::IID_ISPREADPAIRDATA);
+            host::ErrorCode carried = host::kFailure;
+            if (carry && data) {
+                data->Set(entry.staging, MasterSpreadRef(document, entry.masterIndex));
+                carried = host::CmdUtils::ProcessCommand(carry.get());
+            }
+            if (carried == host::kSuccess && !former.IsEmpty()) DeleteReplacedItems(document, former);
+            DeleteSpread(entry.staging);
+        }
+    }
+    list.Free();
+}
+
+void DropStagedMasters(host::IDocument*, StagedMasterList& list) {
+    for (int32_t i = 0; i < list.Count(); ++i) DeleteSpread(list.At(i).staging);
+    list.Free();
+}
+
+}  // namespace plenwise

@@ -1,0 +1,189 @@
+#include "run/replacement_frames.h"
+
+#include <cstdio>
+#include <utility>
+
+#include "common/export_settings.h"
+#include "host/arranger.h"
+#include "host/cmd_utils.h"
+#include "host/command_data.h"
+#include "host/doc_upkeep.h"
+#include "host/document.h"
+#include "host/file_utils.h"
+#include "host/hierarchy.h"
+#include "host/host_ids.h"
+#include "host/layer.h"
+#include "host/page_item_utils.h"
+#include "host/page_list.h"
+#include "host/pm_matrix.h"
+#include "host/script_args.h"
+#include "host/session.h"
+#include "host/spread.h"
+#include "run/run_state.h"
+
+namespace plenwise {
+namespace {
+
+using host::InterfacePtr;
+using host::UIDRef;
+
+constexpr const char* kNoneSwatch = "None";
+constexpr int32_t kLayerNotFoundIndex = 1;
+
+// The spread layer on "_Tallowgrain_" of the spread that holds the page, and
+// the page's rectangle grown by the bleeds.
+struct FramePlace {
+    UIDRef spreadLayer;
+    host::PMRect bounds;
+};
+
+bool FindFramePlace(host::IDocument* document, int32_t pageIndex, FramePlace& place) {
+    if (document == nullptr) return false;
+    host::IDataBase* db = host::GetDataBase(document);
+    const host::UID page = PageUIDOf(document, kDocumentPages, pageIndex, 0);
+    if (page == host::kInvalidUID) return false;
+    InterfacePtr<host::ISpreadList> spreads(document, host::IID_ISPREADLIST);
+    if (!spreads) return false;
+    InterfacePtr<host::ISpread> holder;
+    for (int32_t s = 0; s < spreads->GetSpreadCount() && !holder; ++s) {
+        InterfacePtr<host::ISpread> spread(UIDRef(db, spreads->GetNthSpreadUID(s)), host::IID_ISPREAD);
+        if (spread && spread->GetPageIndex(page) >= 0) holder = std::move(spread);
+    }
+    if (!holder) return false;
+    InterfacePtr<host::ILayerList> layers(document, host::IID_ILAYERLIST);
+    if (!layers) return false;
+    int32_t layerIndex = layers->FindByName(host::PMString(kOptimiserLayerName));
+    if (layerIndex == -1) layerIndex = kLayerNotFoundIndex;
+    const host::UID spreadLayer = holder->GetSpreadLayerUID(layerIndex);
+    if (spreadLayer == host::kInvalidUID) return false;
+    InterfacePtr<host::ILayoutUtils> layout(
+        static_cast<host::ILayoutUtils*>(host::UtilsBoss::QueryUtils(host::IID_ILAYOUTUTILS)));
+    if (!layout) return false;
+    host::PMRect bounds = layout->GetPageBounds(UIDRef(db, page), host::PMMatrix{}, 1);
+    if (bounds.IsEmpty()) return false;
+    const ExportOptions& o = JobExportOptions();
+    bounds.Expand(FixedToPoints(o.bleedLeft), FixedToPoints(o.bleedTop), FixedToPoints(o.bleedRight),
+                  FixedToPoints(o.bleedBottom));
+    place = {UIDRef(db, spreadLayer), bounds};
+    return true;
+}
+
+// The first item of a command's list after it ran, or nil.
+UIDRef MadeItem(host::ICommand* command, host::IDataBase* db) {
+    if (host::CmdUtils::ProcessCommand(command) != host::kSuccess) return host::kInvalidUIDRef;
+    const host::UIDList* made = command->GetItemList();
+    if (made == nullptr || made->IsEmpty()) return host::kInvalidUIDRef;
+    return UIDRef(db, made->First());
+}
+
+// Where the item stands among its siblings: its parent and its index there.
+std::pair<host::UID, int32_t> PlaceOf(const UIDRef& item) {
+    InterfacePtr<host::IHierarchy> hierarchy(item, host::IID_IHIERARCHY);
+    if (!hierarchy) return {host::kInvalidUID, -1};
+    InterfacePtr<host::IHierarchy> parent(hierarchy->QueryParent());
+    if (!parent) return {host::kInvalidUID, -1};
+    for (int32_t i = 0; i < parent->GetChildCount(); ++i)
+        if (parent->GetChildUID(i) == item.GetUID()) return {hierarchy->GetParentUID(), i};
+    return {hierarchy->GetParentUID(), -1};
+}
+
+int32_t SiblingCount(const UIDRef& item) {
+    InterfacePtr<host::IHierarchy> hierarchy(item, host::IID_IHIERARCHY);
+    if (!hierarchy) return 0;
+    InterfacePtr<host::IHierarchy> parent(hierarchy->QueryParent());
+    return parent ? parent->GetChildCount() : 0;
+}
+
+}  // namespace
+
+host::UID PageUIDOf(host::IDocument* document, int16_t kind, int32_t pageIndex, int32_t masterIndex) {
+    if (document == nullptr) return host::kInvalidUID;
+    if (kind == kDocumentPages) {
+        InterfacePtr<host::IPageList> pages(document, host::IID_IPAGELIST);
+        return pages ? pages->GetNthPageUID(pageIndex) : host::kInvalidUID;
+    }
+    if (kind != kMasterPages) return host::kInvalidUID;
+    InterfacePtr<host::IMasterSpreadList> masters(document, host::IID_IMASTERSPREADLIST);
+    if (!masters) return host::kInvalidUID;
+    InterfacePtr<host::ISpread> master(UIDRef(host::GetDataBase(document), masters->GetNthMasterSpreadUID(masterIndex)),
+                                       host::IID_ISPREAD);
+    if (!master || pageIndex < 0 || pageIndex >= master->GetNumPages()) return host::kInvalidUID;
+    return master->GetNthPageUID(pageIndex);
+}
+
+void BuildRunFileName(host::IDocument* document, PathBlock* pathBlock) {
+    host::IDataBase* db = host::GetDataBase(document);
+    const host::IDFile* file = db != nullptr ? db->GetSysFile() : nullptr;
+    if (file == nullptr && db != nullptr) file = db->GetReadOnlySysFile();
+    host::IDFile folder;
+    if (file != nullptr) host::FileUtils::GetPathOnly(*file, &folder);
+    SetPath(pathBlock, folder.GetPath().c_str());
+    OptimiserRunState& state = RunState();
+    char counter[16];
+    std::snprintf(counter, sizeof counter, "%04d", state.runFileCounter++);
+    uint8_t name[kPStringFieldSize];
+    PStrFromCStr(name, "vdp_");
+    PStrAppend(name, state.documentBaseName);
+    PStrAppendCStr(name, "_");
+    PStrAppendCStr(name, counter);
+    PStrAppendCStr(name, ".eps");
+    AppendPathPString(pathBlock, name);
+    DeletePathFile(pathBlock);
+}
+
+host::UIDRef CreateEmptyRunFrame(host::IDocument* document, int32_t pageIndex) {
+    FramePlace place;
+    if (!FindFramePlace(document, pageIndex, place)) return host::kInvalidUIDRef;
+    InterfacePtr<host::ICommand> command(host::CmdUtils::CreateCommand(host::kCreateFrameCmdBoss));
+    InterfacePtr<host::ICreateFrameCmdData> data(command.get(), host::IID_ICREATEFRAMECMDDATA);
+    if (!command || !data) return host::kInvalidUIDRef;
+    data->Set(place.spreadLayer, place.bounds);
+    return MadeItem(command.get(), place.spreadLayer.GetDataBase());
+}
+
+host::UIDRef CreatePlacedRunFrame(host::IDocument* document, int32_t pageIndex, const char* runFilePath) {
+    if (runFilePath == nullptr) return host::kInvalidUIDRef;
+    FramePlace place;
+    if (!FindFramePlace(document, pageIndex, place)) return host::kInvalidUIDRef;
+    InterfacePtr<host::ICommand> command(host::CmdUtils::CreateCommand(host::kPlaceFileCmdBoss));
+    InterfacePtr<host::IPlaceFileCmdData> data(command.get(), host::IID_IPLACEFILECMDDATA);
+    if (!command || !data) return host::kInvalidUIDRef;
+    data->Set(host::IDFile(runFilePath), place.spreadLayer, place.bounds, 1);
+    return MadeItem(command.get(), place.spreadLayer.GetDataBase());
+}
+
+void ClearFrameGraphics(const host::UIDRef& frame) {
+    if (frame.IsNil()) return;
+    host::IDataBase* db = frame.GetDataBase();
+    InterfacePtr<host::IDocument> document(UIDRef(db, db->GetRootUID()), host::IID_IDOCUMENT);
+    if (!document) return;
+    InterfacePtr<host::ISwatchList> swatches(document->GetDocWorkSpace(), host::IID_ISWATCHLIST);
+    InterfacePtr<host::ICommand> command(host::CmdUtils::CreateCommand(host::kApplyGraphicAttrCmdBoss));
+    InterfacePtr<host::IGraphicAttrCmdData> data(command.get(), host::IID_IGRAPHICATTRCMDDATA);
+    if (!swatches || !command || !data) return;
+    const host::UIDList frameList(frame);
+    InterfacePtr<host::IFrameContentUtils> content(
+        static_cast<host::IFrameContentUtils*>(host::UtilsBoss::QueryUtils(host::IID_IFRAMECONTENTUTILS)));
+    if (content) content->FitContentToFrames(frameList, 0, 0, 0);
+    const host::UID none = swatches->FindSwatch(host::PMString(kNoneSwatch));
+    data->SetFillSwatch(none);
+    data->SetStrokeSwatch(none);
+    data->SetStrokeWeight(0);
+    command->SetItemList(frameList);
+    host::CmdUtils::ProcessCommand(command.get());
+}
+
+void SendFrameBehind(const host::UIDRef& frame, const host::UIDRef& boundary) {
+    if (frame.IsNil() || boundary.IsNil()) return;
+    const int32_t steps = SiblingCount(frame);
+    for (int32_t step = 0; step < steps && !host::Arranger::IsLessThan(frame, boundary); ++step) {
+        InterfacePtr<host::ICommand> command(host::CmdUtils::CreateCommand(host::kSendBackwardCmdBoss));
+        if (!command) return;
+        const auto before = PlaceOf(frame);
+        command->SetItemList(host::UIDList(frame));
+        if (host::CmdUtils::ProcessCommand(command.get()) != host::kSuccess) return;
+        if (PlaceOf(frame) == before) return;
+    }
+}
+
+}  // namespace plenwise

@@ -1,0 +1,39 @@
+// What closing a run needs besides the export: the run file's name beside
+// the document, the frame that stands in for the run (the page grown by the
+// bleeds, on the optimiser layer), its bare graphics and its place in the
+// stacking order right behind the run's boundary item.
+#pragma once
+
+#include <cstdint>
+
+#include "common/path_block.h"
+#include "host/uid.h"
+
+namespace host {
+class IDocument;
+}
+
+namespace plenwise {
+
+inline constexpr const char* kOptimiserLayerName = "_Tallowgrain_";
+
+// "vdp_" + base + "_" + counter as %04d + ".eps" in the document's folder;
+// the counter goes up by one and any file at that path is deleted.
+void BuildRunFileName(host::IDocument* document, PathBlock* pathBlock);
+
+// A nil reference on any failure.
+host::UIDRef CreateEmptyRunFrame(host::IDocument* document, int32_t pageIndex);
+host::UIDRef CreatePlacedRunFrame(host::IDocument* document, int32_t pageIndex, const char* runFilePath);
+
+// Fill and stroke "None", stroke weight 0, in one command.
+void ClearFrameGraphics(const host::UIDRef& frame);
+
+// Sends the frame backward until it lies behind the boundary item, and stops
+// when a step leaves it where it was (it cannot go further back in its
+// layer), so at most once per sibling.
+void SendFrameBehind(const host::UIDRef& frame, const host::UIDRef& boundary);
+
+// UID of page i of the document (kind 1) or of master spread n (kind 2).
+host::UID PageUIDOf(host::IDocument* document, int16_t kind, int32_t pageIndex, int32_t masterIndex);
+
+}  // namespace plenwise

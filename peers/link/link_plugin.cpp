@@ -1,0 +1,117 @@
+// The product family's link plug-in ('Aqm6'), as a stand-in: message 1330
+// asks whether a graphic frame's placed file may be relinked into the
+// optimiser's temp-files folder. When the frame's linked file exists the
+// stand-in copies it there, names the copy through [632] and answers 1;
+// otherwise it answers 0. Other opcodes are refused with status -1.
+#include <array>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+#include "common/module_records.h"
+#include "host/hierarchy.h"
+#include "host/host_ids.h"
+#include "host/host_runtime.h"
+#include "host/id_file.h"
+#include "host/link_manager.h"
+#include "host/page_item.h"
+#include "host/plugin.h"
+#include "host/session.h"
+#include "kvn/module_interface.h"
+
+namespace kvn {
+namespace {
+
+namespace fs = std::filesystem;
+
+inline constexpr host::PMIID IID_IKVNLINK{0x169B00};
+constexpr int32_t kRelinkQuestion = 1330;
+constexpr uint32_t kModuleImpl = 0x169B01;
+
+// Argument slots: [584] item, [624] answer byte, [632] file out.
+constexpr size_t kItemSlot = 0;
+constexpr size_t kAnswerSlot = 5;
+constexpr size_t kFileSlot = 6;
+
+// The family's base folder as the optimiser chooses it: the application's
+// "Plug-Ins"/"Corvane" when its "Config" exists, else "Corvane" in the
+// roaming folder; then "Tallowgrain"/"TempFiles".
+fs::path TempFilesFolder() {
+    host::Host* h = host::Host::Current();
+    if (h == nullptr) return {};
+    const fs::path plugIns = fs::path(h->ApplicationFolder()) / "Plug-Ins" / "Corvane";
+    std::error_code error;
+    const fs::path base = fs::is_directory(plugIns / "Config", error) ? plugIns : fs::path(h->RoamingFolder()) / "Corvane";
+    return base / "Tallowgrain" / "TempFiles";
+}
+
+// The full path of the file placed in the graphic frame; empty for none.
+std::string LinkedFile(const host::UIDRef& frame) {
+    host::InterfacePtr<host::IGraphicFrameData> data(frame, host::IID_IGRAPHICFRAMEDATA);
+    if (!data || data->IsGraphicFrame() != 1) return {};
+    host::InterfacePtr<host::IHierarchy> hierarchy(frame, host::IID_IHIERARCHY);
+    if (!hierarchy || hierarchy->GetChildCount() == 0) return {};
+    host::IDataBase* db = frame.GetDataBase();
+    host::InterfacePtr<host::ILinkManager> links(host::UIDRef(db, db->GetRootUID()), host::IID_ILINKMANAGER);
+    if (!links) return {};
+    host::UIDList found(db);
+    links->QueryLinksByObjectUID(hierarchy->GetChildUID(0), &found);
+    if (found.IsEmpty()) return {};
+    host::InterfacePtr<host::ILink> link(found.GetRef(0), host::IID_ILINK);
+    if (!link) return {};
+    host::InterfacePtr<host::ILinkResource> resource(links->QueryResourceByUID(link->GetResource()));
+    return resource ? resource->GetName(1).GetUTF8String() : std::string{};
+}
+
+void AnswerRelink(ParamRecord& params) {
+    auto* answer = static_cast<uint8_t*>(params.pointers[kAnswerSlot]);
+    auto* file = static_cast<host::IDFile*>(params.pointers[kFileSlot]);
+    const auto* item = static_cast<const host::UIDRef*>(params.pointers[kItemSlot]);
+    if (answer == nullptr) return;
+    *answer = 0;
+    if (item == nullptr || item->GetDataBase() == nullptr) return;
+    const std::string source = LinkedFile(*item);
+    std::error_code error;
+    if (source.empty() || !fs::is_regular_file(source, error)) return;
+    const fs::path folder = TempFilesFolder();
+    if (folder.empty()) return;
+    fs::create_directories(folder, error);
+    if (!fs::is_directory(folder, error)) return;
+    const fs::path copy = folder / fs::path(source).filename();
+    if (!fs::copy_file(source, copy, fs::copy_options::overwrite_existing, error)) return;
+    if (file != nullptr) file->SetPath(copy.string());
+    *answer = 1;
+}
+
+class LinkModule final : public host::CPMUnknown<IModule> {
+public:
+    using CPMUnknown::CPMUnknown;
+    void Execute(ParameterBlock* block) override {
+        if (block == nullptr) return;
+        if (block->opcode != kRelinkQuestion) {
+            block->status = -1;
+            return;
+        }
+        block->status = 0;
+        if (block->reply != nullptr) block->reply->result = 0;
+        if (block->params != nullptr) AnswerRelink(*block->params);
+    }
+};
+
+const host::RegistrationEntry kModuleEntry =
+    host::MakeRegistrationEntry<LinkModule>(host::ImplementationID{kModuleImpl}, nullptr);
+const host::RegistrationEntry* const kRegistrations = &kModuleEntry;
+
+constexpr std::array kSessionAddIns{
+    host::InterfaceBinding{IID_IKVNLINK, host::ImplementationID{kModuleImpl}},
+};
+constexpr std::array kAddIns{host::AddInDefinition{host::kSessionBoss, kSessionAddIns}};
+
+}  // namespace
+}  // namespace kvn
+
+extern "C" __attribute__((visibility("default"))) host::IPlugIn* GetPlugIn() {
+    static const host::ResourceTable resources{"KVN Link", 0x169B00, {}, kvn::kAddIns, {}, {}};
+    static host::PlugInObject plugIn(kvn::kRegistrations, resources);
+    return &plugIn;
+}

@@ -1,0 +1,182 @@
+// Master artwork is optimised through a staging spread and comes back to the
+// master as one replacement frame; the session's settings come back too.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "common/page_item_helpers.h"
+#include "common/path_block.h"
+#include "common/rect_list.h"
+#include "host/command_data.h"
+#include "host/hierarchy.h"
+#include "host/host_ids.h"
+#include "host/output_prefs.h"
+#include "host/session.h"
+#include "host/spread.h"
+#include "plenwise_fixture.h"
+#include "record/replaced_bounds.h"
+#include "run/export_run.h"
+
+namespace {
+
+using host::InterfacePtr;
+using host::UID;
+
+// A-Master (80) holds logo 83 and rule 84 on layer "L"; the page (21) shows
+// it and holds text frame 55, which the job fills.
+constexpr const char* kLetter = R"({"format": "vdphost document", "version": 1, "name": "Letter.indd",
+    "pageSize": [612, 792], "swatches": ["None", "Black"], "layers": [{"id": 10, "name": "L"}],
+    "masterSpreads": [{"id": 80, "name": "A-Master", "pages": [{"id": 81}],
+        "layers": [{"id": 82, "layer": "L", "items": [
+            {"id": 83, "class": "frame", "bounds": [432, 36, 576, 108], "fill": "Black"},
+            {"id": 84, "class": "frame", "bounds": [36, 756, 576, 758], "fill": "Black"}]}]}],
+    "spreads": [{"id": 20, "pages": [{"id": 21, "master": "A-Master", "masterPage": 0}],
+        "layers": [{"id": 30, "layer": "L", "items": [
+            {"id": 55, "class": "frame", "bounds": [72, 144, 300, 216]}]}]}]})";
+
+class MasterStagingTest : public plenwisetest::PlenwiseTest {
+protected:
+    void SetUp() override {
+        PlenwiseTest::SetUp();
+        plenwise::SetRunExporter(&plenwisetest::RecordingExporter);
+        OpenDocument(kLetter, "Letter.indd");
+        Merge().SetItemVariable(UID{55}, true);
+    }
+
+    int32_t Optimise(int32_t mode) {
+        MessageRecords m(571);
+        m.params.longs[0] = mode;
+        m.params.pointers[0] = &document_;
+        Send(m.block);
+        return m.reply.result;
+    }
+
+    std::vector<uint32_t> MasterItems() {
+        InterfacePtr<host::ISpread> master(Ref(80), host::IID_ISPREAD);
+        host::UIDList items(document_.GetDataBase());
+        master->GetItemsOnPage(0, &items, false, false, true);
+        std::vector<uint32_t> out;
+        for (UID uid : items) out.push_back(uid.Get());
+        return out;
+    }
+
+    int32_t SpreadCount() {
+        InterfacePtr<host::ISpreadList> spreads(document_, host::IID_ISPREADLIST);
+        return spreads->GetSpreadCount();
+    }
+
+    InterfacePtr<host::IPMUnknown> Workspace() {
+        return InterfacePtr<host::IPMUnknown>(host::GetExecutionContextSession()->QueryWorkspace());
+    }
+};
+
+TEST_F(MasterStagingTest, TheMastersArtworkComesBackAsOneRecordedFrame) {
+    EXPECT_EQ(Optimise(3), 0);
+    const auto& exports = plenwisetest::RecordedExports();
+    ASSERT_EQ(exports.size(), 1u) << "the page holds only the variable text";
+    EXPECT_EQ(exports[0].file, folder_ / "vdp_Letter_0001.eps");
+    EXPECT_EQ(exports[0].pages, std::vector<int32_t>{1}) << "the staging page follows the document's page";
+    EXPECT_EQ(SpreadCount(), 1) << "no staging spread remains";
+    EXPECT_FALSE(Exists(83));
+    EXPECT_FALSE(Exists(84));
+    const std::vector<uint32_t> items = MasterItems();
+    ASSERT_EQ(items.size(), 1u);
+    char* path = nullptr;
+    RectList rects;
+    InitRectList(rects);
+    EXPECT_EQ(plenwise::ReadReplacedBounds(Ref(items[0]), &path, &rects), 1);
+    EXPECT_EQ(std::string(path != nullptr ? path : ""), folder_ / "vdp_Letter_0001.eps");
+    ASSERT_EQ(rects.count, 2u);
+    EXPECT_EQ(rects.elements[0], host::PMRect(432, 36, 576, 108));
+    FreePath(&path);
+    FreeRectList(rects);
+    EXPECT_TRUE(Exists(55));
+}
+
+TEST_F(MasterStagingTest, ModeOneLeavesTheMasterAlone) {
+    EXPECT_EQ(Optimise(1), 0);
+    EXPECT_TRUE(plenwisetest::RecordedExports().empty());
+    EXPECT_EQ(MasterItems(), (std::vector<uint32_t>{83, 84}));
+    EXPECT_EQ(SpreadCount(), 1);
+}
+
+TEST_F(MasterStagingTest, AFailedRunOnTheStagingPageKeepsTheMastersArtwork) {
+    plenwise::SetRunExporter(nullptr);  // the host's export, which cannot write over a folder
+    std::filesystem::create_directory(folder_ / "vdp_Letter_0001.eps");
+    EXPECT_EQ(Optimise(3), 0);
+    const std::vector<uint32_t> items = MasterItems();
+    ASSERT_EQ(items.size(), 2u) << "the artwork, carried back unchanged";
+    EXPECT_EQ(GetItemBoundsInSpread(Ref(items[0])), host::PMRect(432, 36, 576, 108));
+    EXPECT_EQ(GetItemBoundsInSpread(Ref(items[1])), host::PMRect(36, 756, 576, 758));
+    EXPECT_EQ(SpreadCount(), 1);
+}
+
+TEST_F(MasterStagingTest, TheSessionsSettingsAreBackAfterThePass) {
+    InterfacePtr<host::IIntData> psMemory(Workspace().get(), host::IID_IPSMEMORYPREFS);
+    InterfacePtr<host::IInt16Data> confirm(Workspace().get(), host::IID_IDELETECONFIRMPREFS);
+    ASSERT_TRUE(psMemory);
+    ASSERT_TRUE(confirm);
+    const int32_t memoryBefore = psMemory->Get();
+    const int16_t confirmBefore = confirm->Get();
+    plenwise::SetRunExporter(nullptr);
+    EXPECT_EQ(Optimise(3), 0);
+    EXPECT_EQ(psMemory->Get(), memoryBefore);
+    EXPECT_EQ(confirm->Get(), confirmBefore);
+    EXPECT_EQ(Optimise(4), 0);
+    EXPECT_EQ(confirm->Get(), confirmBefore);
+}
+
+class WithoutCarryBackTest : public MasterStagingTest {
+protected:
+    std::vector<host::ClassID> WithheldClasses() const override { return {host::kMoveSpreadItemsToMasterCmdBoss}; }
+};
+
+TEST_F(WithoutCarryBackTest, TheMasterKeepsItsOwnArtworkAndTheStagingSpreadGoes) {
+    EXPECT_EQ(Optimise(3), 0);
+    EXPECT_EQ(MasterItems(), (std::vector<uint32_t>{83, 84}));
+    EXPECT_EQ(SpreadCount(), 1);
+}
+
+class WithoutNewSpreadTest : public MasterStagingTest {
+protected:
+    std::vector<host::ClassID> WithheldClasses() const override { return {host::kNewSpreadCmdBoss}; }
+};
+
+TEST_F(WithoutNewSpreadTest, NothingIsStagedOnTheDocumentsOwnLastSpread) {
+    EXPECT_EQ(Optimise(3), 0);
+    EXPECT_EQ(MasterItems(), (std::vector<uint32_t>{83, 84}));
+    EXPECT_TRUE(Exists(55)) << "the page's own items stay on its spread";
+    EXPECT_EQ(SpreadCount(), 1);
+    EXPECT_TRUE(plenwisetest::RecordedExports().empty());
+}
+
+}  // namespace
+
+namespace {
+
+class WithoutApplyMasterTest : public MasterStagingTest {
+protected:
+    std::vector<host::ClassID> WithheldClasses() const override { return {host::kApplyMasterCmdBoss}; }
+};
+
+TEST_F(WithoutApplyMasterTest, AStagingSpreadWithoutItsMasterIsDeleted) {
+    EXPECT_EQ(Optimise(3), 0);
+    EXPECT_EQ(SpreadCount(), 1);
+    EXPECT_EQ(MasterItems(), (std::vector<uint32_t>{83, 84}));
+}
+
+class WithoutMoveToLayerTest : public MasterStagingTest {
+protected:
+    std::vector<host::ClassID> WithheldClasses() const override { return {host::kMoveToLayerCmdBoss}; }
+};
+
+TEST_F(WithoutMoveToLayerTest, AFailedMoveLeavesNoStagingSpreadBehind) {
+    EXPECT_EQ(Optimise(3), 1);
+    EXPECT_EQ(SpreadCount(), 1);
+    EXPECT_EQ(MasterItems(), (std::vector<uint32_t>{83, 84}));
+    EXPECT_TRUE(plenwisetest::RecordedExports().empty());
+}
+
+}  // namespace

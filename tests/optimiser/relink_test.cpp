@@ -1,0 +1,94 @@
+// Placed graphics that the link plug-in confirms are relinked into the
+// temp-files folder before the runs; without the link plug-in nothing moves.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "host/hierarchy.h"
+#include "host/host_ids.h"
+#include "host/link_manager.h"
+#include "host/session.h"
+#include "kvn/module_interface.h"
+#include "plenwise_fixture.h"
+#include "run/export_run.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kPlacedFrame = R"([
+    {"id": 40, "class": "frame", "bounds": [0, 0, 100, 100],
+     "content": {"id": 41, "class": "placed", "bounds": [0, 0, 100, 100], "link": {"id": 42, "file": "logo.eps"}}},
+    {"id": 43, "class": "frame", "bounds": [200, 0, 300, 100],
+     "content": {"id": 44, "class": "placed", "bounds": [200, 0, 300, 100], "link": {"id": 45, "file": "gone.eps"}}}])";
+
+class RelinkTest : public plenwisetest::PlenwiseTest {
+protected:
+    std::vector<std::string> MorePlugIns() const override { return {plenwisetest::kLinkPlugIn}; }
+
+    void SetUp() override {
+        PlenwiseTest::SetUp();
+        plenwise::SetRunExporter(&plenwisetest::RecordingExporter);
+        std::ofstream(folder_ / "logo.eps") << "%!PS-Adobe-3.0 EPSF-3.0\n";
+        OpenDocument(plenwisetest::OneSpreadDocument(kPlacedFrame));
+        Merge().SetItemVariable(host::UID{40}, true);  // keep the frames in the document
+        Merge().SetItemVariable(host::UID{43}, true);
+    }
+
+    std::string LinkedPath(uint32_t content) {
+        host::IDataBase* db = document_.GetDataBase();
+        host::InterfacePtr<host::ILinkManager> links(host::UIDRef(db, db->GetRootUID()), host::IID_ILINKMANAGER);
+        host::UIDList found(db);
+        links->QueryLinksByObjectUID(host::UID{content}, &found);
+        if (found.IsEmpty()) return {};
+        host::InterfacePtr<host::ILink> link(found.GetRef(0), host::IID_ILINK);
+        host::InterfacePtr<host::ILinkResource> resource(links->QueryResourceByUID(link->GetResource()));
+        return resource->GetName(1).GetUTF8String();
+    }
+
+    int32_t Optimise() {
+        MessageRecords m(571);
+        m.params.longs[0] = 1;
+        m.params.pointers[0] = &document_;
+        Send(m.block);
+        return m.reply.result;
+    }
+
+    fs::path TempFiles() { return fs::path(host_->RoamingFolder()) / "Corvane" / "Tallowgrain" / "TempFiles"; }
+};
+
+TEST_F(RelinkTest, AConfirmedGraphicPointsIntoTheTempFilesFolder) {
+    EXPECT_EQ(Optimise(), 0);
+    EXPECT_TRUE(fs::is_regular_file(TempFiles() / "logo.eps"));
+    EXPECT_EQ(LinkedPath(41), (TempFiles() / "logo.eps").string());
+    EXPECT_EQ(LinkedPath(44), folder_ / "gone.eps") << "a missing file is not confirmed";
+}
+
+TEST_F(RelinkTest, TheLinkPluginRefusesOtherOpcodes) {
+    host::InterfacePtr<kvn::IModule> link(host::GetExecutionContextSession(), host::PMIID{0x169B00});
+    ASSERT_TRUE(link);
+    MessageRecords other(1331);
+    link->Execute(&other.block);
+    EXPECT_EQ(other.block.status, -1);
+    MessageRecords noItem(1330);
+    uint8_t answer = 9;
+    noItem.params.pointers[5] = &answer;
+    link->Execute(&noItem.block);
+    EXPECT_EQ(noItem.block.status, 0);
+    EXPECT_EQ(answer, 0);
+}
+
+class RelinkWithoutLinkPluginTest : public RelinkTest {
+protected:
+    std::vector<std::string> MorePlugIns() const override { return {}; }
+};
+
+TEST_F(RelinkWithoutLinkPluginTest, NothingIsRelinkedButTheFolderIsMade) {
+    EXPECT_EQ(Optimise(), 0);
+    EXPECT_TRUE(fs::is_directory(TempFiles()));
+    EXPECT_EQ(LinkedPath(41), folder_ / "logo.eps");
+}
+
+}  // namespace

@@ -7,6 +7,7 @@
 #include "host/session.h"
 #include "kvn/driver_messages.h"
 #include "merge_engine.h"
+#include "request_fields.h"
 
 namespace kvn_merge {
 namespace {
@@ -29,11 +30,6 @@ bool FilledByJob(const MergeSession& session, const host::UIDRef& item) {
     const std::string story = ItemStoryText(host::UIDRef(item.GetDataBase(), frame->GetTextContentUID()));
     const size_t open = story.find("\u00AB");
     return open != std::string::npos && story.find("\u00BB", open) != std::string::npos;
-}
-
-template <class T>
-T* Out(ParameterBlock& block, size_t offset) {
-    return static_cast<T*>(kvn::PointerArgument(*block.params, offset));
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "host/session.h"
 #include "host/uid.h"
 #include "kvn/driver_messages.h"
+#include "request_fields.h"
 #include "kvn/memory_service.h"
 #include "template_hand_back.h"
 
@@ -31,20 +32,6 @@ using Handler = void (*)(MergeSession&, ParameterBlock&);
 constexpr size_t kMaxJobFileName = 128;
 constexpr uint32_t kFontNodeBytes = 144;
 
-template <class T>
-T* Out(ParameterBlock& block, size_t offset) {
-    return block.params != nullptr ? static_cast<T*>(kvn::PointerArgument(*block.params, offset)) : nullptr;
-}
-int32_t Long(const ParameterBlock& block, size_t offset) {
-    return block.params != nullptr ? block.params->longs[(offset - 100) / 4] : 0;
-}
-void Answer(ParameterBlock& block, int32_t result) {
-    if (block.reply != nullptr) block.reply->result = result;
-}
-template <class T>
-void Put(ParameterBlock& block, size_t offset, T value) {
-    if (T* out = Out<T>(block, offset)) *out = value;
-}
 
 host::InterfacePtr<kvn::IKVNMemory> Memory() {
     return host::InterfacePtr<kvn::IKVNMemory>(host::GetExecutionContextSession(), kvn::IID_IKVNMEMORY);

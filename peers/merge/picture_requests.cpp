@@ -15,25 +15,12 @@
 #include "host/script_args.h"
 #include "host/session.h"
 #include "kvn/driver_messages.h"
+#include "request_fields.h"
 #include "kvn/memory_service.h"
 
 namespace kvn_merge {
 namespace {
 
-template <class T>
-T* Out(ParameterBlock& block, size_t offset) {
-    return block.params != nullptr ? static_cast<T*>(kvn::PointerArgument(*block.params, offset)) : nullptr;
-}
-int32_t Long(const ParameterBlock& block, size_t offset) {
-    return block.params != nullptr ? block.params->longs[(offset - 100) / 4] : 0;
-}
-void Answer(ParameterBlock& block, int32_t result) {
-    if (block.reply != nullptr) block.reply->result = result;
-}
-template <class T>
-void Put(ParameterBlock& block, size_t offset, T value) {
-    if (T* out = Out<T>(block, offset)) *out = value;
-}
 
 // The item's bounds in its spread's coordinates; empty without geometry.
 host::PMRect SpreadBounds(const host::UIDRef& item) {

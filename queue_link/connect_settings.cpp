@@ -58,9 +58,11 @@ void ApplyLine(std::string_view line, ConnectSettings& settings) {
 
 std::string OverrideUrl(const std::string& value) {
     if (value.rfind("www", 0) == 0) return value;
-    for (const char* scheme : {"https://", "http://"}) {
+    // The site's "secure" line decides the scheme, not the url it wrote: the
+    // scheme goes with everything before it.
+    for (const std::string_view scheme : {std::string_view("https://"), std::string_view("http://")}) {
         const size_t at = value.find(scheme);
-        if (at != std::string::npos) return value.substr(at);
+        if (at != std::string::npos) return value.substr(at + scheme.size());
     }
     return value;
 }

@@ -29,6 +29,6 @@ int16_t ReadConnectSettings(ConnectSettings& settings);
 std::string ConnectOverridePath();
 
 // The url value rule, alone: a value beginning with "www" stays whole; else
-// anything before its first "https://" (or, without one, its first "http://")
-// goes, and the scheme the value names is kept.
+// everything up to and including its first "https://" (or, without one, its
+// first "http://") goes, so the "secure" line alone decides the scheme.
 std::string OverrideUrl(const std::string& value);

@@ -8,12 +8,16 @@
 
 inline constexpr const char* kPrefsFileName = "KVN Jolex.prf";
 inline constexpr const char* kPrefsResetWarningKey = "0x1A7300kJolexPrefsResetWarningKey";
+inline constexpr const char* kPrefsNotKeptWarningKey = "0x1A7300kJolexPrefsNotKeptWarningKey";
 
 // 0 when a valid file was read; otherwise the defaults are set and written,
-// and the result of that write is answered. A file that exists but is
-// rejected is kept beside the new one as "<name>.bak" and the user is warned.
+// and the result of that write is answered. A missing or empty file gets the
+// defaults silently. A file with content that is rejected is kept beside the
+// new one as "<name>.bak" and the user is warned; when that copy cannot be
+// made the file is left alone for the session (defaults in memory, -1).
 int16_t LoadPreferences();
-// 0 written, -1 the file cannot be written.
+// 0 written; -1 the file cannot be written (the old file stays whole, and the
+// failure is logged) or is being left alone this session.
 int16_t SavePreferences();
 
 // Path of the file (the base and "Config" folders are made).

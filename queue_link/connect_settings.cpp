@@ -73,11 +73,15 @@ std::string ConnectOverridePath() {
     return file.GetPath();
 }
 
+void ApplyConnectOverrides(std::FILE* file, ConnectSettings& settings) {
+    // The buffer bounds every read: a longer line arrives as several pieces.
+    char line[kOverrideLineLimit + 1];
+    while (std::fgets(line, sizeof line, file) != nullptr) ApplyLine(std::string_view(line), settings);
+}
+
 int16_t ReadConnectSettings(ConnectSettings& settings) {
     std::unique_ptr<std::FILE, FileCloser> file(std::fopen(ConnectOverridePath().c_str(), "r"));
     if (!file) return 1;
-    // The buffer bounds every read: a longer line arrives as several pieces.
-    char line[kOverrideLineLimit + 1];
-    while (std::fgets(line, sizeof line, file.get()) != nullptr) ApplyLine(std::string_view(line), settings);
+    ApplyConnectOverrides(file.get(), settings);
     return 0;
 }

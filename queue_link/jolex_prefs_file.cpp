@@ -138,16 +138,21 @@ bool gFileLeftAlone = false;
 
 enum class FileRead { kMissing, kEmpty, kRead };
 
-// The whole file, as the parser will see it: line ends made line feeds, as
-// the library's own file reader would.
+// The whole file; empty when it holds nothing but blanks.
 FileRead ReadPrefsText(const std::string& path, std::string& text) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return FileRead::kMissing;
     std::ostringstream bytes;
     bytes << in.rdbuf();
     if (in.bad()) return FileRead::kMissing;
-    const std::string raw = std::move(bytes).str();
-    text.clear();
+    text = std::move(bytes).str();
+    const bool blank = text.find_first_not_of(" \t\r\n") == std::string::npos;
+    return blank ? FileRead::kEmpty : FileRead::kRead;
+}
+
+// Line ends made line feeds, as the library's own file reader would.
+std::string WithLineFeeds(const std::string& raw) {
+    std::string text;
     text.reserve(raw.size());
     for (size_t i = 0; i < raw.size(); ++i) {
         if (raw[i] != '\r') {
@@ -157,16 +162,16 @@ FileRead ReadPrefsText(const std::string& path, std::string& text) {
         text += '\n';
         if (i + 1 < raw.size() && raw[i + 1] == '\n') ++i;
     }
-    const bool blank = text.find_first_not_of(" \t\n") == std::string::npos;
-    return blank ? FileRead::kEmpty : FileRead::kRead;
+    return text;
 }
 
-// Parses `text` from our own buffer, which ends in zero bytes, so the library
+// Parses `raw` from our own buffer, which ends in zero bytes, so the library
 // never reads beyond it whatever the last bytes are. Text that is not UTF-8
 // (a value typed in another code page) is parsed byte by byte, so its bytes
 // are kept and read back the same after every rewrite. Values keep their
 // blanks exactly.
-bool ParsePrefsText(std::string text, TiXmlDocument& document) {
+bool ParsePrefsText(const std::string& raw, TiXmlDocument& document) {
+    std::string text = WithLineFeeds(raw);
     if (!XmlNestingWithin(text)) return false;
     std::u16string unused;
     const TiXmlEncoding encoding = UTF8ToWide(text, unused) ? TIXML_ENCODING_UTF8 : TIXML_ENCODING_LEGACY;
@@ -207,7 +212,7 @@ void AppendEscaped(std::string& out, std::string_view text) {
     }
 }
 
-class PrefsXmlText {
+class XmlLayout {
 public:
     void Open(const char* name) {
         Line() += std::string("<") + name + ">";
@@ -247,7 +252,7 @@ private:
     int depth_ = 0;
 };
 
-void WriteEngine(PrefsXmlText& xml, const EnginePrefs& engine) {
+void WriteEngine(XmlLayout& xml, const EnginePrefs& engine) {
     xml.Open("engine");
     xml.Bool("autoStart", engine.autoStart);
     xml.Decimal("tickInterval", static_cast<int32_t>(engine.tickInterval));
@@ -269,7 +274,7 @@ void WriteEngine(PrefsXmlText& xml, const EnginePrefs& engine) {
     xml.Close("engine");
 }
 
-void WriteQueue(PrefsXmlText& xml, const QueuePrefs& queue) {
+void WriteQueue(XmlLayout& xml, const QueuePrefs& queue) {
     xml.Open("queue");
     xml.Text("instanceHost", queue.instanceHost.View());
     xml.Text("instancePort", queue.instancePort.View());
@@ -279,7 +284,7 @@ void WriteQueue(PrefsXmlText& xml, const QueuePrefs& queue) {
     xml.Close("queue");
 }
 
-void WriteFolderWatcher(PrefsXmlText& xml, const FolderWatcherPrefs& watcher) {
+void WriteFolderWatcher(XmlLayout& xml, const FolderWatcherPrefs& watcher) {
     xml.Open("folderWatcher");
     xml.Bool("autoStart", watcher.autoStart);
     xml.Decimal("tickInterval", static_cast<int32_t>(watcher.tickInterval));
@@ -328,14 +333,7 @@ int16_t LoadPreferences() {
     // A missing file is a first start and an empty one holds nothing to
     // lose: both get the defaults without a word.
     if (read == FileRead::kRead) {
-        TiXmlDocument document;
-        if (ParsePrefsText(std::move(text), document)) {
-            const TiXmlElement* root = document.FirstChildElement("configuration");
-            if (HeaderIsOurs(root)) {
-                ReadFields(root);
-                return 0;
-            }
-        }
+        if (ReadPrefsFromText(text)) return 0;
         // A file that is there but cannot be used is the site's settings
         // broken by an edit: never overwrite it without a copy.
         if (!KeepRejectedFile(path)) {
@@ -353,12 +351,19 @@ int16_t LoadPreferences() {
     return SavePreferences();
 }
 
-int16_t SavePreferences() {
-    if (gFileLeftAlone) return -1;
-    const std::string path = PrefsFilePath();
+bool ReadPrefsFromText(const std::string& text) {
+    TiXmlDocument document;
+    if (!ParsePrefsText(text, document)) return false;
+    const TiXmlElement* root = document.FirstChildElement("configuration");
+    if (!HeaderIsOurs(root)) return false;
+    ReadFields(root);
+    return true;
+}
+
+std::string PrefsXmlText() {
     const JolexPrefs& p = Prefs();
 
-    PrefsXmlText xml;
+    XmlLayout xml;
     xml.Open("configuration");
     xml.Comment(kComment);
     xml.Text("signature", PrefsName());
@@ -367,9 +372,13 @@ int16_t SavePreferences() {
     WriteQueue(xml, p.queue);
     WriteFolderWatcher(xml, p.folderWatcher);
     xml.Close("configuration");
+    return xml.Finish();
+}
 
-    ReplacingFile file(path);
-    file.Write(xml.Finish());
+int16_t SavePreferences() {
+    if (gFileLeftAlone) return -1;
+    ReplacingFile file(PrefsFilePath());
+    file.Write(PrefsXmlText());
     if (file.Commit()) return 0;
     WriteLog("preferences not saved, the file is left as it was: " + file.Error());
     return -1;

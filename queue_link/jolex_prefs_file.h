@@ -20,6 +20,12 @@ int16_t LoadPreferences();
 // failure is logged) or is being left alone this session.
 int16_t SavePreferences();
 
+// The reading and the writing alone, without the file: true when `text` is a
+// preferences file of ours, whose fields are then read into the record.
+bool ReadPrefsFromText(const std::string& text);
+// The text SavePreferences writes for the record as it is.
+std::string PrefsXmlText();
+
 // Path of the file (the base and "Config" folders are made).
 std::string PrefsFilePath();
 

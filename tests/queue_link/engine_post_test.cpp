@@ -40,6 +40,10 @@ struct UrlCase {
     const char* expected;
 };
 
+void PrintTo(const UrlCase& c, std::ostream* os) {
+    *os << '"' << c.host << "\" \"" << c.port << "\" \"" << c.path << '"';
+}
+
 class BuildEngineUrlTest : public EnginePostTest, public ::testing::WithParamInterface<UrlCase> {};
 
 TEST_P(BuildEngineUrlTest, Forms) {
@@ -55,7 +59,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, BuildEngineUrlTest,
                                            UrlCase{"h", "", "API/Heartbeat", "h:/API/Heartbeat"},
                                            UrlCase{"h", "1", "/API/Job", "h:1/API/Job"},
                                            UrlCase{"https://h", "443", "x", "https://h:443/x"},
-                                           UrlCase{"", "8080", "API/Job", ""}));
+                                           UrlCase{"", "8080", "API/Job", ""}),
+                         [](const auto& info) { return "Case" + std::to_string(info.index); });
 
 struct OverrideCase {
     const char* name;
@@ -65,6 +70,8 @@ struct OverrideCase {
     bool verbose;
     bool secure;
 };
+
+void PrintTo(const OverrideCase& c, std::ostream* os) { *os << c.name; }
 
 class OverrideFileTest : public EnginePostTest, public ::testing::WithParamInterface<OverrideCase> {};
 

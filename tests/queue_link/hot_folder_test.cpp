@@ -256,6 +256,8 @@ struct BlockedCase {
     size_t processingEntries;  // "Processing file a.json" entries in the end
 };
 
+void PrintTo(const BlockedCase& c, std::ostream* os) { *os << c.name; }
+
 class BlockedJobTest : public HotFolderTest, public ::testing::WithParamInterface<BlockedCase> {};
 
 // The oldest file cannot be taken: the next one is, the same tick, and the
@@ -370,6 +372,8 @@ struct StartCase {
     const char* hotFolder;
     bool runs;
 };
+
+void PrintTo(const StartCase& c, std::ostream* os) { *os << c.name; }
 
 class WatcherStartTest : public HotFolderTest, public ::testing::WithParamInterface<StartCase> {};
 

@@ -127,6 +127,8 @@ struct ReadCase {
     std::function<void()> check;
 };
 
+void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.name; }
+
 class PrefsReadingRules : public PrefsXmlTest, public ::testing::WithParamInterface<ReadCase> {};
 
 TEST_P(PrefsReadingRules, FieldsFollowTheRules) {
@@ -235,6 +237,8 @@ struct RejectCase {
     std::string content;
 };
 
+void PrintTo(const RejectCase& c, std::ostream* os) { *os << c.name; }
+
 class PrefsRejected : public PrefsXmlTest, public ::testing::WithParamInterface<RejectCase> {};
 
 // A file that is there but not ours is kept as ".bak" and the user warned,
@@ -337,6 +341,8 @@ struct RoundTripCase {
     std::string fileText;  // the value as the file holds it
     std::string value;     // the value as read
 };
+
+void PrintTo(const RoundTripCase& c, std::ostream* os) { *os << c.name; }
 
 class PrefsRoundTrip : public PrefsXmlTest, public ::testing::WithParamInterface<RoundTripCase> {};
 

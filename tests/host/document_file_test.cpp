@@ -93,6 +93,13 @@ TEST(DocumentFileTest, CoordinatesReadBackExactly) {
     }
 }
 
+TEST(DocumentFileTest, ZerosAndTinyNumbersReadAsZero) {
+    doctest::DocumentHostTest t;
+    const host::UIDRef doc = t.New(doctest::SimpleDocument(R"([{"class": "frame", "bounds": [0e300, -0, 1e-400, 2.5E+1]}])"));
+    ASSERT_FALSE(doc.IsNil());
+    EXPECT_NE(t.Host().DocumentText(doc).find("\"bounds\": [0, 0, 0, 25]"), std::string::npos) << t.Host().DocumentText(doc);
+}
+
 TEST(DocumentFileTest, EachSpreadLayerKeepsItsOwnItems) {
     doctest::DocumentHostTest t;
     const host::UIDRef doc = t.New(
@@ -213,7 +220,9 @@ INSTANTIATE_TEST_SUITE_P(
         BadFile{"AnInlineThatIsNoObject",
                 doctest::SimpleDocument(R"([{"class": "text", "bounds": [0,0,9,9], "story": {"text": "a\uFFFC", "inlines": [3]}}])"),
                 "an inline must be an object"},
-        BadFile{"NestedTooDeep", Nested(200000), "nested deeper than 256 levels"}),
+        BadFile{"NestedTooDeep", Nested(200000), "nested deeper than 256 levels"},
+        BadFile{"ANumberBeyondADouble", doctest::SimpleDocument(R"([{"class": "frame", "bounds": [0,0,1,1e400]}])"),
+                "Number too big"}),
     [](const auto& info) { return info.param.name; });
 
 }  // namespace

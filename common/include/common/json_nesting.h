@@ -10,6 +10,12 @@
 #include <rapidjson/memorystream.h>
 #include <rapidjson/reader.h>
 
+#include <charconv>
+#include <climits>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <locale.h>
 #include <string>
 #include <string_view>
 
@@ -19,11 +25,14 @@ inline constexpr unsigned kJsonNestingLimit = 256;
 namespace json_nesting_detail {
 
 // Passes every event on to the document and stops the parse at the first
-// object or array beyond the limit.
+// object or array beyond the limit. With exact numbers, it takes each number
+// as its text and converts it itself, correctly rounded (the library's own
+// full-precision conversion misbehaves on a zero with a large exponent).
 class NestingGuard {
 public:
     using Ch = char;
-    NestingGuard(rapidjson::Document& doc, unsigned limit) : doc_(doc), limit_(limit) {}
+    NestingGuard(rapidjson::Document& doc, unsigned limit, bool exactNumbers)
+        : doc_(doc), limit_(limit), exactNumbers_(exactNumbers) {}
 
     bool Null() { return doc_.Null(); }
     bool Bool(bool b) { return doc_.Bool(b); }
@@ -32,7 +41,9 @@ public:
     bool Int64(int64_t i) { return doc_.Int64(i); }
     bool Uint64(uint64_t u) { return doc_.Uint64(u); }
     bool Double(double d) { return doc_.Double(d); }
-    bool RawNumber(const Ch* s, rapidjson::SizeType n, bool copy) { return doc_.RawNumber(s, n, copy); }
+    bool RawNumber(const Ch* s, rapidjson::SizeType n, bool copy) {
+        return exactNumbers_ ? Number(std::string_view(s, n)) : doc_.RawNumber(s, n, copy);
+    }
     bool String(const Ch* s, rapidjson::SizeType n, bool copy) { return doc_.String(s, n, copy); }
     bool Key(const Ch* s, rapidjson::SizeType n, bool copy) { return doc_.Key(s, n, copy); }
     bool StartObject() { return Enter() && doc_.StartObject(); }
@@ -41,8 +52,37 @@ public:
     bool EndArray(rapidjson::SizeType n) { return Leave() && doc_.EndArray(n); }
 
     bool TooDeep() const { return tooDeep_; }
+    bool NumberTooBig() const { return numberTooBig_; }
 
 private:
+    // As the library classifies numbers: whole numbers as the smallest
+    // integer kind that holds them, anything else as a double.
+    bool Number(std::string_view text) {
+        const char* first = text.data();
+        const char* last = first + text.size();
+        if (text.find_first_of(".eE") == std::string_view::npos) {
+            if (text.front() == '-') {
+                int64_t value = 0;
+                if (std::from_chars(first, last, value).ec == std::errc())
+                    return value >= INT_MIN ? doc_.Int(static_cast<int>(value)) : doc_.Int64(value);
+            } else {
+                uint64_t value = 0;
+                if (std::from_chars(first, last, value).ec == std::errc())
+                    return value <= UINT_MAX ? doc_.Uint(static_cast<unsigned>(value)) : doc_.Uint64(value);
+            }
+        }
+        // The C library's conversion is correctly rounded; the "C" locale
+        // keeps a host's own decimal comma out of it.
+        static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+        const std::string terminated(text);
+        const double value = strtod_l(terminated.c_str(), nullptr, cLocale);
+        if (std::isinf(value)) {
+            numberTooBig_ = true;
+            return false;
+        }
+        return doc_.Double(value);
+    }
+
     bool Enter() {
         if (++depth_ <= limit_) return true;
         tooDeep_ = true;
@@ -55,30 +95,41 @@ private:
 
     rapidjson::Document& doc_;
     unsigned limit_;
+    bool exactNumbers_;
     unsigned depth_ = 0;
     bool tooDeep_ = false;
+    bool numberTooBig_ = false;
 };
 
 }  // namespace json_nesting_detail
 
 // Parses `text` into `doc` with the given flags (the iterative parser is
-// always used). False with a readable reason in `error` for text that is not
-// JSON or nests deeper than `limit` objects and arrays.
+// always used; kParseFullPrecisionFlag gives every number exactly as written).
+// False with a readable reason in `error` for text that is not JSON or nests
+// deeper than `limit` objects and arrays.
 template <unsigned Flags>
 bool ParseJsonWithinNesting(std::string_view text, rapidjson::Document& doc, std::string& error,
                             unsigned limit = kJsonNestingLimit) {
-    json_nesting_detail::NestingGuard guard(doc, limit);
+    constexpr bool kExact = (Flags & rapidjson::kParseFullPrecisionFlag) != 0;
+    constexpr unsigned kReaderFlags =
+        kExact ? (Flags & ~unsigned(rapidjson::kParseFullPrecisionFlag)) | rapidjson::kParseNumbersAsStringsFlag : Flags;
+    json_nesting_detail::NestingGuard guard(doc, limit, kExact);
     rapidjson::ParseResult result;
     auto generate = [&](rapidjson::Document&) {
         rapidjson::MemoryStream bytes(text.data(), text.size());
         rapidjson::EncodedInputStream<rapidjson::UTF8<>, rapidjson::MemoryStream> input(bytes);
         rapidjson::Reader reader;
-        result = reader.Parse<Flags | rapidjson::kParseIterativeFlag>(input, guard);
+        result = reader.Parse<kReaderFlags | rapidjson::kParseIterativeFlag>(input, guard);
         return !result.IsError();
     };
     doc.Populate(generate);
     if (guard.TooDeep()) {
         error = "nested deeper than " + std::to_string(limit) + " levels at offset " + std::to_string(result.Offset());
+        return false;
+    }
+    if (guard.NumberTooBig()) {
+        error = std::string(rapidjson::GetParseError_En(rapidjson::kParseErrorNumberTooBig)) + " at offset " +
+                std::to_string(result.Offset());
         return false;
     }
     if (result.IsError()) {

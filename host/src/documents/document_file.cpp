@@ -527,6 +527,12 @@ bool Reader::Read(const Value& root) {
     }
     if (!error_.empty()) return false;
     if (db_.Root().spreads.empty()) return Fail("a document needs at least one spread");
+    // The objects numbered here are written with their ids, so those ids
+    // too must be ones a file may give (swatches are written by name).
+    const auto& records = db_.Records();
+    for (auto it = records.upper_bound(UID{kLargestFileId}); it != records.end(); ++it)
+        if (it->second.cls != kSwatchBoss)
+            return Fail("the file's ids leave no room to number the objects that have none");
     return ResolveMasters();
 }
 

@@ -2,13 +2,30 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 
 #include "support/test_host.h"
 
-host::Host& FuzzHost() {
+namespace {
+
+// The host keeps every trace record (each refused document adds one); a
+// long run starts a new host now and then so its memory stays flat.
+constexpr size_t kTraceRecordsBeforeRenewal = 20000;
+
+std::unique_ptr<vdptest::TestHost>& HostHolder() {
     // Shut down, and its folders removed, when the process exits.
-    static vdptest::TestHost fuzzHost(vdptest::TestHostOptions{.plugIns = {vdptest::kMemoryPlugIn}});
-    return *fuzzHost;
+    static std::unique_ptr<vdptest::TestHost> holder;
+    return holder;
+}
+
+}  // namespace
+
+host::Host& FuzzHost() {
+    std::unique_ptr<vdptest::TestHost>& holder = HostHolder();
+    if (holder && (**holder).Trace().size() > kTraceRecordsBeforeRenewal) holder.reset();
+    if (!holder)
+        holder = std::make_unique<vdptest::TestHost>(vdptest::TestHostOptions{.plugIns = {vdptest::kMemoryPlugIn}});
+    return **holder;
 }
 
 void FuzzFinding(const char* what, const std::string& detail) {

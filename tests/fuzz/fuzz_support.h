@@ -1,5 +1,5 @@
-// What the fuzz targets share: a started host kept for the whole run (a host
-// per input would make every run a start-up), and the check that turns a
+// What the fuzz targets share: a started host kept from input to input (a
+// host per input would make every run a start-up), and the check that turns a
 // broken promise of the code into a finding.
 #pragma once
 
@@ -9,7 +9,8 @@
 
 #include "host/host_runtime.h"
 
-// A host started once, with the memory service; it lives until the process ends.
+// A started host with the memory service, kept from input to input (renewed
+// now and then in a long run).
 host::Host& FuzzHost();
 
 // Stops the run as a crash would, so the fuzzer keeps the input.

@@ -225,6 +225,7 @@ INSTANTIATE_TEST_SUITE_P(
                 doctest::SimpleDocument(R"([{"class": "text", "bounds": [0,0,9,9], "story": {"text": "a\uFFFC", "inlines": [3]}}])"),
                 "an inline must be an object"},
         BadFile{"NestedTooDeep", Nested(200000), "nested deeper than 256 levels"},
+        BadFile{"AnEscapedLoneSurrogate", Spread(R"("layers": [])", R"("name": "a\uDC00b",)"), "not valid UTF-8"},
         BadFile{"ANumberBeyondADouble", doctest::SimpleDocument(R"([{"class": "frame", "bounds": [0,0,1,1e400]}])"),
                 "Number too big"}),
     [](const auto& info) { return info.param.name; });

@@ -28,11 +28,14 @@ namespace json_nesting_detail {
 // object or array beyond the limit. With exact numbers, it takes each number
 // as its text and converts it itself, correctly rounded (the library's own
 // full-precision conversion misbehaves on a zero with a large exponent).
+// With valid strings, a string whose escapes make it invalid UTF-8 (a lone
+// "\uDC00") stops the parse too: the library's encoding check sees only the
+// raw bytes, and its writer cannot write such a string back.
 class NestingGuard {
 public:
     using Ch = char;
-    NestingGuard(rapidjson::Document& doc, unsigned limit, bool exactNumbers)
-        : doc_(doc), limit_(limit), exactNumbers_(exactNumbers) {}
+    NestingGuard(rapidjson::Document& doc, unsigned limit, bool exactNumbers, bool validStrings)
+        : doc_(doc), limit_(limit), exactNumbers_(exactNumbers), validStrings_(validStrings) {}
 
     bool Null() { return doc_.Null(); }
     bool Bool(bool b) { return doc_.Bool(b); }
@@ -44,8 +47,8 @@ public:
     bool RawNumber(const Ch* s, rapidjson::SizeType n, bool copy) {
         return exactNumbers_ ? Number(std::string_view(s, n)) : doc_.RawNumber(s, n, copy);
     }
-    bool String(const Ch* s, rapidjson::SizeType n, bool copy) { return doc_.String(s, n, copy); }
-    bool Key(const Ch* s, rapidjson::SizeType n, bool copy) { return doc_.Key(s, n, copy); }
+    bool String(const Ch* s, rapidjson::SizeType n, bool copy) { return Valid(s, n) && doc_.String(s, n, copy); }
+    bool Key(const Ch* s, rapidjson::SizeType n, bool copy) { return Valid(s, n) && doc_.Key(s, n, copy); }
     bool StartObject() { return Enter() && doc_.StartObject(); }
     bool EndObject(rapidjson::SizeType n) { return Leave() && doc_.EndObject(n); }
     bool StartArray() { return Enter() && doc_.StartArray(); }
@@ -53,8 +56,22 @@ public:
 
     bool TooDeep() const { return tooDeep_; }
     bool NumberTooBig() const { return numberTooBig_; }
+    bool InvalidString() const { return invalidString_; }
 
 private:
+    bool Valid(const Ch* s, rapidjson::SizeType n) {
+        if (!validStrings_) return true;
+        rapidjson::MemoryStream bytes(s, n);
+        while (bytes.Tell() < n) {
+            unsigned codepoint = 0;
+            if (!rapidjson::UTF8<>::Decode(bytes, &codepoint)) {
+                invalidString_ = true;
+                return false;
+            }
+        }
+        return true;
+    }
+
     // As the library classifies numbers: whole numbers as the smallest
     // integer kind that holds them, anything else as a double.
     bool Number(std::string_view text) {
@@ -96,6 +113,8 @@ private:
     rapidjson::Document& doc_;
     unsigned limit_;
     bool exactNumbers_;
+    bool validStrings_;
+    bool invalidString_ = false;
     unsigned depth_ = 0;
     bool tooDeep_ = false;
     bool numberTooBig_ = false;
@@ -113,7 +132,8 @@ bool ParseJsonWithinNesting(std::string_view text, rapidjson::Document& doc, std
     constexpr bool kExact = (Flags & rapidjson::kParseFullPrecisionFlag) != 0;
     constexpr unsigned kReaderFlags =
         kExact ? (Flags & ~unsigned(rapidjson::kParseFullPrecisionFlag)) | rapidjson::kParseNumbersAsStringsFlag : Flags;
-    json_nesting_detail::NestingGuard guard(doc, limit, kExact);
+    constexpr bool kValidStrings = (Flags & rapidjson::kParseValidateEncodingFlag) != 0;
+    json_nesting_detail::NestingGuard guard(doc, limit, kExact, kValidStrings);
     rapidjson::ParseResult result;
     auto generate = [&](rapidjson::Document&) {
         rapidjson::MemoryStream bytes(text.data(), text.size());
@@ -125,6 +145,10 @@ bool ParseJsonWithinNesting(std::string_view text, rapidjson::Document& doc, std
     doc.Populate(generate);
     if (guard.TooDeep()) {
         error = "nested deeper than " + std::to_string(limit) + " levels at offset " + std::to_string(result.Offset());
+        return false;
+    }
+    if (guard.InvalidString()) {
+        error = "a string is not valid UTF-8 once its escapes are read, at offset " + std::to_string(result.Offset());
         return false;
     }
     if (guard.NumberTooBig()) {

@@ -58,9 +58,11 @@ void ApplyLine(std::string_view line, ConnectSettings& settings) {
 
 std::string OverrideUrl(const std::string& value) {
     if (value.rfind("www", 0) == 0) return value;
-    for (const char* scheme : {"https://", "http://"}) {
+    // The site's "secure" line decides the scheme, not the url it wrote: the
+    // scheme goes with everything before it.
+    for (const std::string_view scheme : {std::string_view("https://"), std::string_view("http://")}) {
         const size_t at = value.find(scheme);
-        if (at != std::string::npos) return value.substr(at);
+        if (at != std::string::npos) return value.substr(at + scheme.size());
     }
     return value;
 }
@@ -71,11 +73,15 @@ std::string ConnectOverridePath() {
     return file.GetPath();
 }
 
+void ApplyConnectOverrides(std::FILE* file, ConnectSettings& settings) {
+    // The buffer bounds every read: a longer line arrives as several pieces.
+    char line[kOverrideLineLimit + 1];
+    while (std::fgets(line, sizeof line, file) != nullptr) ApplyLine(std::string_view(line), settings);
+}
+
 int16_t ReadConnectSettings(ConnectSettings& settings) {
     std::unique_ptr<std::FILE, FileCloser> file(std::fopen(ConnectOverridePath().c_str(), "r"));
     if (!file) return 1;
-    // The buffer bounds every read: a longer line arrives as several pieces.
-    char line[kOverrideLineLimit + 1];
-    while (std::fgets(line, sizeof line, file.get()) != nullptr) ApplyLine(std::string_view(line), settings);
+    ApplyConnectOverrides(file.get(), settings);
     return 0;
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 inline constexpr const char* kConnectOverrideName = "kvnjolexconnect.txt";
@@ -25,10 +26,12 @@ struct ConnectSettings {
 // Applies the file to `settings`: 0 when it was read, 1 when it is missing or
 // cannot be opened (nothing changes then).
 int16_t ReadConnectSettings(ConnectSettings& settings);
+// The reading alone, from an open file.
+void ApplyConnectOverrides(std::FILE* file, ConnectSettings& settings);
 // Path of the file, whatever the Config-folder choice.
 std::string ConnectOverridePath();
 
 // The url value rule, alone: a value beginning with "www" stays whole; else
-// anything before its first "https://" (or, without one, its first "http://")
-// goes, and the scheme the value names is kept.
+// everything up to and including its first "https://" (or, without one, its
+// first "http://") goes, so the "secure" line alone decides the scheme.
 std::string OverrideUrl(const std::string& value);

@@ -28,10 +28,24 @@ using EasyHandle = std::unique_ptr<CURL, EasyCleanup>;
 using HeaderList = std::unique_ptr<curl_slist, SlistFree>;
 using TraceFile = std::unique_ptr<std::FILE, FileCloser>;
 
-// The engine's reply arrives in pieces; every piece is taken whole.
+// The engine's reply arrives in pieces; every piece is taken whole while the
+// reply stays within kReplyLimitBytes. A piece beyond it is refused, which
+// ends the transfer with a write error instead of growing memory for as long
+// as a misbehaving engine keeps sending.
+struct ReplySink {
+    std::string bytes;
+    bool overLimit = false;
+};
+
 size_t AppendReply(char* data, size_t size, size_t count, void* userdata) {
-    static_cast<std::string*>(userdata)->append(data, size * count);
-    return size * count;
+    auto* sink = static_cast<ReplySink*>(userdata);
+    const size_t n = size * count;
+    if (n > kReplyLimitBytes - sink->bytes.size()) {
+        sink->overLimit = true;
+        return 0;
+    }
+    sink->bytes.append(data, n);
+    return n;
 }
 
 // A header list that owns what it has so far; an append that fails keeps the list.
@@ -60,7 +74,8 @@ int16_t PostJson(const host::PMString* url, const host::PMString* body, host::PM
     const std::string bodyText = body->GetUTF8String();
     // What goes out is what libcurl reads: the text up to a terminator.
     const std::string bodyBytes(bodyText.c_str());
-    std::string replyBytes;
+    ReplySink sink;
+    std::string& replyBytes = sink.bytes;
 
     curl_global_init(CURL_GLOBAL_ALL);
     EasyHandle handle(curl_easy_init());
@@ -93,7 +108,7 @@ int16_t PostJson(const host::PMString* url, const host::PMString* body, host::PM
         // Engines run with self-signed certificates; the name check stays as the library has it.
         curl_easy_setopt(handle.get(), CURLOPT_SSL_VERIFYPEER, 0L);
         curl_easy_setopt(handle.get(), CURLOPT_WRITEFUNCTION, &AppendReply);
-        curl_easy_setopt(handle.get(), CURLOPT_WRITEDATA, &replyBytes);
+        curl_easy_setopt(handle.get(), CURLOPT_WRITEDATA, &sink);
         curl_easy_setopt(handle.get(), CURLOPT_TIMEOUT, TransferTimeoutSeconds());
         curl_easy_setopt(handle.get(), CURLOPT_USERAGENT, kEngineUserAgent);
 
@@ -102,6 +117,7 @@ int16_t PostJson(const host::PMString* url, const host::PMString* body, host::PM
         headers.reset();
         trace.reset();
     }
+    if (sink.overLimit) replyBytes += kReplyTooLongText;
     if (result != 0) replyBytes += result == -1 ? "Unknown error" : curl_easy_strerror(static_cast<CURLcode>(result));
     if (reply != nullptr) reply->SetString(replyBytes);
     return static_cast<int16_t>(result);

@@ -2,6 +2,7 @@
 // reply: callers log it or hand it back to the plug-in that asked.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -13,6 +14,14 @@ inline constexpr const char* kConnectTraceLogName = "kvnJolexConnectLog.txt";
 inline constexpr long kTransferTimeoutSeconds = 60;
 inline constexpr const char* kEngineUserAgent =
     "Mozilla/5.0 (Windows; U; Windows NT 6.1; en-US; rv:1.9.1.2) Gecko/20090729 Firefox/3.5.2 GTB5";
+
+// No engine answers a heartbeat or a status post with more than a few
+// kilobytes; a reply that reaches this size is broken and the transfer ends.
+inline constexpr size_t kReplyLimitBytes = 16u * 1024u * 1024u;
+// Put after the part of the reply that was kept, before the library's text.
+inline constexpr const char* kReplyTooLongText = "[engine reply exceeds 16 MiB; transfer stopped] ";
+// A reply quoted in the activity log is cut to this many bytes.
+inline constexpr size_t kReplyLogLimitBytes = 4096;
 
 // Posts `body` to `url`. 0 success (whatever HTTP status the engine gave), the
 // libcurl result code of a failed transfer, -1 for an absent URL or body or no

@@ -75,7 +75,9 @@ int16_t StartHeartbeat() {
     WriteLog("sending message to heartbeat url");
     host::PMString reply;
     SendHeartbeatMessage(host::PMString(message), &reply);
-    WriteLog(reply.GetUTF8String());
+    // The reply is the engine's text: only its start is worth a log entry.
+    const std::string replyText = reply.GetUTF8String();
+    WriteLog(std::string_view(replyText).substr(0, kReplyLogLimitBytes));
     WriteLog("starting the heartbeat callback timer");
     ArmHeartbeatTimer();
     return 0;

@@ -33,15 +33,23 @@ void StartWatching() {
     ArmFolderTimer();
 }
 
+// Renames an earlier file of `name` in `folder` aside and logs it; false when
+// it is there and cannot be renamed.
+bool KeepEarlierCopyIn(const std::string& name, const host::IDFile& folder, const char* folderName) {
+    bool failed = false;
+    const std::string keptName = KeepEarlierCopy(name, folder, &failed);
+    if (!keptName.empty())
+        WriteLogCut("Earlier copy of \"" + name + "\" in \"" + folderName + "\" kept as \"" + keptName + "\"");
+    return !failed;
+}
+
 // Moves the job into "in_process"; false, logged once per file, when it cannot.
 bool MoveIntoInProcess(const JobCandidate& job, const WorkFolders& folders, host::IDFile* moved) {
     const std::string path = job.file.GetPath();
     const bool reported = gScan.IsBlocked(path, JobQueueScan::kCannotMove);
-    bool keepFailed = false;
-    const std::string keptName = KeepEarlierInProcessCopy(job.name, folders.inProcess, &keepFailed);
-    if (!keptName.empty())
-        WriteLogCut("Earlier copy of \"" + job.name + "\" in \"in_process\" kept as \"" + keptName + "\"");
-    if (!keepFailed && host::FileUtils::MoveFileW(job.file, folders.inProcess, moved)) return true;
+    if (KeepEarlierCopyIn(job.name, folders.inProcess, kInProcessFolderName) &&
+        host::FileUtils::MoveFileW(job.file, folders.inProcess, moved))
+        return true;
     if (!reported) {
         WriteLogCut(MoveErrorText(job.name, folders.inProcess));
         gScan.NoteBlocked(path, JobQueueScan::kCannotMove);
@@ -64,8 +72,8 @@ void FinishJob(const JobCandidate& job, const WorkFolders& folders, const host::
         DeleteFileInFolderIfExists(job.name, folders.inProcess);
         return;
     }
-    DeleteFileInFolderIfExists(job.name, folders.completed);
-    if (!host::FileUtils::MoveFileW(moved, folders.completed, nullptr))
+    if (!KeepEarlierCopyIn(job.name, folders.completed, kCompletedFolderName) ||
+        !host::FileUtils::MoveFileW(moved, folders.completed, nullptr))
         WriteLogCut(MoveErrorText(job.name, folders.completed));
 }
 

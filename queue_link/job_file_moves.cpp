@@ -37,9 +37,9 @@ void DeleteFileInFolderIfExists(const std::string& name, const host::IDFile& fol
     if (host::FileUtils::DoesFileExist(file)) host::WFileUtility::DeleteFileW(file);
 }
 
-std::string KeepEarlierInProcessCopy(const std::string& name, const host::IDFile& inProcess, bool* failed) {
+std::string KeepEarlierCopy(const std::string& name, const host::IDFile& folder, bool* failed) {
     *failed = false;
-    const host::IDFile earlier = Child(inProcess, name);
+    const host::IDFile earlier = Child(folder, name);
     if (!host::FileUtils::DoesFileExist(earlier)) return {};
     // "job.json" becomes "job (kept 1).json": the extension stays, so the
     // site can still run it by hand.
@@ -47,7 +47,7 @@ std::string KeepEarlierInProcessCopy(const std::string& name, const host::IDFile
     const std::string stem = name.substr(0, name.size() - extension.size());
     for (int n = 1; n < 10000; ++n) {
         const std::string keptName = stem + " (kept " + std::to_string(n) + ")" + std::string(extension);
-        const host::IDFile kept = Child(inProcess, keptName);
+        const host::IDFile kept = Child(folder, keptName);
         if (host::FileUtils::DoesFileExist(kept)) continue;
         std::error_code ec;
         std::filesystem::rename(earlier.GetPath(), kept.GetPath(), ec);

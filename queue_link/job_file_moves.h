@@ -23,10 +23,12 @@ WorkFolders CreateWorkFolders(const std::string& watchedFolderText);
 // Deletes `name` in `folder` when it is there.
 void DeleteFileInFolderIfExists(const std::string& name, const host::IDFile& folder);
 
-// A file "in_process" is the only copy of a job that stopped half-way: it is
-// renamed aside, never deleted. Gives the new name, or empty when nothing of
-// that name was there. `failed` is set when it could not be renamed.
-std::string KeepEarlierInProcessCopy(const std::string& name, const host::IDFile& inProcess, bool* failed);
+// A file of `name` already in a work folder is a job of its own: in
+// "in_process" the only copy of a job that stopped half-way, in "completed" an
+// older job of the same name. It is renamed aside, never deleted. Gives the
+// new name, or empty when nothing of that name was there. `failed` is set
+// when it could not be renamed.
+std::string KeepEarlierCopy(const std::string& name, const host::IDFile& folder, bool* failed);
 
 // The log text of a failed move: no closing quotation mark after the folder.
 std::string MoveErrorText(const std::string& name, const host::IDFile& folder);

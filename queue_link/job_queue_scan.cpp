@@ -10,6 +10,7 @@
 #include "host/file_utils.h"
 #include "job_extension.h"
 #include "wide_text.h"
+#include "writer_check.h"
 
 namespace {
 
@@ -83,7 +84,10 @@ std::vector<JobCandidate> JobQueueScan::ReadyJobs(const host::IDFile& folder) {
                                           .count())};
         seenNow.emplace(job.file.GetPath(), now);
         const auto before = seen_.find(job.file.GetPath());
-        if (before != seen_.end() && before->second == now) ready.push_back(std::move(job));
+        // A file at rest for a tick may still be held by a writer that
+        // paused; where the file system can tell, such a file waits.
+        if (before != seen_.end() && before->second == now && WriterHoldsFile(job.file.GetPath()) != WriterState::kHeld)
+            ready.push_back(std::move(job));
     }
     seen_ = std::move(seenNow);
     badNamesReported_ = std::move(badNow);

@@ -27,7 +27,8 @@ class JobQueueScan {
 public:
     // The mapped files of `folder`, in listing order, that can be taken now:
     // nothing locks a file being written, so a file is ready only once its
-    // size and modification time are what the previous scan saw. Names that
+    // size and modification time are what the previous scan saw and, where
+    // the file system can tell, no writer holds it open. Names that
     // cannot be handled are passed over (and reported once). Empty when the
     // listing cannot be read.
     std::vector<JobCandidate> ReadyJobs(const host::IDFile& folder);

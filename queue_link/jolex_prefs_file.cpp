@@ -5,14 +5,21 @@
 
 #include <cctype>
 #include <climits>
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string_view>
 
+#include "activity_log.h"
 #include "common/config_folder.h"
+#include "common/text_conversion.h"
 #include "jolex_folders.h"
 #include "host/alert.h"
 #include "host/file_utils.h"
 #include "jolex_prefs.h"
+#include "replacing_file.h"
+#include "xml_nesting.h"
 
 namespace {
 
@@ -115,27 +122,183 @@ void ReadFields(const TiXmlElement* root) {
 }
 
 // The site's old file is its only record of engine, paths and mappings: keep
-// it before the defaults overwrite it.
-void KeepRejectedFile(const std::string& path) {
+// it before the defaults overwrite it. False when the copy could not be made.
+bool KeepRejectedFile(const std::string& path) {
     std::error_code ec;
     std::filesystem::copy_file(path, path + ".bak", std::filesystem::copy_options::overwrite_existing, ec);
+    return !ec;
 }
 
 void WarnReset() { host::CAlert::WarningAlert(host::PMString(kPrefsResetWarningKey, true)); }
+void WarnNotKept() { host::CAlert::WarningAlert(host::PMString(kPrefsNotKeptWarningKey, true)); }
+
+// Set when a rejected file could not be kept: this session runs on the
+// defaults and the file stays as the site left it.
+bool gFileLeftAlone = false;
+
+enum class FileRead { kMissing, kEmpty, kRead };
+
+// The whole file; empty when it holds nothing but blanks.
+FileRead ReadPrefsText(const std::string& path, std::string& text) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return FileRead::kMissing;
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    if (in.bad()) return FileRead::kMissing;
+    text = std::move(bytes).str();
+    const bool blank = text.find_first_not_of(" \t\r\n") == std::string::npos;
+    return blank ? FileRead::kEmpty : FileRead::kRead;
+}
+
+// Line ends made line feeds, as the library's own file reader would.
+std::string WithLineFeeds(const std::string& raw) {
+    std::string text;
+    text.reserve(raw.size());
+    for (size_t i = 0; i < raw.size(); ++i) {
+        if (raw[i] != '\r') {
+            text += raw[i];
+            continue;
+        }
+        text += '\n';
+        if (i + 1 < raw.size() && raw[i + 1] == '\n') ++i;
+    }
+    return text;
+}
+
+// Parses `raw` from our own buffer, which ends in zero bytes, so the library
+// never reads beyond it whatever the last bytes are. Text that is not UTF-8
+// (a value typed in another code page) is parsed byte by byte, so its bytes
+// are kept and read back the same after every rewrite. Values keep their
+// blanks exactly.
+bool ParsePrefsText(const std::string& raw, TiXmlDocument& document) {
+    std::string text = WithLineFeeds(raw);
+    if (!XmlNestingWithin(text)) return false;
+    std::u16string unused;
+    const TiXmlEncoding encoding = UTF8ToWide(text, unused) ? TIXML_ENCODING_UTF8 : TIXML_ENCODING_LEGACY;
+    text.append(4, '\0');
+    const bool condensed = TiXmlBase::IsWhiteSpaceCondensed();
+    TiXmlBase::SetCondenseWhiteSpace(false);
+    document.Parse(text.c_str(), nullptr, encoding);
+    TiXmlBase::SetCondenseWhiteSpace(condensed);
+    return !document.Error();
+}
 
 // ---- writing ------------------------------------------------------------
+// The library's standard indented layout, written by us: the library's own
+// escaping lets a "&#x" in a value through unescaped, so a value would change
+// on its way back in.
 
-TiXmlElement* AddElement(TiXmlNode& parent, const char* name) {
-    return parent.LinkEndChild(new TiXmlElement(name))->ToElement();
+constexpr const char* kIndent = "    ";
+
+// The one escaping helper for texts and attribute values: markup characters
+// and control characters become references; every other byte is kept.
+void AppendEscaped(std::string& out, std::string_view text) {
+    for (const char c : text) {
+        switch (c) {
+            case '&': out += "&amp;"; break;
+            case '<': out += "&lt;"; break;
+            case '>': out += "&gt;"; break;
+            case '"': out += "&quot;"; break;
+            case '\'': out += "&apos;"; break;
+            default:
+                if (static_cast<unsigned char>(c) < 0x20) {
+                    char reference[8];
+                    std::snprintf(reference, sizeof reference, "&#x%02X;", static_cast<unsigned>(c));
+                    out += reference;
+                } else {
+                    out += c;
+                }
+        }
+    }
 }
 
-void AddText(TiXmlNode& parent, const char* name, std::string_view text) {
-    AddElement(parent, name)->LinkEndChild(new TiXmlText(std::string(text)));
+class XmlLayout {
+public:
+    void Open(const char* name) {
+        Line() += std::string("<") + name + ">";
+        ++depth_;
+    }
+    void Close(const char* name) {
+        --depth_;
+        Line() += std::string("</") + name + ">";
+    }
+    void Text(const char* name, std::string_view value) {
+        std::string& line = Line();
+        line += std::string("<") + name + ">";
+        AppendEscaped(line, value);
+        line += std::string("</") + name + ">";
+    }
+    void Bool(const char* name, bool value) { Text(name, value ? "TRUE" : "FALSE"); }
+    void Decimal(const char* name, int32_t value) { Text(name, std::to_string(value)); }
+    void Empty(const char* name) { Line() += std::string("<") + name + " />"; }
+    void Comment(const char* text) { Line() += std::string("<!--") + text + "-->"; }
+    void Map(std::string_view extension, std::string_view script) {
+        std::string& line = Line();
+        line += "<map ext=\"";
+        AppendEscaped(line, extension);
+        line += "\" script=\"";
+        AppendEscaped(line, script);
+        line += "\" />";
+    }
+    std::string Finish() { return std::move(text_) + "\n"; }
+
+private:
+    std::string& Line() {
+        if (!text_.empty()) text_ += '\n';
+        for (int i = 0; i < depth_; ++i) text_ += kIndent;
+        return text_;
+    }
+    std::string text_ = "<?xml version=\"1.0\" ?>";
+    int depth_ = 0;
+};
+
+void WriteEngine(XmlLayout& xml, const EnginePrefs& engine) {
+    xml.Open("engine");
+    xml.Bool("autoStart", engine.autoStart);
+    xml.Decimal("tickInterval", static_cast<int32_t>(engine.tickInterval));
+    xml.Decimal("tickCount", engine.tickCount);
+    xml.Text("engineName", engine.engineName.View());
+    if (CommunicationMethods().empty()) {
+        xml.Empty("communicationMethods");
+    } else {
+        xml.Open("communicationMethods");
+        for (const std::string& method : CommunicationMethods()) xml.Text("communicationMethod", method);
+        xml.Close("communicationMethods");
+    }
+    xml.Text("instancePort", engine.instancePort.View());
+    xml.Text("hotFolder", engine.hotFolder.View());
+    xml.Text("orderCode", engine.orderCode.View());
+    xml.Text("tallowgrainVersion", engine.tallowgrainVersion.View());
+    xml.Text("type", engine.type.View());
+    xml.Text("soapScriptPath", engine.soapScriptPath.View());
+    xml.Close("engine");
 }
 
-void AddBool(TiXmlNode& parent, const char* name, bool value) { AddText(parent, name, value ? "TRUE" : "FALSE"); }
+void WriteQueue(XmlLayout& xml, const QueuePrefs& queue) {
+    xml.Open("queue");
+    xml.Text("instanceHost", queue.instanceHost.View());
+    xml.Text("instancePort", queue.instancePort.View());
+    xml.Text("heartbeatPath", queue.heartbeatPath.View());
+    xml.Text("enqueueJobPath", queue.enqueueJobPath.View());
+    xml.Text("baseFolderPath", queue.baseFolderPath.View());
+    xml.Close("queue");
+}
 
-void AddDecimal(TiXmlNode& parent, const char* name, int32_t value) { AddText(parent, name, std::to_string(value)); }
+void WriteFolderWatcher(XmlLayout& xml, const FolderWatcherPrefs& watcher) {
+    xml.Open("folderWatcher");
+    xml.Bool("autoStart", watcher.autoStart);
+    xml.Decimal("tickInterval", static_cast<int32_t>(watcher.tickInterval));
+    xml.Decimal("tickCount", watcher.tickCount);
+    if (ScriptMappings().empty()) {
+        xml.Empty("mappings");
+    } else {
+        xml.Open("mappings");
+        for (const auto& [extension, script] : ScriptMappings()) xml.Map(extension, script);
+        xml.Close("mappings");
+    }
+    xml.Bool("deleteFiles", watcher.deleteFiles);
+    xml.Close("folderWatcher");
+}
 
 }  // namespace
 
@@ -163,73 +326,60 @@ std::string PrefsFilePath() {
 }
 
 int16_t LoadPreferences() {
+    gFileLeftAlone = false;
     const std::string path = PrefsFilePath();
-    TiXmlDocument document;
-    const bool parsed = document.LoadFile(path.c_str());
-    bool rejectedFile = false;
-    if (parsed) {
-        const TiXmlElement* root = document.FirstChildElement("configuration");
-        if (HeaderIsOurs(root)) {
-            ReadFields(root);
-            return 0;
+    std::string text;
+    const FileRead read = ReadPrefsText(path, text);
+    // A missing file is a first start and an empty one holds nothing to
+    // lose: both get the defaults without a word.
+    if (read == FileRead::kRead) {
+        if (ReadPrefsFromText(text)) return 0;
+        // A file that is there but cannot be used is the site's settings
+        // broken by an edit: never overwrite it without a copy.
+        if (!KeepRejectedFile(path)) {
+            gFileLeftAlone = true;
+            WarnNotKept();
+            WriteLog("preferences file \"" + path +
+                     "\" rejected and no copy could be kept; the defaults are used for this session and the "
+                     "file is left as it is");
+            ResetPreferences();
+            return -1;
         }
-        rejectedFile = true;
-    } else {
-        // A missing or unreadable file is a first start; a file that opened but
-        // is not XML is a site's settings broken by an edit.
-        rejectedFile = document.ErrorId() != TiXmlBase::TIXML_ERROR_OPENING_FILE;
-    }
-    if (rejectedFile) {
         WarnReset();
-        KeepRejectedFile(path);
     }
     ResetPreferences();
     return SavePreferences();
 }
 
-int16_t SavePreferences() {
-    const std::string path = PrefsFilePath();
+bool ReadPrefsFromText(const std::string& text) {
+    TiXmlDocument document;
+    if (!ParsePrefsText(text, document)) return false;
+    const TiXmlElement* root = document.FirstChildElement("configuration");
+    if (!HeaderIsOurs(root)) return false;
+    ReadFields(root);
+    return true;
+}
+
+std::string PrefsXmlText() {
     const JolexPrefs& p = Prefs();
 
-    TiXmlDocument document;
-    document.LinkEndChild(new TiXmlDeclaration("1.0", "", ""));
-    TiXmlElement* root = AddElement(document, "configuration");
-    root->LinkEndChild(new TiXmlComment(kComment));
-    AddText(*root, "signature", PrefsName());
-    AddDecimal(*root, "version", p.version);
+    XmlLayout xml;
+    xml.Open("configuration");
+    xml.Comment(kComment);
+    xml.Text("signature", PrefsName());
+    xml.Decimal("version", p.version);
+    WriteEngine(xml, p.engine);
+    WriteQueue(xml, p.queue);
+    WriteFolderWatcher(xml, p.folderWatcher);
+    xml.Close("configuration");
+    return xml.Finish();
+}
 
-    TiXmlElement* engine = AddElement(*root, "engine");
-    AddBool(*engine, "autoStart", p.engine.autoStart);
-    AddDecimal(*engine, "tickInterval", static_cast<int32_t>(p.engine.tickInterval));
-    AddDecimal(*engine, "tickCount", p.engine.tickCount);
-    AddText(*engine, "engineName", p.engine.engineName.View());
-    TiXmlElement* methods = AddElement(*engine, "communicationMethods");
-    for (const std::string& method : CommunicationMethods()) AddText(*methods, "communicationMethod", method);
-    AddText(*engine, "instancePort", p.engine.instancePort.View());
-    AddText(*engine, "hotFolder", p.engine.hotFolder.View());
-    AddText(*engine, "orderCode", p.engine.orderCode.View());
-    AddText(*engine, "tallowgrainVersion", p.engine.tallowgrainVersion.View());
-    AddText(*engine, "type", p.engine.type.View());
-    AddText(*engine, "soapScriptPath", p.engine.soapScriptPath.View());
-
-    TiXmlElement* queue = AddElement(*root, "queue");
-    AddText(*queue, "instanceHost", p.queue.instanceHost.View());
-    AddText(*queue, "instancePort", p.queue.instancePort.View());
-    AddText(*queue, "heartbeatPath", p.queue.heartbeatPath.View());
-    AddText(*queue, "enqueueJobPath", p.queue.enqueueJobPath.View());
-    AddText(*queue, "baseFolderPath", p.queue.baseFolderPath.View());
-
-    TiXmlElement* watcher = AddElement(*root, "folderWatcher");
-    AddBool(*watcher, "autoStart", p.folderWatcher.autoStart);
-    AddDecimal(*watcher, "tickInterval", static_cast<int32_t>(p.folderWatcher.tickInterval));
-    AddDecimal(*watcher, "tickCount", p.folderWatcher.tickCount);
-    TiXmlElement* mappings = AddElement(*watcher, "mappings");
-    for (const auto& [extension, script] : ScriptMappings()) {
-        TiXmlElement* map = AddElement(*mappings, "map");
-        map->SetAttribute("ext", extension);
-        map->SetAttribute("script", script);
-    }
-    AddBool(*watcher, "deleteFiles", p.folderWatcher.deleteFiles);
-
-    return document.SaveFile(path.c_str()) ? 0 : -1;
+int16_t SavePreferences() {
+    if (gFileLeftAlone) return -1;
+    ReplacingFile file(PrefsFilePath());
+    file.Write(PrefsXmlText());
+    if (file.Commit()) return 0;
+    WriteLog("preferences not saved, the file is left as it was: " + file.Error());
+    return -1;
 }

@@ -12,6 +12,9 @@ constexpr host::StringEntry kStrings[] = {
     {"0x1A7300kJolexPrefsResetWarningKey",
      "The Jolex preferences file could not be used and was replaced by the defaults. "
      "The old file was kept beside it as \"KVN Jolex.prf.bak\"."},
+    {"0x1A7300kJolexPrefsNotKeptWarningKey",
+     "The Jolex preferences file could not be used, and no copy of it could be kept. "
+     "Jolex runs on the defaults until the next start; the file was left unchanged."},
 };
 
 }  // namespace

@@ -1,10 +1,10 @@
 #include "job_description.h"
 
 #include <rapidjson/document.h>
-#include <rapidjson/error/en.h>
 
 #include <filesystem>
 
+#include "common/json_nesting.h"
 #include "record_source.h"
 
 namespace kvn_merge {
@@ -63,10 +63,10 @@ bool ParseJobDescription(std::string_view text, const std::string& baseFolder, J
     job = JobDescription{};
     error.clear();
     rapidjson::Document doc;
-    doc.Parse<rapidjson::kParseCommentsFlag | rapidjson::kParseTrailingCommasFlag>(text.data(), text.size());
-    if (doc.HasParseError()) {
-        error = std::string("not JSON: ") + rapidjson::GetParseError_En(doc.GetParseError()) + " at offset " +
-                std::to_string(doc.GetErrorOffset());
+    std::string parseError;
+    if (!ParseJsonWithinNesting<rapidjson::kParseCommentsFlag | rapidjson::kParseTrailingCommasFlag>(text, doc,
+                                                                                                      parseError)) {
+        error = "not JSON: " + parseError;
         return false;
     }
     if (!doc.IsObject()) {

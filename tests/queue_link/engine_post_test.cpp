@@ -58,7 +58,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, BuildEngineUrlTest,
                                            UrlCase{"h", "", "API/Heartbeat", "h:/API/Heartbeat"},
                                            UrlCase{"h", "1", "/API/Job", "h:1/API/Job"},
                                            UrlCase{"https://h", "443", "x", "https://h:443/x"},
-                                           UrlCase{"", "8080", "API/Job", ""}));
+                                           UrlCase{"", "8080", "API/Job", ""}),
+                         [](const auto& info) { return "Case" + std::to_string(info.index); });
 
 struct OverrideCase {
     const char* name;
@@ -94,8 +95,10 @@ INSTANTIATE_TEST_SUITE_P(
         OverrideCase{"ZeroOrNoDigitsSetNoPort", "port 0\nport abc\n", "start", 0, false, false},
         OverrideCase{"SwitchesOnlyTurnOn", "verbose yes\nverbose no\nsecure true\nsecure off\n", "start", 0, true, true},
         OverrideCase{"FurtherWordsIgnored", "url u more words\n\tport\t77 x\n", "u", 77, false, false},
-        OverrideCase{"TextBeforeTheSchemeGoes", "url xyhttps://h/p\n", "https://h/p", 0, false, false},
-        OverrideCase{"HttpSchemeKept", "url foo=http://h/p\n", "http://h/p", 0, false, false},
+        OverrideCase{"TextBeforeTheSchemeGoesWithIt", "url xyhttps://h/p\n", "h/p", 0, false, false},
+        OverrideCase{"HttpSchemeGoes", "url foo=http://h/p\n", "h/p", 0, false, false},
+        OverrideCase{"TheFirstHttpsWinsOverAnEarlierHttp", "url http://a/https://b\n", "b", 0, false, false},
+        OverrideCase{"OnlyTheFirstHttpGoes", "url http://h/http://x\n", "h/http://x", 0, false, false},
         OverrideCase{"WwwStaysWhole", "url www.h/http://x\n", "www.h/http://x", 0, false, false},
         // A line longer than 1,023 bytes is read as pieces; the second piece is its own line.
         OverrideCase{"LongLinesArePieces", "# " + std::string(1021, 'c') + "port 55\n", "start", 55, false, false},
@@ -142,6 +145,16 @@ TEST_F(EnginePostTest, AnyHttpStatusIsASuccessfulExchange) {
     EXPECT_EQ(reply, "engine trouble");
 }
 
+TEST_F(EnginePostTest, AReplyBeyondTheLimitEndsTheTransferWithAClearError) {
+    TestEngine engine;
+    engine.Answer(200, std::string(kReplyLimitBytes + 1, 'r'));
+    std::string reply;
+    EXPECT_EQ(Post("127.0.0.1:" + std::to_string(engine.Port()) + "/x", "{}", &reply), CURLE_WRITE_ERROR);
+    const std::string tail = std::string(kReplyTooLongText) + curl_easy_strerror(CURLE_WRITE_ERROR);
+    ASSERT_TRUE(reply.ends_with(tail)) << reply.substr(reply.size() > 200 ? reply.size() - 200 : 0);
+    EXPECT_LE(reply.size() - tail.size(), kReplyLimitBytes);
+}
+
 TEST_F(EnginePostTest, ARefusedPortAnswersTheLibraryCodeAndText) {
     std::string reply;
     EXPECT_EQ(Post("127.0.0.1:" + std::to_string(vdptest::RefusingPort()) + "/x", "{}", &reply), CURLE_COULDNT_CONNECT);
@@ -179,12 +192,22 @@ TEST_F(EnginePostTest, AnOverrideUrlWithSecureReachesTheHttpsEngine) {
     EXPECT_EQ(engine.Requests()[0].requestLine, "POST /ovr HTTP/1.1");
 }
 
-TEST_F(EnginePostTest, AnHttpsOverrideUrlStaysHttpsWithoutSecure) {
-    TestEngine engine({.https = true});
+TEST_F(EnginePostTest, AnHttpsOverrideUrlWithoutSecureGoesOutAsHttp) {
+    TestEngine engine;
     Override("url https://127.0.0.1:" + std::to_string(engine.Port()) + "/ovr\n");
     std::string reply;
     EXPECT_EQ(Post("127.0.0.1:1/x", "{}", &reply), 0) << reply;
-    EXPECT_EQ(engine.Requests().size(), 1u);
+    ASSERT_EQ(engine.Requests().size(), 1u);
+    EXPECT_EQ(engine.Requests()[0].requestLine, "POST /ovr HTTP/1.1");
+}
+
+TEST_F(EnginePostTest, AnHttpOverrideUrlWithSecureGoesOutAsHttps) {
+    TestEngine engine({.https = true});
+    Override("url http://127.0.0.1:" + std::to_string(engine.Port()) + "/ovr\nsecure yes\n");
+    std::string reply;
+    EXPECT_EQ(Post("127.0.0.1:1/x", "{}", &reply), 0) << reply;
+    ASSERT_EQ(engine.Requests().size(), 1u);
+    EXPECT_EQ(engine.Requests()[0].requestLine, "POST /ovr HTTP/1.1");
 }
 
 TEST_F(EnginePostTest, SecureMakesASchemelessUrlHttps) {

@@ -1,6 +1,7 @@
 // The heartbeat against a real engine, ticking on the host's virtual clock.
 #include <gtest/gtest.h>
 
+#include "engine_post.h"
 #include "heartbeat.h"
 #include "jolex_prefs.h"
 #include "jolex_test_support.h"
@@ -105,6 +106,13 @@ TEST_F(HeartbeatTest, AnEngineErrorReplyIsLoggedAndTheHeartbeatRuns) {
     EXPECT_EQ(Log()[3], "{\"error\":\"busy\"}");
     Host().RunIdle(2000);
     EXPECT_EQ(engine_.Requests().size(), 2u);
+}
+
+TEST_F(HeartbeatTest, TheLogQuotesOnlyTheStartOfALongReply) {
+    engine_.Answer(200, std::string(kReplyLogLimitBytes, 'a') + "tail");
+    EXPECT_EQ(StartHeartbeat(), 0);
+    ASSERT_EQ(Log().size(), 5u);
+    EXPECT_EQ(Log()[3], std::string(kReplyLogLimitBytes, 'a'));
 }
 
 TEST_F(HeartbeatTest, ARefusedPortIsLoggedAndTheHeartbeatKeepsTicking) {

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 #include "host/file_chooser.h"
 #include "host/file_ops.h"
@@ -236,12 +237,16 @@ TEST_F(HotFolderTest, AnEarlierInProcessCopyIsKeptUnderANewName) {
     EXPECT_EQ(LogCount("Earlier copy of \"a.json\" in \"in_process\" kept as \"a (kept 1).json\""), 1u);
 }
 
-TEST_F(HotFolderTest, ACompletedFileOfTheSameNameIsReplaced) {
+TEST_F(HotFolderTest, AnOlderCompletedJobOfTheSameNameIsKeptUnderANewName) {
     WriteFile(Completed() + "/a.json", "last week");
+    WriteFile(Completed() + "/a (kept 1).json", "the week before");
     Job("a.json", 10, "today");
     StartFolderWatcher();
     Tick(2);
     EXPECT_EQ(ReadFile(Completed() + "/a.json"), "today");
+    EXPECT_EQ(ReadFile(Completed() + "/a (kept 1).json"), "the week before");
+    EXPECT_EQ(ReadFile(Completed() + "/a (kept 2).json"), "last week");
+    EXPECT_EQ(LogCount("Earlier copy of \"a.json\" in \"completed\" kept as \"a (kept 2).json\""), 1u);
 }
 
 struct BlockedCase {
@@ -310,6 +315,22 @@ TEST_F(HotFolderTest, AFileStillGrowingIsNotTaken) {
     EXPECT_TRUE(Records().empty());
     Tick();
     EXPECT_EQ(Records().size(), 1u);
+}
+
+TEST_F(HotFolderTest, AFileHeldOpenByAPausedWriterIsNotTaken) {
+    const std::string path = Job("a.json", 100, "{\"half\":");
+    {
+        std::ofstream writer(path, std::ios::app);
+        ASSERT_TRUE(writer);
+        StartFolderWatcher();
+        Tick(4);
+        EXPECT_TRUE(Records().empty());
+        EXPECT_TRUE(fs::exists(path));
+        writer << "1}";
+    }
+    Tick(2);
+    ASSERT_EQ(Records().size(), 1u);
+    EXPECT_EQ(ReadFile(Completed() + "/a.json"), "{\"half\":1}");
 }
 
 TEST_F(HotFolderTest, ALongScriptResultIsCutInTheLog) {

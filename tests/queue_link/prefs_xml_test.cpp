@@ -6,6 +6,11 @@
 #include <functional>
 #include <regex>
 
+#include <sys/resource.h>
+#include <tinyxml.h>
+
+#include <csignal>
+
 #include "host/host_runtime.h"
 #include "jolex_prefs.h"
 #include "jolex_prefs_file.h"
@@ -87,6 +92,16 @@ protected:
         SavePreferences();
     }
 };
+
+std::string Repeat(const std::string& piece, size_t times) {
+    std::string out;
+    out.reserve(piece.size() * times);
+    for (size_t i = 0; i < times; ++i) out += piece;
+    return out;
+}
+
+// `depth` elements, each inside the one before.
+std::string NestedElements(size_t depth) { return Repeat("<n>", depth) + Repeat("</n>", depth); }
 
 std::string Doc(const std::string& engine, const std::string& queue = "", const std::string& watcher = "",
                 const std::string& header = "<signature>Jolex</signature><version>114</version>") {
@@ -247,8 +262,142 @@ INSTANTIATE_TEST_SUITE_P(
         RejectCase{"NoVersion", Doc("", "", "", "<signature>Jolex</signature>")},
         RejectCase{"EmptySignature", Doc("", "", "", "<signature></signature><version>114</version>")},
         RejectCase{"SyntaxError", "<?xml version=\"1.0\" ?><configuration><signature>Jolex</signature><version>114"
-                                  "</version><queue><instanceHost>engine.site</instanceHost></configuration>"}),
+                                  "</version><queue><instanceHost>engine.site</instanceHost></configuration>"},
+        // Ends inside a two-byte character: nothing beyond the file may be read.
+        RejectCase{"EndsInsideACharacter", std::string("<?xml ?><a>\xD0", 12)},
+        RejectCase{"NestedTooDeep", Doc("", "", "", "<signature>Jolex</signature><version>114</version>" +
+                                                        NestedElements(100000))},
+        RejectCase{"NestedTooDeepInQuotedValues",
+                   Doc("", "", "", "<signature>Jolex</signature><version>114</version>" +
+                                       Repeat("<a x=\"/>\" y='>'>", 100000))}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PrefsXmlTest, AnEmptyFileGetsTheDefaultsSilently) {
+    WriteFile(PrefsPath(), "");
+    EXPECT_EQ(LoadPreferences(), 0);
+    EXPECT_EQ(ResetWarnings(), 0u);
+    EXPECT_FALSE(std::filesystem::exists(PrefsPath() + ".bak"));
+    EXPECT_EQ(Prefs().engine.engineName.Str(), "Pellmora");
+    EXPECT_EQ(Layout().substr(0, 15), "/configuration\n");
+}
+
+TEST_F(PrefsXmlTest, ARejectedFileThatCannotBeKeptIsLeftAloneForTheSession) {
+    const std::string site = Doc("<engineName>Site</engineName>", "", "", "<signature>Jolex</signature><version>9</version>");
+    WriteFile(PrefsPath(), site);
+    std::filesystem::create_directories(PrefsPath() + ".bak");  // the copy cannot be made
+    EXPECT_NE(LoadPreferences(), 0);
+    EXPECT_NE(SavePreferences(), 0);  // as start-up calls it next
+    EXPECT_EQ(ReadFile(PrefsPath()), site);
+    EXPECT_EQ(ResetWarnings(), 0u);
+    size_t notKept = 0;
+    for (const host::AlertRecord& a : Host().Alerts()) notKept += a.key == kPrefsNotKeptWarningKey;
+    EXPECT_EQ(notKept, 1u);
+    EXPECT_EQ(Prefs().engine.engineName.Str(), "Pellmora");
+    ASSERT_EQ(Log().size(), 1u);
+    EXPECT_TRUE(Log()[0].starts_with("preferences file \"" + PrefsPath() + "\" rejected and no copy could be kept"));
+    // Once the site has sorted it out, the next start writes again.
+    std::filesystem::remove(PrefsPath() + ".bak");
+    WriteFile(PrefsPath(), "");
+    EXPECT_EQ(LoadPreferences(), 0);
+    EXPECT_EQ(Layout().substr(0, 15), "/configuration\n");
+}
+
+TEST_F(PrefsXmlTest, AFailedWriteKeepsTheOldFileAndAnswersMinusOne) {
+    StartUpWith(Doc("<engineName>" + std::string(2000, 's') + "</engineName>"));
+    const std::string before = ReadFile(PrefsPath());
+    ASSERT_GT(before.size(), 2000u);
+    // A disk that takes only 1,500 more bytes of any file.
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    rlimit small = saved;
+    small.rlim_cur = 1500;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const int16_t result = SavePreferences();
+    setrlimit(RLIMIT_FSIZE, &saved);
+    EXPECT_EQ(result, -1);
+    EXPECT_EQ(ReadFile(PrefsPath()), before);
+    EXPECT_FALSE(std::filesystem::exists(PrefsPath() + ".new"));
+    ASSERT_FALSE(Log().empty());
+    EXPECT_TRUE(Log().back().starts_with("preferences not saved, the file is left as it was: write")) << Log().back();
+}
+
+TEST_F(PrefsXmlTest, BlanksInTextsAreKeptExactly) {
+    StartUpWith(Doc("<hotFolder>  Hot  Folders  </hotFolder><type>\tA\n B </type>", "",
+                    "<mappings><map ext=\" j \" script=\"  a  b \"/></mappings>"));
+    EXPECT_EQ(Prefs().engine.hotFolder.Str(), "  Hot  Folders  ");
+    EXPECT_EQ(Prefs().engine.type.Str(), "\tA\n B ");
+    EXPECT_EQ(ScriptMappings().at(" j "), "  a  b ");
+    // And they survive the rewrite.
+    Prefs() = JolexPrefs{};
+    ScriptMappings().clear();
+    StartUpWith(ReadFile(PrefsPath()));
+    EXPECT_EQ(Prefs().engine.hotFolder.Str(), "  Hot  Folders  ");
+    EXPECT_EQ(Prefs().engine.type.Str(), "\tA\n B ");
+    EXPECT_EQ(ScriptMappings().at(" j "), "  a  b ");
+}
+
+struct RoundTripCase {
+    const char* name;
+    std::string fileText;  // the value as the file holds it
+    std::string value;     // the value as read
+};
+
+void PrintTo(const RoundTripCase& c, std::ostream* os) { *os << c.name; }
+
+class PrefsRoundTrip : public PrefsXmlTest, public ::testing::WithParamInterface<RoundTripCase> {};
+
+// What Jolex writes it reads back to the same value, start after start, and
+// the file is never rejected on the way.
+TEST_P(PrefsRoundTrip, AValueSurvivesRestarts) {
+    std::string file = Doc("<engineName>" + GetParam().fileText + "</engineName>");
+    for (int start = 0; start < 3; ++start) {
+        Prefs() = JolexPrefs{};
+        StartUpWith(file);
+        EXPECT_EQ(Prefs().engine.engineName.Str(), GetParam().value) << "start " << start;
+        file = ReadFile(PrefsPath());
+    }
+    EXPECT_EQ(ResetWarnings(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PrefsRoundTrip,
+    ::testing::Values(RoundTripCase{"Windows1252Bytes", "Caf\xE9 &amp; Bar", "Caf\xE9 & Bar"},
+                      RoundTripCase{"ACharacterReferenceAsText", "&amp;#x41;", "&#x41;"},
+                      RoundTripCase{"Utf8", "Caf\xC3\xA9 &amp; Bar", "Caf\xC3\xA9 & Bar"},
+                      RoundTripCase{"ControlCharacters", "a&#x0D;&#x01;b", "a\r\x01" "b"},
+                      RoundTripCase{"Quotes", "&apos;&quot;", "'\""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PrefsXmlTest, NestingWithinTheLimitIsRead) {
+    StartUpWith(Doc("<engineName>E</engineName>" + NestedElements(200)));
+    EXPECT_EQ(ResetWarnings(), 0u);
+    EXPECT_EQ(Prefs().engine.engineName.Str(), "E");
+}
+
+TEST_F(PrefsXmlTest, TheLayoutIsTheXmlLibrarysOwn) {
+    ResetPreferences();
+    // Empty texts aside (the library reads "<a></a>" back as "<a />").
+    Prefs().engine.instancePort.Set("1");
+    Prefs().engine.type.Set("Server");
+    Prefs().queue.instanceHost.Set("h");
+    Prefs().queue.instancePort.Set("2");
+    CommunicationMethods().push_back("second");
+    ScriptMappings()["sh"] = "run.sh";
+    ASSERT_EQ(SavePreferences(), 0);
+    const std::string ours = ReadFile(PrefsPath());
+    // The library reads it and prints it again in its standard layout.
+    TiXmlDocument document;
+    document.Parse(ours.c_str());
+    ASSERT_FALSE(document.Error());
+    TiXmlPrinter printer;
+    printer.SetIndent("    ");
+    document.Accept(&printer);
+    EXPECT_EQ(ours, printer.Str());
+    // The file's mode is the umask's choice, readable beyond its owner.
+    EXPECT_NE(std::filesystem::status(PrefsPath()).permissions() & std::filesystem::perms::others_read,
+              std::filesystem::perms::none);
+}
 
 TEST_F(PrefsXmlTest, AFileThatCannotBeWrittenAnswersMinusOne) {
     std::filesystem::create_directories(PrefsPath());  // a folder in the file's place

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <map>
 
+#include "common/json_nesting.h"
 #include "document_database.h"
 #include "swatch_json.h"
 #include "host/host_ids.h"
@@ -47,10 +48,14 @@ private:
         if (error_.empty()) error_ = std::move(why);
         return false;
     }
-    UID WantedId(const Value& v) const {
-        auto it = v.FindMember("id");
-        return it != v.MemberEnd() && it->value.IsUint() ? UID{it->value.GetUint()} : kInvalidUID;
-    }
+    // Every member the reader takes is checked for its type; a wrong one
+    // is an error naming the member, and the fallback is answered.
+    std::string StringMember(const Value& v, const char* key, const char* fallback = "");
+    bool BoolMember(const Value& v, const char* key, bool fallback);
+    double NumberMember(const Value& v, const char* key, double fallback);
+    int32_t IntMember(const Value& v, const char* key, int32_t fallback);
+    UID IdMember(const Value& v, const char* key);
+    UID WantedId(const Value& v) { return IdMember(v, "id"); }
     bool ReadRect(const Value& v, const char* key, PMRect& out, bool required);
     bool ReadMatrix(const Value& v, PMMatrix& out);
     bool ReadPluginData(const Value& v, PluginData& out);
@@ -75,12 +80,19 @@ private:
     std::vector<PendingMaster> pendingMasters_;
 };
 
+// A file's ids must leave the UID counter room above them for every object
+// the reader and the plug-ins create later, so it never wraps.
+constexpr uint32_t kLargestFileId = 0x7FFFFFFF;
+
+// The largest id the file gives, text columns' ids included, so that objects
+// the reader numbers itself never take an id the file names later.
 uint32_t MaxId(const Value& v) {
     uint32_t max = 0;
     if (v.IsObject()) {
         for (auto m = v.MemberBegin(); m != v.MemberEnd(); ++m) {
-            if (std::string_view(m->name.GetString()) == "id" && m->value.IsUint())
-                max = std::max(max, m->value.GetUint());
+            const std::string_view name(m->name.GetString(), m->name.GetStringLength());
+            if ((name == "id" || name == "column") && m->value.IsUint())
+                max = std::max(max, std::min(m->value.GetUint(), kLargestFileId));
             else
                 max = std::max(max, MaxId(m->value));
         }
@@ -91,23 +103,59 @@ uint32_t MaxId(const Value& v) {
 }
 
 const Value* Member(const Value& v, const char* key) {
+    if (!v.IsObject()) return nullptr;
     auto it = v.FindMember(key);
     return it == v.MemberEnd() ? nullptr : &it->value;
 }
 
-std::string StringMember(const Value& v, const char* key, const char* fallback = "") {
+std::string Reader::StringMember(const Value& v, const char* key, const char* fallback) {
     const Value* m = Member(v, key);
-    return m != nullptr && m->IsString() ? std::string(m->GetString(), m->GetStringLength()) : fallback;
+    if (m == nullptr) return fallback;
+    if (!m->IsString()) {
+        Fail(std::string("\"") + key + "\" must be a string");
+        return fallback;
+    }
+    return std::string(m->GetString(), m->GetStringLength());
 }
 
-bool BoolMember(const Value& v, const char* key, bool fallback) {
+bool Reader::BoolMember(const Value& v, const char* key, bool fallback) {
     const Value* m = Member(v, key);
-    return m != nullptr && m->IsBool() ? m->GetBool() : fallback;
+    if (m == nullptr) return fallback;
+    if (!m->IsBool()) {
+        Fail(std::string("\"") + key + "\" must be true or false");
+        return fallback;
+    }
+    return m->GetBool();
 }
 
-double NumberMember(const Value& v, const char* key, double fallback) {
+double Reader::NumberMember(const Value& v, const char* key, double fallback) {
     const Value* m = Member(v, key);
-    return m != nullptr && m->IsNumber() ? m->GetDouble() : fallback;
+    if (m == nullptr) return fallback;
+    if (!m->IsNumber()) {
+        Fail(std::string("\"") + key + "\" must be a number");
+        return fallback;
+    }
+    return m->GetDouble();
+}
+
+int32_t Reader::IntMember(const Value& v, const char* key, int32_t fallback) {
+    const Value* m = Member(v, key);
+    if (m == nullptr) return fallback;
+    if (!m->IsInt()) {
+        Fail(std::string("\"") + key + "\" must be a whole number");
+        return fallback;
+    }
+    return m->GetInt();
+}
+
+UID Reader::IdMember(const Value& v, const char* key) {
+    const Value* m = Member(v, key);
+    if (m == nullptr) return kInvalidUID;
+    if (!m->IsUint() || m->GetUint() > kLargestFileId) {
+        Fail(std::string("\"") + key + "\" must be a whole number from 0 to " + std::to_string(kLargestFileId));
+        return kInvalidUID;
+    }
+    return UID{m->GetUint()};
 }
 
 bool Reader::ReadRect(const Value& v, const char* key, PMRect& out, bool required) {
@@ -181,11 +229,17 @@ bool Reader::ReadLayers(const Value& list) {
         if (!v.IsObject()) return Fail("a layer must be an object");
         LayerRecord layer;
         layer.name = StringMember(v, "name");
+        if (!error_.empty()) return false;
         if (layer.name.empty()) return Fail("a layer needs a name");
+        // Spreads name their layers: two of one name would share one
+        // layer's items.
+        for (UID other : db_.Root().layers)
+            if (db_.Get<LayerRecord>(other)->name == layer.name) return Fail("two layers are named \"" + layer.name + "\"");
         layer.visible = BoolMember(v, "visible", true);
         layer.locked = BoolMember(v, "locked", false);
         layer.printable = BoolMember(v, "printable", true);
         layer.guide = BoolMember(v, "guide", false);
+        if (!error_.empty()) return false;
         const UID uid = db_.Create(kDocumentLayerBoss, layer, WantedId(v));
         db_.EditRoot().layers.push_back(uid);
     }
@@ -197,11 +251,17 @@ bool Reader::ReadContent(const Value& v, UID frame, UID& out) {
     ItemRecord content;
     content.parent = frame;
     if (!ReadRect(v, "bounds", content.bounds, true) || !ReadMatrix(v, content.matrix)) return false;
-    content.contentIndex = static_cast<int32_t>(NumberMember(v, "index", 1));
-    out = db_.Create(kPlacedContentBoss, content, WantedId(v));
+    content.contentIndex = IntMember(v, "index", 1);
+    const UID wanted = WantedId(v);
+    if (!error_.empty()) return false;
+    out = db_.Create(kPlacedContentBoss, content, wanted);
     if (const Value* link = Member(v, "link")) {
-        if (!link->IsObject() || StringMember(*link, "file").empty()) return Fail("a link needs a \"file\"");
-        const UID linkUID = db_.Create(kLinkBoss, LinkRecord{out, StringMember(*link, "file")}, WantedId(*link));
+        if (!link->IsObject()) return Fail("\"link\" must be an object");
+        const std::string file = StringMember(*link, "file");
+        const UID linkWanted = WantedId(*link);
+        if (!error_.empty()) return false;
+        if (file.empty()) return Fail("a link needs a \"file\"");
+        const UID linkUID = db_.Create(kLinkBoss, LinkRecord{out, file}, linkWanted);
         db_.Edit<ItemRecord>(out)->link = linkUID;
         db_.EditRoot().links.push_back(linkUID);
     }
@@ -215,9 +275,9 @@ bool Reader::ReadText(const Value& v, UID frame, ItemRecord& frameRecord) {
     ItemRecord column;
     column.parent = frame;
     column.bounds = frameRecord.bounds;
-    const Value* columnId = Member(v, "column");
-    const UID columnUID =
-        db_.Create(kTextColumnBoss, column, columnId != nullptr && columnId->IsUint() ? UID{columnId->GetUint()} : kInvalidUID);
+    const UID columnWanted = IdMember(v, "column");
+    if (!error_.empty()) return false;
+    const UID columnUID = db_.Create(kTextColumnBoss, column, columnWanted);
     frameRecord.children.push_back(columnUID);
 
     const Value* story = Member(v, "story");
@@ -230,6 +290,7 @@ bool Reader::ReadText(const Value& v, UID frame, ItemRecord& frameRecord) {
         record.text = Utf8ToUtf16(StringMember(*story, "text"));
         storyWanted = WantedId(*story);
         inlines = Member(*story, "inlines");
+        if (!error_.empty()) return false;
     }
     const UID storyUID = db_.Create(kStoryBoss, record, storyWanted);
     db_.Edit<ItemRecord>(columnUID)->story = storyUID;
@@ -242,12 +303,15 @@ bool Reader::ReadText(const Value& v, UID frame, ItemRecord& frameRecord) {
     std::vector<UID> inlineUIDs;
     for (rapidjson::SizeType i = 0; i < given; ++i) {
         const Value& entry = (*inlines)[i];
-        const Value* frameValue = entry.IsObject() ? Member(entry, "frame") : nullptr;
+        if (!entry.IsObject()) return Fail("an inline must be an object");
+        const Value* frameValue = Member(entry, "frame");
         if (frameValue == nullptr) return Fail("an inline needs a \"frame\"");
         ItemRecord inlineObject;
         inlineObject.parent = columnUID;
         inlineObject.story = storyUID;
-        const UID inlineUID = db_.Create(kInlineBoss, inlineObject, WantedId(entry));
+        const UID inlineWanted = WantedId(entry);
+        if (!error_.empty()) return false;
+        const UID inlineUID = db_.Create(kInlineBoss, inlineObject, inlineWanted);
         UID child;
         if (!ReadItem(*frameValue, inlineUID, child)) return false;
         db_.Edit<ItemRecord>(inlineUID)->children.push_back(child);
@@ -285,11 +349,13 @@ bool Reader::ReadItem(const Value& v, UID parent, UID& out) {
     if (!error_.empty()) return false;
     item.strokeWeight = NumberMember(v, "strokeWeight", 0);
     item.locked = BoolMember(v, "locked", false);
-    if (const Value* m = Member(v, "masterItem"); m != nullptr && m->IsUint()) item.masterItem = UID{m->GetUint()};
+    item.masterItem = IdMember(v, "masterItem");
+    const UID wanted = WantedId(v);
+    if (!error_.empty()) return false;
     PluginData plugins;
     if (!ReadPluginData(v, plugins)) return false;
 
-    out = db_.Create(cls, item, WantedId(v));
+    out = db_.Create(cls, item, wanted);
     db_.EditRecord(out)->plugins = std::move(plugins);
     std::vector<UID> children;
     if (cls == kGroupItemBoss) {
@@ -317,12 +383,18 @@ bool Reader::ReadPage(const Value& v, UID spread, int32_t position, UID& out) {
     const PMPoint size = db_.Workspace().pageSize;
     page.bounds = PMRect(position * size.x, 0, (position + 1) * size.x, size.y);
     if (!ReadRect(v, "bounds", page.bounds, false)) return false;
-    page.masterPage = static_cast<int32_t>(NumberMember(v, "masterPage", 0));
-    if (const Value* m = Member(v, "overridden"); m != nullptr && m->IsArray())
-        for (const Value& e : m->GetArray())
-            if (e.IsUint()) page.overridden.push_back(UID{e.GetUint()});
-    out = db_.Create(kPageBoss, page, WantedId(v));
+    page.masterPage = IntMember(v, "masterPage", 0);
+    if (const Value* m = Member(v, "overridden")) {
+        if (!m->IsArray()) return Fail("\"overridden\" must be a list of ids");
+        for (const Value& e : m->GetArray()) {
+            if (!e.IsUint()) return Fail("\"overridden\" must be a list of ids");
+            page.overridden.push_back(UID{e.GetUint()});
+        }
+    }
     const std::string master = StringMember(v, "master");
+    const UID wanted = WantedId(v);
+    if (!error_.empty()) return false;
+    out = db_.Create(kPageBoss, page, wanted);
     if (!master.empty()) pendingMasters_.push_back({out, master});
     return true;
 }
@@ -332,9 +404,12 @@ bool Reader::ReadSpread(const Value& v, bool master, UID& out) {
     SpreadRecord spread;
     if (master) {
         spread.name = StringMember(v, "name");
+        if (!error_.empty()) return false;
         if (spread.name.empty()) return Fail("a master spread needs a name");
     }
-    out = db_.Create(master ? kMasterSpreadBoss : kSpreadBoss, spread, WantedId(v));
+    const UID wanted = WantedId(v);
+    if (!error_.empty()) return false;
+    out = db_.Create(master ? kMasterSpreadBoss : kSpreadBoss, spread, wanted);
     if (master) masters_[spread.name] = out;
     PluginData plugins;
     if (!ReadPluginData(v, plugins)) return false;
@@ -353,27 +428,32 @@ bool Reader::ReadSpread(const Value& v, bool master, UID& out) {
     // names the ones that hold items (or gives their ids).
     const Value* layers = Member(v, "layers");
     if (layers != nullptr && !layers->IsArray()) return Fail("a spread's \"layers\" must be a list");
+    // Each entry names one document layer, at most once, so no entry's items
+    // are dropped and none are read twice.
+    std::map<std::string, const Value*> entries;
+    if (layers != nullptr)
+        for (const Value& e : layers->GetArray()) {
+            if (!e.IsObject()) return Fail("an entry of a spread's \"layers\" must be an object");
+            const Value* name = Member(e, "layer");
+            if (name == nullptr || !name->IsString()) return Fail("\"layer\" must name a layer");
+            const std::string layerName(name->GetString(), name->GetStringLength());
+            bool known = false;
+            for (UID docLayer : db_.Root().layers) known = known || db_.Get<LayerRecord>(docLayer)->name == layerName;
+            if (!known) return Fail("a spread names the unknown layer \"" + layerName + "\"");
+            if (!entries.emplace(layerName, &e).second) return Fail("a spread names the layer \"" + layerName + "\" twice");
+        }
     std::vector<UID> spreadLayers;
     for (UID docLayer : db_.Root().layers) {
-        const std::string& name = db_.Get<LayerRecord>(docLayer)->name;
-        const Value* entry = nullptr;
-        if (layers != nullptr)
-            for (const Value& e : layers->GetArray())
-                if (e.IsObject() && StringMember(e, "layer") == name) entry = &e;
-        const UID layerUID =
-            db_.Create(kSpreadLayerBoss, SpreadLayerRecord{out, docLayer, {}}, entry ? WantedId(*entry) : kInvalidUID);
+        const auto found = entries.find(db_.Get<LayerRecord>(docLayer)->name);
+        const Value* entry = found != entries.end() ? found->second : nullptr;
+        const UID layerWanted = entry != nullptr ? WantedId(*entry) : kInvalidUID;
+        if (!error_.empty()) return false;
+        const UID layerUID = db_.Create(kSpreadLayerBoss, SpreadLayerRecord{out, docLayer, {}}, layerWanted);
         std::vector<UID> children;
         if (entry != nullptr && !ReadItemList(*entry, "items", layerUID, children)) return false;
         db_.Edit<SpreadLayerRecord>(layerUID)->children = std::move(children);
         spreadLayers.push_back(layerUID);
     }
-    if (layers != nullptr)
-        for (const Value& e : layers->GetArray()) {
-            bool known = false;
-            for (UID docLayer : db_.Root().layers)
-                known = known || (e.IsObject() && StringMember(e, "layer") == db_.Get<LayerRecord>(docLayer)->name);
-            if (!known) return Fail("a spread names the unknown layer \"" + StringMember(e, "layer") + "\"");
-        }
     SpreadRecord& record = *db_.Edit<SpreadRecord>(out);
     record.pages = std::move(pageUIDs);
     record.layers = std::move(spreadLayers);
@@ -397,6 +477,7 @@ bool Reader::Read(const Value& root) {
 
     RootRecord rootRecord;
     rootRecord.name = StringMember(root, "name", "Untitled.indd");
+    if (!error_.empty()) return false;
     rootRecord.workspace = DocumentDatabase::kWorkspaceUID;
     db_.Create(kDocBoss, rootRecord, DocumentDatabase::kRootUID);
     PluginData plugins;
@@ -437,7 +518,14 @@ bool Reader::Read(const Value& root) {
             (master ? db_.EditRoot().masters : db_.EditRoot().spreads).push_back(spread);
         }
     }
+    if (!error_.empty()) return false;
     if (db_.Root().spreads.empty()) return Fail("a document needs at least one spread");
+    // The objects numbered here are written with their ids, so those ids
+    // too must be ones a file may give (swatches are written by name).
+    const auto& records = db_.Records();
+    for (auto it = records.upper_bound(UID{kLargestFileId}); it != records.end(); ++it)
+        if (it->second.cls != kSwatchBoss)
+            return Fail("the file's ids leave no room to number the objects that have none");
     return ResolveMasters();
 }
 
@@ -701,13 +789,12 @@ void DocWriter::Write() {
 
 bool ReadDocumentJson(std::string_view text, DocumentDatabase& db, std::string* error) {
     rapidjson::Document json;
+    // Full precision: a coordinate must read back as the very number written.
     constexpr unsigned kFlags = rapidjson::kParseCommentsFlag | rapidjson::kParseTrailingCommasFlag |
-                                rapidjson::kParseValidateEncodingFlag;
-    json.Parse<kFlags>(text.data(), text.size());
-    if (json.HasParseError()) {
-        if (error != nullptr)
-            *error = std::string(rapidjson::GetParseError_En(json.GetParseError())) + " at offset " +
-                     std::to_string(json.GetErrorOffset());
+                                rapidjson::kParseValidateEncodingFlag | rapidjson::kParseFullPrecisionFlag;
+    std::string parseError;
+    if (!ParseJsonWithinNesting<kFlags>(text, json, parseError)) {
+        if (error != nullptr) *error = std::move(parseError);
         return false;
     }
     Reader reader(db);

@@ -1,0 +1,51 @@
+#include "replacing_file.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+ReplacingFile::ReplacingFile(std::string path) : path_(std::move(path)), newPath_(path_ + ".new") {
+    // Readable as the umask allows, like any file the site edits by hand.
+    fd_ = ::open(newPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd_ < 0) Fail("create");
+}
+
+ReplacingFile::~ReplacingFile() {
+    if (fd_ >= 0) ::close(fd_);
+    if (!committed_) ::unlink(newPath_.c_str());
+}
+
+void ReplacingFile::Fail(const char* step) {
+    if (error_.empty()) error_ = std::string(step) + " \"" + newPath_ + "\": " + std::strerror(errno);
+}
+
+void ReplacingFile::Write(std::string_view bytes) {
+    while (error_.empty() && !bytes.empty()) {
+        const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            if (n == 0) errno = EIO;
+            Fail("write");
+            return;
+        }
+        bytes.remove_prefix(static_cast<size_t>(n));
+    }
+}
+
+bool ReplacingFile::Commit() {
+    if (!error_.empty()) return false;
+    if (::fsync(fd_) != 0) Fail("flush");
+    const int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0) Fail("close");
+    if (!error_.empty()) return false;
+    if (std::rename(newPath_.c_str(), path_.c_str()) != 0) {
+        Fail("rename");
+        return false;
+    }
+    committed_ = true;
+    return true;
+}

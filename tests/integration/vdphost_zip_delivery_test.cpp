@@ -2,13 +2,16 @@
 // folder delivery, both set with bin/vespren-settings (there is no options
 // panel): every container is whole for two independent zip readers, holds
 // exactly the job file the merge plug-in's work folder held when delivery was
-// reported, that job file is a complete stream with the example font, and
-// the delivery report (1252) names the container and its copy.
+// reported, that job file is a complete stream with the example font whose
+// per-record elements draw, and the delivery report (1252) names the container
+// and its copy.
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
 
+#include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -36,6 +39,25 @@ std::vector<std::string> LinesStartingWith(const std::string& text, const std::s
     return lines;
 }
 
+// Ghostscript's bounding-box device measures what the first local element
+// (defined inline, placed once) marks on its page: a drawn record, not blank.
+void ExpectLocalElementDraws(const rapidjson::Document& stream, const std::string& bytes, const std::string& eps) {
+    for (const auto& definition : stream["definitions"].GetArray()) {
+        if (!definition["local"].GetBool()) continue;
+        vdptest::WriteFileBytes(eps, bytes.substr(definition["offset"].GetUint64(), definition["length"].GetUint64()));
+        const vdptest::ProgramRun gs =
+            vdptest::RunProgram("gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=bbox " + Quote(eps) + " 2>&1");
+        ASSERT_EQ(gs.exitCode, 0) << gs.output;
+        int left = 0, bottom = 0, right = 0, top = 0;
+        ASSERT_EQ(std::sscanf(gs.output.c_str(), "%%%%BoundingBox: %d %d %d %d", &left, &bottom, &right, &top), 4)
+            << gs.output;
+        EXPECT_LT(left, right) << gs.output;
+        EXPECT_LT(bottom, top) << gs.output;
+        return;
+    }
+    ADD_FAILURE() << "no local element";
+}
+
 class VdphostZipDeliveryTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -50,20 +72,30 @@ protected:
                                    " --roaming-folder " + Quote(folder_ / "roaming") + " " + arguments + " 2>&1");
     }
 
-    // The example job (postcard_job.json) over fewer records, with the
-    // stand-in keeping the work folder's files as each delivery is reported.
+    // The example job (examples/postcard_job.json, its font beside it) over
+    // fewer records and so fewer page sets per job, with the stand-in keeping
+    // the work folder's files as each delivery is reported.
     vdptest::ProgramRun RunExampleJob() {
-        std::ofstream(folder_ / "job.json")
-            << R"({"document": "postcard_merge.json", "data": "postcard_data.csv",
-            "recordsPerPageSet": 1, "pageSetsPerBatch": 4, "pictureFields": {"34": "Photo"},
-            "options": {"baseJobName": "Postcard", "pageSetsPerJob": 6, "jobFolder": "out"},
-            "fonts": [{"name": "VesprenMarks", "file": ")"
-            << kFont << R"("}], "test": {"keepWorkFolderFiles": "kept"}})";
+        rapidjson::Document job;
+        job.Parse<rapidjson::kParseCommentsFlag>(ReadFileBytes(kExamples + "/postcard_job.json").c_str());
+        EXPECT_TRUE(job.IsObject()) << "the example job is JSON";
+        if (!job.IsObject()) return {};
+        job["options"]["pageSetsPerJob"].SetInt(kPageSetsPerJob);
+        rapidjson::Value test(rapidjson::kObjectType);
+        test.AddMember("keepWorkFolderFiles", "kept", job.GetAllocator());
+        job.AddMember("test", test, job.GetAllocator());
+        rapidjson::StringBuffer text;
+        rapidjson::Writer<rapidjson::StringBuffer> writer(text);
+        job.Accept(writer);
+        vdptest::WriteFileBytes(folder_ / "job.json", text.GetString());
+        fs::copy_file(kExamples + "/fonts/VesprenMarks.ps", folder_ / "VesprenMarks.ps");
         return Program("vdphost", "job " + Quote(folder_ / "job.json"), "--verbose");
     }
 
     static constexpr int kRecords = 12;
-    const std::string kFont = std::string(VDP_SOURCE_DIR) + "/examples/fonts/VesprenMarks.ps";
+    static constexpr int kPageSetsPerJob = 6;
+    const std::string kExamples = std::string(VDP_SOURCE_DIR) + "/examples";
+    const std::string kFont = kExamples + "/fonts/VesprenMarks.ps";
     vdptest::TempFolder folder_;
 };
 
@@ -107,9 +139,14 @@ TEST_F(VdphostZipDeliveryTest, EachContainerIsDeliveredWholeWithTheJobFileTheSta
         const std::string entry = extracted + "/0";
         EXPECT_EQ(ReadFileBytes(entry), ReadFileBytes(kept));
 
-        // The entry is a complete stream downloading the example font.
+        // The entry is a complete stream downloading the example font, and
+        // its first record's own element draws something.
         const std::string read = vdptest::RunPythonCheck("vps_reader.py", {entry, "--font", kFont}, &status);
-        EXPECT_EQ(status, 0) << read;
+        ASSERT_EQ(status, 0) << read;
+        rapidjson::Document stream;
+        stream.Parse(read.c_str());
+        ASSERT_TRUE(stream.IsObject()) << read;
+        ExpectLocalElementDraws(stream, ReadFileBytes(entry), folder_ / ("element-" + name + ".eps"));
     }
     // Only the containers stay in the job folder.
     int inJobFolder = 0;

@@ -121,6 +121,17 @@ std::string WithLineFeeds(const std::string& text) {
     return out;
 }
 
+// 1252's six arguments, in order: quoted texts, null for an absent path.
+void PrintDeliveryReports(const std::vector<kvn::DeliveryReport>& reports) {
+    const auto path = [](bool present, const std::string& text) {
+        return present ? "\"" + text + "\"" : std::string("null");
+    };
+    for (const kvn::DeliveryReport& r : reports)
+        std::printf("1252: \"%s\" \"%s\" \"%s\" %s %s \"%s\"\n", r.jobFileName.c_str(), r.second.c_str(),
+                    r.third.c_str(), path(r.hasSource, r.source).c_str(), path(r.hasDelivered, r.delivered).c_str(),
+                    r.printerName.c_str());
+}
+
 void PrintEvents(const std::vector<int32_t>& events) {
     std::printf("job events:");
     for (int32_t kind : events) std::printf(" %d", kind);
@@ -180,12 +191,16 @@ int RunJob(host::Host& host, const std::string& jobFile, const std::string& save
         std::printf("driver message: %s\n", WithLineFeeds(texts[i]).c_str());
     if (!texts.empty()) std::printf("\n%s\n", WithLineFeeds(texts.back()).c_str());
     for (const std::string& file : merge->DeliveredFiles()) std::printf("job file: %s\n", file.c_str());
+    const std::vector<kvn::DeliveryReport> deliveries = merge->Deliveries();
+    for (const kvn::DeliveryReport& report : deliveries)
+        if (report.hasDelivered) std::printf("delivered to: %s\n", report.delivered.c_str());
     const std::vector<host::AlertRecord> alerts(host.Alerts().begin() + static_cast<std::ptrdiff_t>(alertsBefore),
                                                 host.Alerts().end());
     for (const host::AlertRecord& alert : alerts) std::printf("alert: %s\n", alert.text.c_str());
     if (verbose) {
         PrintRequests(merge->Received());
         PrintEvents(events);
+        PrintDeliveryReports(deliveries);
         for (const std::string& note : driverNotes) std::printf("driver note: %s\n", note.c_str());
     }
     if (!saveDocument.empty() && !host.SaveDocumentCopy(document, saveDocument))
@@ -239,7 +254,8 @@ void PrintUsage() {
         "  --save-document FILE  job: saves the job's document there after the job\n"
         "  --verbose             job: lists the requests the merge plug-in received and\n"
         "                        the job events (1223) it was told, and the driver's\n"
-        "                        notes (step completions it did not act on)\n"
+        "                        notes (step completions it did not act on), and the\n"
+        "                        six arguments of each delivery report (1252)\n"
         "  --help                this text\n"
         "job: opens the job's document, hands the job to the merge plug-in and runs the\n"
         "  idle loop (on a virtual clock) until the output driver is idle again; prints\n"

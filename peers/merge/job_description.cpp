@@ -147,7 +147,8 @@ Get(doc, "pendingPictures", job.pendingPictures, error);
             !Get(*test, "unknownPageSetCount", job.unknownPageSetCount, error) ||
             !Get(*test, "cancelInsideOpcode", job.cancelInsideOpcode, error) ||
             !Get(*test, "cancelInsideCount", job.cancelInsideCount, error) ||
-            !Get(*test, "cancelByte", job.cancelByte, error) || !Get(*test, "holdAccept", job.holdAccept, error))
+            !Get(*test, "cancelByte", job.cancelByte, error) || !Get(*test, "holdAccept", job.holdAccept, error) ||
+            !Get(*test, "keepWorkFolderFiles", job.keepWorkFolderFiles, error))
             return false;
         job.versionMajor = static_cast<uint32_t>(major);
         job.versionMinor = static_cast<uint32_t>(minor);
@@ -169,6 +170,7 @@ Get(doc, "pendingPictures", job.pendingPictures, error);
     if (!job.jobFolder.empty()) job.jobFolder = Resolve(baseFolder, job.jobFolder);
     if (!job.statusFile.empty()) job.statusFile = Resolve(baseFolder, job.statusFile);
     if (!job.commandFile.empty()) job.commandFile = Resolve(baseFolder, job.commandFile);
+    if (!job.keepWorkFolderFiles.empty()) job.keepWorkFolderFiles = Resolve(baseFolder, job.keepWorkFolderFiles);
     for (FontFile& font : job.fonts) font.file = Resolve(job.dataFolder, font.file);
     return true;
 }

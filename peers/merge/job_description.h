@@ -72,6 +72,10 @@ struct JobDescription {
     int32_t cancelInsideCount = 1;
     int32_t cancelByte = 1;
     bool holdAccept = false;  // 570's 402 waits until the test sends it (Complete)
+    // Where the work folder's files are copied as each 1252 arrives (created
+    // when missing), so that a zipped job file, deleted right after, can be
+    // compared with its container's entry; empty: not kept.
+    std::string keepWorkFolderFiles;
 };
 
 // Reads and checks a job file; false with the reason in `error`.

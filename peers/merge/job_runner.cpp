@@ -26,6 +26,11 @@ bool LoadJob(MergeSession& session, const std::string& jobFile, std::string& err
     session.versionMajor = session.job.versionMajor;
     session.versionMinor = session.job.versionMinor;
     if (session.job.completeInsideCall) session.delivery = kvn::CompletionDelivery::kInsideCall;
+    if (!session.job.keepWorkFolderFiles.empty()) {
+        std::error_code ignored;  // a folder that cannot be made shows as missing kept files
+        std::filesystem::create_directories(session.job.keepWorkFolderFiles, ignored);
+        session.workFolderKeeper = session.job.keepWorkFolderFiles;
+    }
     session.jobLoaded = true;
     return true;
 }

@@ -5,9 +5,9 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <filesystem>
 #include <string>
 
+#include "common/file_layer.h"
 #include "host/file_utils.h"
 #include "host/id_file.h"
 #include "host/pm_stream.h"
@@ -54,18 +54,10 @@ bool WriteWhole(const host::IDFile& file, const std::string& text, bool* opened)
     return written && stream->IsGood();
 }
 
-// The file the status path names in the end. A site may point the path at
-// the file its watcher reads through a link: renaming over the link itself
-// would turn it into a file of its own and leave the watched one stale.
-host::IDFile LinkTarget(const host::IDFile& file) {
-    std::error_code ec;
-    if (!std::filesystem::is_symlink(file.GetPath(), ec)) return file;
-    const std::filesystem::path target = std::filesystem::weakly_canonical(file.GetPath(), ec);
-    return ec ? file : host::IDFile(target.string());
-}
-
 void ReplaceStatusFile(const host::IDFile& named, const std::string& text) {
-    const host::IDFile file = LinkTarget(named);
+    // A site may point the status path at the file its watcher reads through
+    // a link: renaming over the link itself would leave the watched file stale.
+    const host::IDFile file(LinkTargetPath(named.GetPath()));
     // The temporary name carries the process, so two servers watching one
     // folder never share it.
     const host::IDFile temp(file.GetPath() + ".tmp" + std::to_string(::getpid()));

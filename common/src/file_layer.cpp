@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <limits>
 #include <string>
 
@@ -240,4 +241,11 @@ char DirectorySeparator() {
 const char* DirectorySeparatorString() {
     static const char text[2] = {DirectorySeparator(), '\0'};
     return text;
+}
+
+std::string LinkTargetPath(const std::string& path) {
+    std::error_code ec;
+    if (!std::filesystem::is_symlink(path, ec)) return path;
+    const std::filesystem::path target = std::filesystem::weakly_canonical(path, ec);
+    return ec ? path : target.string();
 }

@@ -134,6 +134,21 @@ TEST_F(StatusChannelsTest, TheStatusFileIsReplacedWholeEvenOverALongerOne) {
     EXPECT_EQ(ChannelUse().statusFile, 30);
 }
 
+TEST_F(StatusChannelsTest, ALinkedStatusFileIsWrittenThroughItsLink) {
+    // Sites point the status path at the file their watcher reads.
+    fs::create_directory(folder_ / "watched");
+    const std::string target = folder_ / "watched/state.xml";
+    std::ofstream(target) << "old";
+    const std::string link = folder_ / "status.xml";
+    fs::create_symlink(target, link);
+    UseStatusFile(link);
+    vespren::WriteSessionState();
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(ReadText(target), StatusText("0"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder_ / "watched"), fs::directory_iterator()), 1)
+        << "no temporary file stays";
+}
+
 TEST_F(StatusChannelsTest, AnUndeliveredCountRequestIsTheFilesError) {
     std::ofstream(folder_ / "job.json") << R"({"document": "d.json", "data": "d.csv",
         "test": {"statusCountsUnanswered": true}})";

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/config_folder.h"
+#include "common/file_layer.h"
 #include "common/prefs_file.h"
 #include "host/id_file.h"
 
@@ -108,7 +109,9 @@ LoadResult LoadSettingsRecord(const std::string& path, std::string* error) {
 
 bool SaveSettingsRecord(const std::string& path, std::string* error) {
     const PrefsTraits& traits = ThisPlugInPrefs();
-    const fs::path target(path);
+    // A settings file kept elsewhere and linked where the driver looks is
+    // replaced where it is kept.
+    const fs::path target = LinkTargetPath(path);
     std::error_code ec;
     fs::create_directories(target.parent_path(), ec);
     if (ec) {
@@ -129,7 +132,7 @@ bool SaveSettingsRecord(const std::string& path, std::string* error) {
     const bool written = ::fchmod(fd.get(), 0666 & ~mask) == 0 &&
                          WriteAll(fd.get(), static_cast<const uint8_t*>(traits.record), traits.recordSize) &&
                          ::fsync(fd.get()) == 0 && fd.Close();
-    if (!written || ::rename(temp.c_str(), path.c_str()) != 0) {
+    if (!written || ::rename(temp.c_str(), target.c_str()) != 0) {
         *error = Reason(written ? "cannot replace" : "cannot write", written ? path : temp);
         ::unlink(temp.c_str());
         return false;

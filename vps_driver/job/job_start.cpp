@@ -117,7 +117,7 @@ void TakeSettingsSnapshot(DriverJob& job) {
         std::memcpy(job.lineEnd, "\r", 2);
     PStrCopy(job.printerName, vps.printerName);
     job.createZipContainer = vps.createZipContainer;
-    job.separateElementFolder = (vps.createZipContainer != 0 || vps.elementTypeIndex == kElementFilesApart) ? 1 : 0;
+    job.separateElementFolder = (vps.createZipContainer != 0 || vps.elementTypeIndex == kInlineElements) ? 1 : 0;
 }
 
 // The job file's place, then the three checks of the job name and folder; the

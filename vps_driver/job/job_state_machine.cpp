@@ -70,7 +70,7 @@ void ShowJobReport(DriverJob& job) {
 void EndJob(DriverJob& job) {
     ResetElementFileCounter();
     const VpsSettings& vps = Settings().vps;
-    ReleasePictureTable(vps.createZipContainer != 0 || vps.elementTypeIndex == kElementFilesApart);
+    ReleasePictureTable(vps.createZipContainer != 0 || vps.elementTypeIndex == kInlineElements);
     FreeFontList(job, true);
     RestoreExportPrefs();
     DropPostScriptFrames();

@@ -32,8 +32,6 @@ constexpr int32_t kProgressTitleMessage = 12;
 constexpr int32_t kNotWrittenMessage = 63;
 
 constexpr int32_t kJobFileProgress = 1;
-// Element type index of inline elements, whose files the job file holds.
-constexpr int32_t kInlineElements = 2;
 
 constexpr std::string_view kPpmlKind = "PPML";
 constexpr std::string_view kPpmlExtension = ".ppml";

@@ -15,10 +15,6 @@
 namespace vespren {
 namespace {
 
-// Element type index of inline elements: the element files' bytes go into
-// the job file; any other index names them as files beside it.
-constexpr int32_t kInlineElements = 2;
-
 // The element's file name (extension included) and its PostScript name.
 struct ElementNames {
     uint8_t fileName[kPStringFieldSize] = {};

@@ -53,7 +53,7 @@ VpsSettings DefaultVps() {
     s.duplexIndex = 1;
     s.downloadFonts = 1;
     s.fontsPerMerge = 1;
-    s.elementTypeIndex = kElementFilesApart;
+    s.elementTypeIndex = kInlineElements;
     s.elementOpiIndex = 1;
     s.elementFormatIndex = 1;
     s.lineFeedType = 2;

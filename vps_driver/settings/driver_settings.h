@@ -47,8 +47,10 @@ inline constexpr int32_t kPaperCustomSize = 18;
 inline constexpr int32_t kDestinationFolder = 2;
 inline constexpr int32_t kDestinationPrinter = 3;
 
-// Element type index: element files kept apart in their own folder.
-inline constexpr int32_t kElementFilesApart = 2;
+// Element type indexes: elements referenced by file name beside the job file,
+// or copied into it (their files then wait in the work folder).
+inline constexpr int32_t kExternalElements = 1;
+inline constexpr int32_t kInlineElements = 2;
 
 #pragma pack(push, 1)
 
@@ -70,7 +72,7 @@ struct VpsSettings {
     uint8_t fontsPerMerge;                   // 572 after each merge instead of once
     uint8_t downloadPpd;                     // "Download PPD"; job-file header only
     uint8_t unused61b;
-    int32_t elementTypeIndex;                // kElementFilesApart: a separate element folder
+    int32_t elementTypeIndex;                // kInlineElements: files in the work folder
     uint8_t elementTypeText[kTextFieldSize];
     int32_t elementOpiIndex;                 // 2 or 3, and 3, give the export options' two OPI flags
     uint8_t elementOpiText[kTextFieldSize];

@@ -45,7 +45,7 @@ constexpr std::array kFields{
     VPS_FIELD(downloadFonts, Kind::kSwitch, 0, 1),
     VPS_FIELD(fontsPerMerge, Kind::kSwitch, 0, 1),
     VPS_FIELD(downloadPpd, Kind::kSwitch, 0, 1),
-    VPS_FIELD(elementTypeIndex, Kind::kInt32, 1, kElementFilesApart),
+    VPS_FIELD(elementTypeIndex, Kind::kInt32, 1, kInlineElements),
     VPS_FIELD(elementTypeText, Kind::kText, 0, 0),
     VPS_FIELD(elementOpiIndex, Kind::kInt32, 1, 3),
     VPS_FIELD(elementOpiText, Kind::kText, 0, 0),

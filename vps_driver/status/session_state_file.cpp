@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <string>
 
+#include "common/file_layer.h"
 #include "host/file_utils.h"
 #include "host/id_file.h"
 #include "host/pm_stream.h"
@@ -53,7 +54,10 @@ bool WriteWhole(const host::IDFile& file, const std::string& text, bool* opened)
     return written && stream->IsGood();
 }
 
-void ReplaceStatusFile(const host::IDFile& file, const std::string& text) {
+void ReplaceStatusFile(const host::IDFile& named, const std::string& text) {
+    // A site may point the status path at the file its watcher reads through
+    // a link: renaming over the link itself would leave the watched file stale.
+    const host::IDFile file(LinkTargetPath(named.GetPath()));
     // The temporary name carries the process, so two servers watching one
     // folder never share it.
     const host::IDFile temp(file.GetPath() + ".tmp" + std::to_string(::getpid()));

@@ -14,17 +14,13 @@
 namespace vespren {
 namespace {
 
-// Element type index: element files referenced by name beside the job file,
-// which then travel in the container.
-constexpr int32_t kElementFilesExternal = 1;
-
 // What an add's result means for the container: a source that is missing or
 // unreadable is left out; a failed write leaves the container unusable.
 bool SpoilsContainer(ZipResult result) { return result == kZipWriteFailed; }
 
 bool AddJobFiles(ZipWriter& writer, const char* jobFile) {
     if (AddFileToZip(jobFile, writer) != kZipOk) return false;
-    if (Settings().vps.elementTypeIndex != kElementFilesExternal) return true;
+    if (Settings().vps.elementTypeIndex != kExternalElements) return true;
     const DriverJob& job = Job();
     for (int32_t i = 0; i < job.fontCount; ++i) {
         PathOwner font;

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include <sys/types.h>
 
@@ -91,6 +92,12 @@ int16_t FileClose(int16_t descriptor);
 char DirectorySeparator();
 // The same as a one-character terminated text.
 const char* DirectorySeparatorString();
+
+// The file a path names once its link is followed, for files that are
+// replaced by renaming a new one over them: replaced where the link points,
+// the link stays a link. Any other path, or a link that cannot be followed,
+// is given back as it is.
+std::string LinkTargetPath(const std::string& path);
 
 // Owns a descriptor and closes it on every path.
 class FileDescriptor {

@@ -180,3 +180,19 @@ TEST_F(WithoutMoveToLayerTest, AFailedMoveLeavesNoStagingSpreadBehind) {
 }
 
 }  // namespace
+
+namespace {
+
+class WithoutOverrideTest : public MasterStagingTest {
+protected:
+    std::vector<host::ClassID> WithheldClasses() const override { return {host::kOverrideMasterItemsCmdBoss}; }
+};
+
+TEST_F(WithoutOverrideTest, AStagingSpreadThatGotNoArtworkTakesNoneFromTheMaster) {
+    EXPECT_EQ(Optimise(3), 0);
+    EXPECT_EQ(MasterItems(), (std::vector<uint32_t>{83, 84}));
+    EXPECT_EQ(SpreadCount(), 1);
+    EXPECT_TRUE(Exists(55));
+}
+
+}  // namespace

@@ -196,3 +196,21 @@ TEST_F(WithoutOverrideTest, AStagingSpreadThatGotNoArtworkTakesNoneFromTheMaster
 }
 
 }  // namespace
+
+namespace {
+
+class WithoutEPSPrefsCommandTest : public MasterStagingTest {
+protected:
+    std::vector<host::ClassID> WithheldClasses() const override { return {host::kSetEPSExportPrefsCmdBoss}; }
+};
+
+TEST_F(WithoutEPSPrefsCommandTest, TheOtherSettingsStillComeBack) {
+    InterfacePtr<host::IIntData> psMemory(Workspace().get(), host::IID_IPSMEMORYPREFS);
+    ASSERT_TRUE(psMemory);
+    const int32_t memoryBefore = psMemory->Get();
+    plenwise::SetRunExporter(nullptr);  // the host's export, which raises the memory setting
+    EXPECT_EQ(Optimise(3), 0);
+    EXPECT_EQ(psMemory->Get(), memoryBefore);
+}
+
+}  // namespace

@@ -24,17 +24,16 @@ using host::UIDRef;
 
 constexpr int32_t kFirstHeapEntries = 8;
 
-InterfacePtr<host::ISpread> MasterSpread(host::IDocument* document, int32_t index) {
-    InterfacePtr<host::IMasterSpreadList> masters(document, host::IID_IMASTERSPREADLIST);
-    if (!masters || index < 0 || index >= masters->GetMasterSpreadCount()) return InterfacePtr<host::ISpread>();
-    return InterfacePtr<host::ISpread>(UIDRef(host::GetDataBase(document), masters->GetNthMasterSpreadUID(index)),
-                                       host::IID_ISPREAD);
-}
-
 UIDRef MasterSpreadRef(host::IDocument* document, int32_t index) {
     InterfacePtr<host::IMasterSpreadList> masters(document, host::IID_IMASTERSPREADLIST);
     if (!masters || index < 0 || index >= masters->GetMasterSpreadCount()) return host::kInvalidUIDRef;
     return UIDRef(host::GetDataBase(document), masters->GetNthMasterSpreadUID(index));
+}
+
+InterfacePtr<host::ISpread> MasterSpread(host::IDocument* document, int32_t index) {
+    const UIDRef master = MasterSpreadRef(document, index);
+    if (master.IsNil()) return InterfacePtr<host::ISpread>();
+    return InterfacePtr<host::ISpread>(master, host::IID_ISPREAD);
 }
 
 int32_t SpreadCount(host::IDocument* document) {

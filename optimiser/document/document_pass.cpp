@@ -177,76 +177,90 @@ void SaveExportPrefs() {
     gKept = {};
     InterfacePtr<host::IPMUnknown> workspace = Workspace();
     InterfacePtr<host::IEPSExportPrefs> eps(workspace.get(), host::IID_IEPSEXPORTPREFS);
-    if (!eps) return;
-    gKept.eps = EPSValues{eps->GetPageRangeFormat(), eps->GetColorSpace(),     eps->GetFontEmbedding(),
-                          eps->GetBleedTop(),        eps->GetBleedBottom(),    eps->GetBleedInside(),
-                          eps->GetBleedOutside(),    eps->GetBleedUsage(),     eps->GetDataFormat(),
-                          eps->GetOmitEPS(),         eps->GetOmitPDF(),        eps->GetOmitBitmaps(),
-                          eps->GetPostScriptLevel(), eps->GetPreviewFormat(),  eps->GetFlattenerStyle(),
-                          eps->GetPageRange()};
+    if (eps)
+        gKept.eps = EPSValues{eps->GetPageRangeFormat(), eps->GetColorSpace(),     eps->GetFontEmbedding(),
+                              eps->GetBleedTop(),        eps->GetBleedBottom(),    eps->GetBleedInside(),
+                              eps->GetBleedOutside(),    eps->GetBleedUsage(),     eps->GetDataFormat(),
+                              eps->GetOmitEPS(),         eps->GetOmitPDF(),        eps->GetOmitBitmaps(),
+                              eps->GetPostScriptLevel(), eps->GetPreviewFormat(),  eps->GetFlattenerStyle(),
+                              eps->GetPageRange()};
     InterfacePtr<host::IPDFExportPrefs> pdf(workspace.get(), host::IID_IPDFEXPORTPREFS);
-    if (!pdf) return;
-    gKept.pdf = PDFValues{pdf->GetFontEmbedding(), pdf->GetBleedTop(),   pdf->GetBleedBottom(), pdf->GetBleedInside(),
-                          pdf->GetBleedOutside(),  pdf->GetUseBleeds(),  pdf->GetIncludeSlug(), pdf->GetOmitEPS(),
-                          pdf->GetOmitPDF(),       pdf->GetOmitBitmaps()};
+    if (pdf)
+        gKept.pdf = PDFValues{pdf->GetFontEmbedding(), pdf->GetBleedTop(),   pdf->GetBleedBottom(), pdf->GetBleedInside(),
+                              pdf->GetBleedOutside(),  pdf->GetUseBleeds(),  pdf->GetIncludeSlug(), pdf->GetOmitEPS(),
+                              pdf->GetOmitPDF(),       pdf->GetOmitBitmaps()};
     InterfacePtr<host::IIntData> psMemory(workspace.get(), host::IID_IPSMEMORYPREFS);
-    if (!psMemory) return;
-    gKept.psMemory = psMemory->Get();
+    if (psMemory) gKept.psMemory = psMemory->Get();
 }
+
+namespace {
+
+// Each saved group goes back on its own: a group whose command or interface
+// is missing must not keep the others at the values the runs set.
+void RestoreEPSPrefs(const host::IPMUnknown* workspace) {
+    if (!gKept.eps) return;
+    InterfacePtr<host::IEPSExportPrefs> current(workspace, host::IID_IEPSEXPORTPREFS);
+    InterfacePtr<host::ICommand> command(host::CmdUtils::CreateCommand(host::kSetEPSExportPrefsCmdBoss));
+    InterfacePtr<host::IEPSExportPrefs> data(command.get(), host::IID_IEPSEXPORTPREFSCMDDATA);
+    if (!current || !command || !data) return;
+    const EPSValues& v = *gKept.eps;
+    data->CopyPrefs(current.get());
+    data->SetPageRangeFormat(v.pageRangeFormat);
+    data->SetColorSpace(v.colorSpace);
+    data->SetFontEmbedding(v.fontEmbedding);
+    data->SetBleedTop(v.bleedTop);
+    data->SetBleedBottom(v.bleedBottom);
+    data->SetBleedInside(v.bleedInside);
+    data->SetBleedOutside(v.bleedOutside);
+    data->SetBleedUsage(v.bleedUsage);
+    data->SetDataFormat(v.dataFormat);
+    data->SetOmitEPS(v.omitEPS);
+    data->SetOmitPDF(v.omitPDF);
+    data->SetOmitBitmaps(v.omitBitmaps);
+    data->SetPostScriptLevel(v.postScriptLevel);
+    data->SetPreviewFormat(v.previewFormat);
+    data->SetFlattenerStyle(v.flattenerStyle);
+    data->SetPageRange(v.pageRange);
+    host::CmdUtils::ExecuteCommand(command.get());
+}
+
+void RestorePDFPrefs(const host::IPMUnknown* workspace) {
+    if (!gKept.pdf) return;
+    InterfacePtr<host::IPDFExportPrefs> current(workspace, host::IID_IPDFEXPORTPREFS);
+    InterfacePtr<host::ICommand> command(host::CmdUtils::CreateCommand(host::kSetPDFExportPrefsCmdBoss));
+    InterfacePtr<host::IPDFExportPrefs> data(command.get(), host::IID_IPDFEXPORTPREFS);
+    if (!current || !command || !data) return;
+    const PDFValues& v = *gKept.pdf;
+    data->CopyPrefs(current.get());
+    data->SetFontEmbedding(v.fontEmbedding);
+    data->SetBleedTop(v.bleedTop);
+    data->SetBleedBottom(v.bleedBottom);
+    data->SetBleedInside(v.bleedInside);
+    data->SetBleedOutside(v.bleedOutside);
+    data->SetUseBleeds(v.useBleeds);
+    data->SetIncludeSlug(v.includeSlug);
+    data->SetOmitEPS(v.omitEPS);
+    data->SetOmitPDF(v.omitPDF);
+    data->SetOmitBitmaps(v.omitBitmaps);
+    host::CmdUtils::ExecuteCommand(command.get());
+}
+
+void RestorePSMemoryPrefs() {
+    if (!gKept.psMemory) return;
+    InterfacePtr<host::ICommand> command(host::CmdUtils::CreateCommand(host::kSetPSMemoryPrefsCmdBoss));
+    InterfacePtr<host::IIntData> data(command.get(), host::IID_IPSMEMORYPREFS);
+    if (!command || !data) return;
+    data->Set(*gKept.psMemory);
+    host::CmdUtils::ExecuteCommand(command.get());
+}
+
+}  // namespace
 
 void RestoreExportPrefs() {
     InterfacePtr<host::IPMUnknown> workspace = Workspace();
-    if (gKept.eps) {
-        InterfacePtr<host::IEPSExportPrefs> current(workspace.get(), host::IID_IEPSEXPORTPREFS);
-        InterfacePtr<host::ICommand> command(host::CmdUtils::CreateCommand(host::kSetEPSExportPrefsCmdBoss));
-        InterfacePtr<host::IEPSExportPrefs> data(command.get(), host::IID_IEPSEXPORTPREFSCMDDATA);
-        if (!current || !command || !data) return;
-        const EPSValues& v = *gKept.eps;
-        data->CopyPrefs(current.get());
-        data->SetPageRangeFormat(v.pageRangeFormat);
-        data->SetColorSpace(v.colorSpace);
-        data->SetFontEmbedding(v.fontEmbedding);
-        data->SetBleedTop(v.bleedTop);
-        data->SetBleedBottom(v.bleedBottom);
-        data->SetBleedInside(v.bleedInside);
-        data->SetBleedOutside(v.bleedOutside);
-        data->SetBleedUsage(v.bleedUsage);
-        data->SetDataFormat(v.dataFormat);
-        data->SetOmitEPS(v.omitEPS);
-        data->SetOmitPDF(v.omitPDF);
-        data->SetOmitBitmaps(v.omitBitmaps);
-        data->SetPostScriptLevel(v.postScriptLevel);
-        data->SetPreviewFormat(v.previewFormat);
-        data->SetFlattenerStyle(v.flattenerStyle);
-        data->SetPageRange(v.pageRange);
-        host::CmdUtils::ExecuteCommand(command.get());
-    }
-    if (gKept.pdf) {
-        InterfacePtr<host::IPDFExportPrefs> current(workspace.get(), host::IID_IPDFEXPORTPREFS);
-        InterfacePtr<host::ICommand> command(host::CmdUtils::CreateCommand(host::kSetPDFExportPrefsCmdBoss));
-        InterfacePtr<host::IPDFExportPrefs> data(command.get(), host::IID_IPDFEXPORTPREFS);
-        if (!current || !command || !data) return;
-        const PDFValues& v = *gKept.pdf;
-        data->CopyPrefs(current.get());
-        data->SetFontEmbedding(v.fontEmbedding);
-        data->SetBleedTop(v.bleedTop);
-        data->SetBleedBottom(v.bleedBottom);
-        data->SetBleedInside(v.bleedInside);
-        data->SetBleedOutside(v.bleedOutside);
-        data->SetUseBleeds(v.useBleeds);
-        data->SetIncludeSlug(v.includeSlug);
-        data->SetOmitEPS(v.omitEPS);
-        data->SetOmitPDF(v.omitPDF);
-        data->SetOmitBitmaps(v.omitBitmaps);
-        host::CmdUtils::ExecuteCommand(command.get());
-    }
-    if (gKept.psMemory) {
-        InterfacePtr<host::ICommand> command(host::CmdUtils::CreateCommand(host::kSetPSMemoryPrefsCmdBoss));
-        InterfacePtr<host::IIntData> data(command.get(), host::IID_IPSMEMORYPREFS);
-        if (!command || !data) return;
-        data->Set(*gKept.psMemory);
-        host::CmdUtils::ExecuteCommand(command.get());
-    }
+    RestoreEPSPrefs(workspace.get());
+    RestorePDFPrefs(workspace.get());
+    RestorePSMemoryPrefs();
 }
 
 int16_t OptimiseDocument(host::IDocument* document, int32_t mode) {

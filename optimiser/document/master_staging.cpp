@@ -24,17 +24,16 @@ using host::UIDRef;
 
 constexpr int32_t kFirstHeapEntries = 8;
 
-InterfacePtr<host::ISpread> MasterSpread(host::IDocument* document, int32_t index) {
-    InterfacePtr<host::IMasterSpreadList> masters(document, host::IID_IMASTERSPREADLIST);
-    if (!masters || index < 0 || index >= masters->GetMasterSpreadCount()) return InterfacePtr<host::ISpread>();
-    return InterfacePtr<host::ISpread>(UIDRef(host::GetDataBase(document), masters->GetNthMasterSpreadUID(index)),
-                                       host::IID_ISPREAD);
-}
-
 UIDRef MasterSpreadRef(host::IDocument* document, int32_t index) {
     InterfacePtr<host::IMasterSpreadList> masters(document, host::IID_IMASTERSPREADLIST);
     if (!masters || index < 0 || index >= masters->GetMasterSpreadCount()) return host::kInvalidUIDRef;
     return UIDRef(host::GetDataBase(document), masters->GetNthMasterSpreadUID(index));
+}
+
+InterfacePtr<host::ISpread> MasterSpread(host::IDocument* document, int32_t index) {
+    const UIDRef master = MasterSpreadRef(document, index);
+    if (master.IsNil()) return InterfacePtr<host::ISpread>();
+    return InterfacePtr<host::ISpread>(master, host::IID_ISPREAD);
 }
 
 int32_t SpreadCount(host::IDocument* document) {
@@ -155,18 +154,18 @@ UIDRef AddStagingSpread(host::IDocument* document, int32_t masterIndex, int32_t 
     return staging;
 }
 
-void DetachStagedMasterItems(host::IDocument* document, const UIDRef& staging) {
+bool DetachStagedMasterItems(host::IDocument* document, const UIDRef& staging) {
     const UIDList pages = PagesOf(staging);
     InterfacePtr<host::IMasterPageUtils> masterUtils(
         static_cast<host::IMasterPageUtils*>(host::UtilsBoss::QueryUtils(host::IID_IMASTERPAGEUTILS)));
-    if (masterUtils) {
-        InterfacePtr<host::ICommand> detach(
-            masterUtils->CreateOverrideMasterItemsCmd(pages, 0, host::IMasterPageUtils::kOverrideAllItems));
-        if (detach) host::CmdUtils::ProcessCommand(detach.get());
-    }
-    ApplyMaster(pages, UIDRef::gNull);
+    if (!masterUtils) return false;
+    InterfacePtr<host::ICommand> detach(
+        masterUtils->CreateOverrideMasterItemsCmd(pages, 0, host::IMasterPageUtils::kOverrideAllItems));
+    if (!detach || host::CmdUtils::ProcessCommand(detach.get()) != host::kSuccess) return false;
+    if (ApplyMaster(pages, UIDRef::gNull) != host::kSuccess) return false;
     InterfacePtr<host::IDocRecompose> recompose(document, host::IID_IDOCRECOMPOSE);
     if (recompose) recompose->Recompose();
+    return true;
 }
 
 void StageMasterSpreads(int32_t mode, host::IDocument* document, StagedMasterList& list) {
@@ -177,8 +176,9 @@ void StageMasterSpreads(int32_t mode, host::IDocument* document, StagedMasterLis
         if (IsMasterSpreadEmpty(document, i)) continue;
         const UIDRef staging = AddStagingSpread(document, i, pages);
         if (staging == host::kInvalidUIDRef) continue;
-        DetachStagedMasterItems(document, staging);
-        if (!list.Append({staging, i})) DeleteSpread(staging);
+        // A staging spread is carried back over the master's artwork, so one
+        // that did not take the artwork as its own items must not be listed.
+        if (!DetachStagedMasterItems(document, staging) || !list.Append({staging, i})) DeleteSpread(staging);
     }
 }
 

@@ -46,7 +46,9 @@ void StageMasterSpreads(int32_t mode, host::IDocument* document, StagedMasterLis
 host::UIDRef AddStagingSpread(host::IDocument* document, int32_t masterIndex, int32_t pageCount);
 int32_t AppendSpread(host::IDocument* document, int32_t pageCount, int32_t spreadCount);
 bool IsMasterSpreadEmpty(host::IDocument* document, int32_t masterIndex);
-void DetachStagedMasterItems(host::IDocument* document, const host::UIDRef& staging);
+// Makes the staging spread's master items its own page items and takes the
+// master off its pages; false when either step failed.
+bool DetachStagedMasterItems(host::IDocument* document, const host::UIDRef& staging);
 void ReturnStagedMasters(int32_t mode, host::IDocument* document, StagedMasterList& list);
 // Deletes the staging spreads of a pass that ends before the return.
 void DropStagedMasters(host::IDocument* document, StagedMasterList& list);

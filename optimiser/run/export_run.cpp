@@ -11,7 +11,6 @@
 #include "host/host_ids.h"
 #include "host/page_list.h"
 #include "run/replacement_frames.h"
-#include "host/host_ids.h"
 
 namespace plenwise {
 namespace {

@@ -5,6 +5,7 @@
 // otherwise it answers 0. Other opcodes are refused with status -1.
 #include <array>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <system_error>
 
@@ -63,22 +64,33 @@ std::string LinkedFile(const host::UIDRef& frame) {
     return resource ? resource->GetName(1).GetUTF8String() : std::string{};
 }
 
-void AnswerRelink(ParamRecord& params) {
+// The copies made in this session, by the copy's path, with the file each
+// was copied from. The host relinks a frame to the folder by file name, so a
+// second file of the same name must not replace a copy that an earlier frame
+// already points at: that frame would print the other picture.
+using CopiedFiles = std::map<fs::path, fs::path>;
+
+void AnswerRelink(ParamRecord& params, CopiedFiles& copied) {
     auto* answer = static_cast<uint8_t*>(params.pointers[kAnswerSlot]);
     auto* file = static_cast<host::IDFile*>(params.pointers[kFileSlot]);
     const auto* item = static_cast<const host::UIDRef*>(params.pointers[kItemSlot]);
     if (answer == nullptr) return;
     *answer = 0;
     if (item == nullptr || item->GetDataBase() == nullptr) return;
-    const std::string source = LinkedFile(*item);
+    const std::string linked = LinkedFile(*item);
     std::error_code error;
-    if (source.empty() || !fs::is_regular_file(source, error)) return;
+    if (linked.empty() || !fs::is_regular_file(linked, error)) return;
+    const fs::path source = fs::absolute(linked, error).lexically_normal();
+    if (error) return;
     const fs::path folder = TempFilesFolder();
     if (folder.empty()) return;
     fs::create_directories(folder, error);
     if (!fs::is_directory(folder, error)) return;
-    const fs::path copy = folder / fs::path(source).filename();
+    const fs::path copy = folder / source.filename();
+    const auto earlier = copied.find(copy);
+    if (earlier != copied.end() && earlier->second != source) return;
     if (!fs::copy_file(source, copy, fs::copy_options::overwrite_existing, error)) return;
+    copied[copy] = source;
     if (file != nullptr) file->SetPath(copy.string());
     *answer = 1;
 }
@@ -94,8 +106,11 @@ public:
         }
         block->status = 0;
         if (block->reply != nullptr) block->reply->result = 0;
-        if (block->params != nullptr) AnswerRelink(*block->params);
+        if (block->params != nullptr) AnswerRelink(*block->params, copied_);
     }
+
+private:
+    CopiedFiles copied_;
 };
 
 const host::RegistrationEntry kModuleEntry =

@@ -128,55 +128,56 @@ TEST_F(MasterStagingTest, TheSessionsSettingsAreBackAfterThePass) {
     EXPECT_EQ(confirm->Get(), confirmBefore);
 }
 
-class WithoutCarryBackTest : public MasterStagingTest {
-protected:
-    std::vector<host::ClassID> WithheldClasses() const override { return {host::kMoveSpreadItemsToMasterCmdBoss}; }
+// A host command the staging needs is missing: whichever step fails, the
+// master keeps its own artwork, no staging spread stays behind and the
+// page's own items stay on its spread.
+struct MissingCommandCase {
+    const char* name;
+    host::ClassID withheld;
+    int32_t result;       // of the optimise request
+    bool exportsNothing;  // the failure comes before any run
 };
 
-TEST_F(WithoutCarryBackTest, TheMasterKeepsItsOwnArtworkAndTheStagingSpreadGoes) {
-    EXPECT_EQ(Optimise(3), 0);
+class MissingCommandTest : public MasterStagingTest, public ::testing::WithParamInterface<MissingCommandCase> {
+protected:
+    std::vector<host::ClassID> WithheldClasses() const override { return {GetParam().withheld}; }
+};
+
+TEST_P(MissingCommandTest, TheMasterKeepsItsArtworkAndNoStagingSpreadStays) {
+    EXPECT_EQ(Optimise(3), GetParam().result);
     EXPECT_EQ(MasterItems(), (std::vector<uint32_t>{83, 84}));
     EXPECT_EQ(SpreadCount(), 1);
+    EXPECT_TRUE(Exists(55));
+    if (GetParam().exportsNothing) EXPECT_TRUE(plenwisetest::RecordedExports().empty());
 }
 
-class WithoutNewSpreadTest : public MasterStagingTest {
+INSTANTIATE_TEST_SUITE_P(
+    Steps, MissingCommandTest,
+    ::testing::Values(
+        // Nothing is staged on the document's own last spread.
+        MissingCommandCase{"NewSpread", host::kNewSpreadCmdBoss, 0, true},
+        // A staging spread without its master is deleted.
+        MissingCommandCase{"ApplyMaster", host::kApplyMasterCmdBoss, 0, false},
+        // A staging spread that got no artwork takes none from the master.
+        MissingCommandCase{"OverrideMasterItems", host::kOverrideMasterItemsCmdBoss, 0, false},
+        // A failed move ends the pass before the runs.
+        MissingCommandCase{"MoveToLayer", host::kMoveToLayerCmdBoss, 1, true},
+        // The optimised copy cannot go back, so the master's own items stay.
+        MissingCommandCase{"CarryBack", host::kMoveSpreadItemsToMasterCmdBoss, 0, false}),
+    [](const ::testing::TestParamInfo<MissingCommandCase>& info) { return std::string(info.param.name); });
+
+class WithoutEPSPrefsCommandTest : public MasterStagingTest {
 protected:
-    std::vector<host::ClassID> WithheldClasses() const override { return {host::kNewSpreadCmdBoss}; }
+    std::vector<host::ClassID> WithheldClasses() const override { return {host::kSetEPSExportPrefsCmdBoss}; }
 };
 
-TEST_F(WithoutNewSpreadTest, NothingIsStagedOnTheDocumentsOwnLastSpread) {
+TEST_F(WithoutEPSPrefsCommandTest, TheOtherSettingsStillComeBack) {
+    InterfacePtr<host::IIntData> psMemory(Workspace().get(), host::IID_IPSMEMORYPREFS);
+    ASSERT_TRUE(psMemory);
+    const int32_t memoryBefore = psMemory->Get();
+    plenwise::SetRunExporter(nullptr);  // the host's export, which raises the memory setting
     EXPECT_EQ(Optimise(3), 0);
-    EXPECT_EQ(MasterItems(), (std::vector<uint32_t>{83, 84}));
-    EXPECT_TRUE(Exists(55)) << "the page's own items stay on its spread";
-    EXPECT_EQ(SpreadCount(), 1);
-    EXPECT_TRUE(plenwisetest::RecordedExports().empty());
-}
-
-}  // namespace
-
-namespace {
-
-class WithoutApplyMasterTest : public MasterStagingTest {
-protected:
-    std::vector<host::ClassID> WithheldClasses() const override { return {host::kApplyMasterCmdBoss}; }
-};
-
-TEST_F(WithoutApplyMasterTest, AStagingSpreadWithoutItsMasterIsDeleted) {
-    EXPECT_EQ(Optimise(3), 0);
-    EXPECT_EQ(SpreadCount(), 1);
-    EXPECT_EQ(MasterItems(), (std::vector<uint32_t>{83, 84}));
-}
-
-class WithoutMoveToLayerTest : public MasterStagingTest {
-protected:
-    std::vector<host::ClassID> WithheldClasses() const override { return {host::kMoveToLayerCmdBoss}; }
-};
-
-TEST_F(WithoutMoveToLayerTest, AFailedMoveLeavesNoStagingSpreadBehind) {
-    EXPECT_EQ(Optimise(3), 1);
-    EXPECT_EQ(SpreadCount(), 1);
-    EXPECT_EQ(MasterItems(), (std::vector<uint32_t>{83, 84}));
-    EXPECT_TRUE(plenwisetest::RecordedExports().empty());
+    EXPECT_EQ(psMemory->Get(), memoryBefore);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "host/hierarchy.h"
@@ -78,6 +79,45 @@ TEST_F(RelinkTest, TheLinkPluginRefusesOtherOpcodes) {
     link->Execute(&noItem.block);
     EXPECT_EQ(noItem.block.status, 0);
     EXPECT_EQ(answer, 0);
+}
+
+// Two pictures of one file name from different folders: the host relinks by
+// name, so only one of them may take the name in the temp-files folder.
+constexpr const char* kSameNameFrames = R"([
+    {"id": 50, "class": "frame", "bounds": [0, 0, 100, 100],
+     "content": {"id": 51, "class": "placed", "bounds": [0, 0, 100, 100], "link": {"id": 52, "file": "a/logo.eps"}}},
+    {"id": 53, "class": "frame", "bounds": [200, 0, 300, 100],
+     "content": {"id": 54, "class": "placed", "bounds": [200, 0, 300, 100], "link": {"id": 55, "file": "b/logo.eps"}}}])";
+
+class RelinkSameNameTest : public RelinkTest {
+protected:
+    void SetUp() override {
+        PlenwiseTest::SetUp();
+        plenwise::SetRunExporter(&plenwisetest::RecordingExporter);
+        for (const char* sub : {"a", "b"}) {
+            fs::create_directories(fs::path(folder_.path()) / sub);
+            std::ofstream(fs::path(folder_.path()) / sub / "logo.eps") << "%!PS-Adobe-3.0 EPSF-3.0\n% picture " << sub << "\n";
+        }
+        OpenDocument(plenwisetest::OneSpreadDocument(kSameNameFrames));
+        Merge().SetItemVariable(host::UID{50}, true);
+        Merge().SetItemVariable(host::UID{53}, true);
+    }
+
+    static std::string Contents(const std::string& path) {
+        std::ifstream in(path);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+};
+
+TEST_F(RelinkSameNameTest, EachFrameStillShowsItsOwnPicture) {
+    EXPECT_EQ(Optimise(), 0);
+    const std::string first = LinkedPath(51);
+    const std::string second = LinkedPath(54);
+    EXPECT_NE(first, second);
+    EXPECT_EQ(Contents(first), Contents(folder_ / "a/logo.eps"));
+    EXPECT_EQ(Contents(second), Contents(folder_ / "b/logo.eps"));
+    EXPECT_TRUE(first == (TempFiles() / "logo.eps").string() || second == (TempFiles() / "logo.eps").string())
+        << "one of them still moves";
 }
 
 class RelinkWithoutLinkPluginTest : public RelinkTest {

@@ -20,11 +20,16 @@ std::unique_ptr<vdptest::TestHost>& HostHolder() {
 
 }  // namespace
 
-host::Host& FuzzHost() {
+host::Host& FuzzHost() { return FuzzHost(nullptr); }
+
+host::Host& FuzzHost(host::IPlugIn* inProcess) {
     std::unique_ptr<vdptest::TestHost>& holder = HostHolder();
     if (holder && (**holder).Trace().size() > kTraceRecordsBeforeRenewal) holder.reset();
-    if (!holder)
-        holder = std::make_unique<vdptest::TestHost>(vdptest::TestHostOptions{.plugIns = {vdptest::kMemoryPlugIn}});
+    if (!holder) {
+        vdptest::TestHostOptions options{.plugIns = {vdptest::kMemoryPlugIn}};
+        if (inProcess != nullptr) options.inProcessPlugIns.push_back(inProcess);
+        holder = std::make_unique<vdptest::TestHost>(options);
+    }
     return **holder;
 }
 

@@ -12,6 +12,12 @@
 // A started host with the memory service, kept from input to input (renewed
 // now and then in a long run).
 host::Host& FuzzHost();
+namespace host {
+class IPlugIn;
+}
+// The same, with one plug-in's code running in the target itself (the plug-in
+// whose code the target calls, so its classes and interfaces are there).
+host::Host& FuzzHost(host::IPlugIn* inProcess);
 
 // Stops the run as a crash would, so the fuzzer keeps the input.
 [[noreturn]] void FuzzFinding(const char* what, const std::string& detail = "");

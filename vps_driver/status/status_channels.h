@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace vespren {
 
@@ -29,5 +30,8 @@ void ReadSessionCommand(uint8_t* cancelFlag);
 // Posts the status JSON through Jolex; a reply whose "status" is "canceling"
 // ORs 1 into `cancelFlag` (may be null).
 void PostStatusJson(uint8_t* cancelFlag);
+// True when a reply to the status post is a JSON object whose "status" is
+// "canceling"; a reply that is not JSON is alerted with its start quoted.
+bool RepliesCanceling(const std::string& reply);
 
 }  // namespace vespren

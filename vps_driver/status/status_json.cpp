@@ -54,6 +54,8 @@ std::string QuotedStart(const std::string& text) {
     return text.substr(0, end);
 }
 
+}  // namespace
+
 bool RepliesCanceling(const std::string& reply) {
     rapidjson::Document document;
     // Iterative: a reply nested deep enough would exhaust the stack otherwise.
@@ -67,8 +69,6 @@ bool RepliesCanceling(const std::string& reply) {
     return status != document.MemberEnd() && status->value.IsString() &&
            std::string(status->value.GetString(), status->value.GetStringLength()) == kCancelingStatus;
 }
-
-}  // namespace
 
 void PostStatusJson(uint8_t* cancelFlag) {
     DriverJob& job = Job();

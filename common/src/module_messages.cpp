@@ -1,6 +1,9 @@
 #include "common/module_messages.h"
 
+#include <charconv>
+#include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "common/plugin_identity.h"
@@ -11,17 +14,23 @@
 namespace {
 
 int32_t gOwnMessageCode = 0;
+uint64_t gAnswerNanoseconds = 0;
 
-std::string CodeText(PluginCode code) {
-    const auto c = static_cast<uint32_t>(code);
-    const char text[] = {'\'', static_cast<char>(c >> 24), static_cast<char>(c >> 16), static_cast<char>(c >> 8),
-                         static_cast<char>(c), '\'', '\0'};
-    return text;
-}
-
+// One string per message, built in place: every record of a long job sends
+// several messages and each is traced.
 void TraceRoute(PluginCode code, int32_t opcode, const char* outcome) {
-    host::TraceEvent("route", std::string(ThisPlugIn().name) + " -> " + CodeText(code) + " opcode " +
-                                  std::to_string(opcode) + ": " + outcome);
+    const auto c = static_cast<uint32_t>(code);
+    // The code's four characters end at a zero byte, as a C string would.
+    const char quoted[] = {'\'', static_cast<char>(c >> 24), static_cast<char>(c >> 16), static_cast<char>(c >> 8),
+                           static_cast<char>(c), '\'', '\0'};
+    const char* name = ThisPlugIn().name;
+    char digits[16];
+    const auto [end, error] = std::to_chars(digits, digits + sizeof digits, opcode);
+    std::string text;
+    text.reserve(std::strlen(name) + std::strlen(outcome) + 32);
+    text.append(name).append(" -> ").append(quoted).append(" opcode ");
+    text.append(digits, error == std::errc{} ? end : digits).append(": ").append(outcome);
+    host::TraceEvent("route", std::move(text));
 }
 
 }  // namespace
@@ -41,10 +50,15 @@ int32_t CallPluginEntry(PluginCode code, ParameterBlock* block) {
         TraceRoute(code, opcode, "target not loaded");
         return -1;
     }
+    const auto start = std::chrono::steady_clock::now();
     module->Execute(block);
+    gAnswerNanoseconds += static_cast<uint64_t>(
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count());
     TraceRoute(code, opcode, "delivered");
     return 0;
 }
+
+uint64_t MessageAnswerNanoseconds() { return gAnswerNanoseconds; }
 
 int16_t ModuleMessage::SendForResult(PluginCode code) {
     CallPluginEntry(code, &block);

@@ -1,5 +1,6 @@
 #include "common/module_messages.h"
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <cstdio>
@@ -16,20 +17,28 @@ namespace {
 int32_t gOwnMessageCode = 0;
 uint64_t gAnswerNanoseconds = 0;
 
-// One string per message, built in place: every record of a long job sends
-// several messages and each is traced.
+// Written into one string of the largest size it can take, then cut to
+// length: every record of a long job sends several messages and each is
+// traced.
 void TraceRoute(PluginCode code, int32_t opcode, const char* outcome) {
     const auto c = static_cast<uint32_t>(code);
-    // The code's four characters end at a zero byte, as a C string would.
-    const char quoted[] = {'\'', static_cast<char>(c >> 24), static_cast<char>(c >> 16), static_cast<char>(c >> 8),
-                           static_cast<char>(c), '\'', '\0'};
     const char* name = ThisPlugIn().name;
-    char digits[16];
-    const auto [end, error] = std::to_chars(digits, digits + sizeof digits, opcode);
-    std::string text;
-    text.reserve(std::strlen(name) + std::strlen(outcome) + 32);
-    text.append(name).append(" -> ").append(quoted).append(" opcode ");
-    text.append(digits, error == std::errc{} ? end : digits).append(": ").append(outcome);
+    const size_t nameLength = std::strlen(name);
+    const size_t outcomeLength = std::strlen(outcome);
+    std::string text(nameLength + outcomeLength + 40, '\0');
+    char* at = text.data();
+    const auto put = [&](const char* part, size_t size) { at = std::copy(part, part + size, at); };
+    put(name, nameLength);
+    put(" -> '", 5);
+    // The code's four characters end at a zero byte, as a C string would.
+    const char quoted[] = {static_cast<char>(c >> 24), static_cast<char>(c >> 16), static_cast<char>(c >> 8),
+                           static_cast<char>(c), '\'', '\0'};
+    put(quoted, std::strlen(quoted));
+    put(" opcode ", 8);
+    at = std::to_chars(at, at + 12, opcode).ptr;
+    put(": ", 2);
+    put(outcome, outcomeLength);
+    text.resize(static_cast<size_t>(at - text.data()));
     host::TraceEvent("route", std::move(text));
 }
 

@@ -1,6 +1,10 @@
 #include "common/module_messages.h"
 
+#include <algorithm>
+#include <charconv>
+#include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "common/plugin_identity.h"
@@ -11,17 +15,31 @@
 namespace {
 
 int32_t gOwnMessageCode = 0;
+uint64_t gAnswerNanoseconds = 0;
 
-std::string CodeText(PluginCode code) {
-    const auto c = static_cast<uint32_t>(code);
-    const char text[] = {'\'', static_cast<char>(c >> 24), static_cast<char>(c >> 16), static_cast<char>(c >> 8),
-                         static_cast<char>(c), '\'', '\0'};
-    return text;
-}
-
+// Written into one string of the largest size it can take, then cut to
+// length: every record of a long job sends several messages and each is
+// traced.
 void TraceRoute(PluginCode code, int32_t opcode, const char* outcome) {
-    host::TraceEvent("route", std::string(ThisPlugIn().name) + " -> " + CodeText(code) + " opcode " +
-                                  std::to_string(opcode) + ": " + outcome);
+    const auto c = static_cast<uint32_t>(code);
+    const char* name = ThisPlugIn().name;
+    const size_t nameLength = std::strlen(name);
+    const size_t outcomeLength = std::strlen(outcome);
+    std::string text(nameLength + outcomeLength + 40, '\0');
+    char* at = text.data();
+    const auto put = [&](const char* part, size_t size) { at = std::copy(part, part + size, at); };
+    put(name, nameLength);
+    put(" -> '", 5);
+    // The code's four characters end at a zero byte, as a C string would.
+    const char quoted[] = {static_cast<char>(c >> 24), static_cast<char>(c >> 16), static_cast<char>(c >> 8),
+                           static_cast<char>(c), '\'', '\0'};
+    put(quoted, std::strlen(quoted));
+    put(" opcode ", 8);
+    at = std::to_chars(at, at + 12, opcode).ptr;
+    put(": ", 2);
+    put(outcome, outcomeLength);
+    text.resize(static_cast<size_t>(at - text.data()));
+    host::TraceEvent("route", std::move(text));
 }
 
 }  // namespace
@@ -41,10 +59,15 @@ int32_t CallPluginEntry(PluginCode code, ParameterBlock* block) {
         TraceRoute(code, opcode, "target not loaded");
         return -1;
     }
+    const auto start = std::chrono::steady_clock::now();
     module->Execute(block);
+    gAnswerNanoseconds += static_cast<uint64_t>(
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count());
     TraceRoute(code, opcode, "delivered");
     return 0;
 }
+
+uint64_t MessageAnswerNanoseconds() { return gAnswerNanoseconds; }
 
 int16_t ModuleMessage::SendForResult(PluginCode code) {
     CallPluginEntry(code, &block);

@@ -155,6 +155,19 @@ bool FindItemPosition(const host::IDocument* document, int32_t pageIndex, int32_
     if (!pages || !spreads) return false;
     const host::UID page = pages->GetNthPageUID(pageIndex);
     host::IDataBase* db = host::GetDataBase(object);
+    // A page's parent is its spread: asking it costs no walk over the whole
+    // document, which a long merged document would pay for every page.
+    if (InterfacePtr<host::IHierarchy> pageHierarchy{UIDRef(db, page), host::IID_IHIERARCHY}) {
+        const host::UID parent = pageHierarchy->GetParentUID();
+        const int32_t s = spreads->GetSpreadIndex(parent);
+        InterfacePtr<host::ISpread> spread(UIDRef(db, parent), host::IID_ISPREAD);
+        const int32_t p = spread && s >= 0 ? spread->GetPageIndex(page) : -1;
+        if (p >= 0 && p < spread->GetNumPages()) {
+            spreadIndex = s;
+            pageInSpread = p;
+            return true;
+        }
+    }
     for (int32_t s = 0; s < spreads->GetSpreadCount(); ++s) {
         InterfacePtr<host::ISpread> spread(UIDRef(db, spreads->GetNthSpreadUID(s)), host::IID_ISPREAD);
         if (!spread) return false;

@@ -322,6 +322,10 @@ void TraceEvent(const char* category, const std::string& text) {
     if (Host* host = Host::Current()) host->AddTrace(category, text);
 }
 
+void TraceEvent(const char* category, std::string&& text) {
+    if (Host* host = Host::Current()) host->AddTrace(category, std::move(text));
+}
+
 int64_t HostWallSeconds() {
     Host* host = Host::Current();
     return host != nullptr ? host->WallSeconds() : static_cast<int64_t>(std::time(nullptr));

@@ -100,16 +100,18 @@ bool GetItemRecord(const host::UIDRef& item, uint32_t tag, MemoryBlock* dataOut,
     if (lengthOut != nullptr) *lengthOut = 0;
     host::InterfacePtr<IFrameTagData> tagData(item, IID_IPLNWFRAMETAGDATA);
     if (!tagData) return false;
-    BlockOwner blob(tagData->CopyData());
+    // Read in place: the object keeps its blob while `tagData` holds it, and
+    // only the one record asked for is copied out.
+    const MemoryBlock blob = tagData->GetData();
     RecordSpan span;
-    if (!blob || !FindTaggedRecord(blob.get(), tag, span)) return false;
+    if (blob == nullptr || !FindTaggedRecord(blob, tag, span)) return false;
     if (dataOut == nullptr) {
         if (lengthOut != nullptr) *lengthOut = span.length;
         return false;
     }
     MemoryBlock copy = AllocBlock(span.length);
     if (copy == nullptr && span.length != 0) return false;
-    if (span.length != 0) std::memcpy(copy, static_cast<const uint8_t*>(blob.get()) + span.dataOffset, span.length);
+    if (span.length != 0) std::memcpy(copy, static_cast<const uint8_t*>(blob) + span.dataOffset, span.length);
     *dataOut = copy;
     if (lengthOut != nullptr) *lengthOut = span.length;
     return true;

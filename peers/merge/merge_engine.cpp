@@ -220,6 +220,8 @@ int32_t MergeEngine::Merge(const RecordSource& source, const JobDescription& job
                     const host::UID content =
                         placed && placed->GetChildCount() > 0 ? placed->GetChildUID(0) : host::kInvalidUID;
                     pictures_.push_back({frame.First(), content, file});
+                    pictureOf_.try_emplace(frame.First().Get(), pictures_.size() - 1);
+                    pictureOf_.try_emplace(content.Get(), pictures_.size() - 1);
                 }
             }
             if (!ok) break;
@@ -234,6 +236,7 @@ int32_t MergeEngine::Merge(const RecordSource& source, const JobDescription& job
 void MergeEngine::ForgetBatch() {
     batch_.clear();
     pictures_.clear();
+    pictureOf_.clear();
 }
 
 void MergeEngine::DiscardBatch() {
@@ -250,9 +253,8 @@ void MergeEngine::DiscardBatch() {
 }
 
 const MergedPicture* MergeEngine::FindPicture(host::UID item) const {
-    for (const MergedPicture& picture : pictures_)
-        if (picture.frame == item || picture.content == item) return &picture;
-    return nullptr;
+    auto it = pictureOf_.find(item.Get());
+    return it != pictureOf_.end() ? &pictures_[it->second] : nullptr;
 }
 
 std::string ItemStoryText(const host::UIDRef& column) { return StoryText(column); }

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "host/pm_rect.h"
@@ -81,6 +82,9 @@ private:
     int32_t templatePages_ = 0;
     std::vector<MergedRecord> batch_;
     std::vector<MergedPicture> pictures_;
+    // Frame and content UIDs to the first of `pictures_` that has them: the
+    // driver asks about every item of every page.
+    std::unordered_map<uint32_t, size_t> pictureOf_;
 };
 
 }  // namespace kvn_merge

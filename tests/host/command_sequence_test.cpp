@@ -8,6 +8,7 @@
 #include "host/host_ids.h"
 #include "host/layer.h"
 #include "host/link_manager.h"
+#include "host/page_list.h"
 #include "host/page_item_utils.h"
 #include "host/pm_stream.h"
 #include "host/script_args.h"
@@ -132,6 +133,40 @@ TEST_F(CommandSequenceTest, RollingBackAnAbortableSequenceRestoresTheDocumentExa
     host::CmdUtils::RollBackCommandSequence(sequence);
     host::CmdUtils::EndCommandSequence(sequence);
     EXPECT_EQ(Text(), before);
+}
+
+// The page list is kept between queries: each change and each roll-back
+// must show in the next answer.
+TEST_F(CommandSequenceTest, ThePageListFollowsEveryChangeAndRollBack) {
+    InterfacePtr<host::IPageList> pages(doc_, host::IID_IPAGELIST);
+    ASSERT_TRUE(pages);
+    const int32_t count = pages->GetPageCount();
+    const UID last = pages->GetNthPageUID(count - 1);
+    host::ICommandSequence* sequence = host::CmdUtils::BeginAbortableCmdSeq();
+    ChangeEverything();
+    ASSERT_EQ(pages->GetPageCount(), count + 1);
+    const UID added = pages->GetNthPageUID(count);
+    EXPECT_EQ(pages->GetPageIndex(added), count);
+    EXPECT_EQ(pages->GetNthPageUID(count - 1), last);
+    EXPECT_EQ(host::CmdUtils::RollBackCommandSequence(sequence), 0);
+    EXPECT_EQ(host::CmdUtils::EndCommandSequence(sequence), 0);
+    EXPECT_EQ(pages->GetPageCount(), count);
+    EXPECT_EQ(pages->GetPageIndex(added), -1);
+    EXPECT_EQ(pages->GetNthPageUID(count), UID{});
+    EXPECT_FALSE(db_->IsValidUID(added));
+
+    // Outside any sequence: a spread added, then deleted.
+    ASSERT_EQ(Run(host::kNewSpreadCmdBoss, {},
+                  [&](host::ICommand* c) {
+                      InterfacePtr<host::INewSpreadCmdData>(c, host::IID_INEWSPREADCMDDATA)
+                          ->Set(doc_, 1, -1, false, 2, 0, 0, 0, 0, 0);
+                  }),
+              host::kSuccess);
+    const UID spread = made_.At(0);
+    EXPECT_EQ(pages->GetPageCount(), count + 2);
+    ASSERT_EQ(Run(host::kDeleteSpreadCmdBoss, {spread}), host::kSuccess);
+    EXPECT_EQ(pages->GetPageCount(), count);
+    EXPECT_EQ(pages->GetNthPageUID(count - 1), last);
 }
 
 TEST_F(CommandSequenceTest, AnInnerSequenceHandsItsChangesToTheOuterOne) {

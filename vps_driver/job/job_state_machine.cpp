@@ -213,6 +213,11 @@ bool Step(DriverJob& job) {
 }  // namespace
 
 void ShowProgress(int32_t message, int32_t /*percent*/) {
+    // A server shows no progress window: the text is looked up when the
+    // message changes, not again for each page of the same step.
+    static int32_t shown = 0;
+    if (message == shown) return;
+    shown = message;
     uint8_t text[256];
     GetMessageText(text, message);
     host::PMString discarded;

@@ -4,6 +4,7 @@
 #include <chrono>
 
 #include "common/export_settings.h"
+#include "common/module_messages.h"
 #include "common/page_item_helpers.h"
 #include "common/pstring.h"
 #include "host/page_item_utils.h"
@@ -82,6 +83,7 @@ PagePassTotals& PagePassTotal() {
 
 bool RunPagePass() {
     const auto start = std::chrono::steady_clock::now();
+    const uint64_t answersBefore = MessageAnswerNanoseconds();
     DriverJob& job = Job();
     ShowProgress(kPagePassMessage, 0);
     const VpsSettings& vps = Settings().vps;
@@ -109,6 +111,7 @@ bool RunPagePass() {
     }
     ShowProgress(kPagePassMessage, kProgressDone);
     PagePassTotal().pages += count;
+    PagePassTotal().answerNanoseconds += MessageAnswerNanoseconds() - answersBefore;
     PagePassTotal().nanoseconds += static_cast<uint64_t>(
         std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count());
     return job.cancelRequested == 0;

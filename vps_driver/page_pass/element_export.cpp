@@ -41,8 +41,9 @@ bool ExportToNewFile(int32_t pageIndex, const host::UIDList& items, int32_t firs
     const int32_t pages[1] = {pageIndex};
     const PageIndexList pageList{pages, 1};
     host::UIDList element(items.GetDataBase());
+    host::UIDList tree(items.GetDataBase());  // one list for every item's tree
     for (int32_t i = first; i <= last; ++i) {
-        host::UIDList tree(items.GetDataBase());
+        tree.Clear();
         CollectDescendants(items.GetRef(i), tree);
         for (host::UID uid : tree)
             if (!element.Contains(uid)) element.Append(uid);

@@ -139,22 +139,36 @@ bool IsOnVisibleLayer(const UIDRef& item) {
 }
 
 host::PMRect GetBleedOverhang(const UIDRef& item) {
-    host::PMRect box;
-    if (!OwnerPageBox(item, box)) return {};
-    // Each bleed widens its own side: the bleeds of a job may differ per side.
-    const ExportOptions& o = JobExportOptions();
-    box.Expand(FixedToPoints(o.bleedLeft), FixedToPoints(o.bleedTop), FixedToPoints(o.bleedRight),
-               FixedToPoints(o.bleedBottom));
-    return Overhang(box, GetItemBoundsInSpread(item));
+    host::PMRect bleed;
+    host::PMRect paper;
+    GetOverhangs(item, bleed, paper);
+    return bleed;
 }
 
 host::PMRect GetPaperOverhang(const UIDRef& item) {
-    host::PMRect box;
-    if (!OwnerPageBox(item, box)) return {};
+    host::PMRect bleed;
+    host::PMRect paper;
+    GetOverhangs(item, bleed, paper);
+    return paper;
+}
+
+void GetOverhangs(const UIDRef& item, host::PMRect& bleed, host::PMRect& paper) {
+    bleed = host::PMRect();
+    paper = host::PMRect();
+    host::PMRect page;
+    if (!OwnerPageBox(item, page)) return;
+    const host::PMRect bounds = GetItemBoundsInSpread(item);
+    // Each bleed widens its own side: the bleeds of a job may differ per side.
+    const ExportOptions& o = JobExportOptions();
+    host::PMRect box = page;
+    box.Expand(FixedToPoints(o.bleedLeft), FixedToPoints(o.bleedTop), FixedToPoints(o.bleedRight),
+               FixedToPoints(o.bleedBottom));
+    bleed = Overhang(box, bounds);
     const DriverJob& job = Job();
+    box = page;
     box.Inset((FixedToPoints(job.paperWidth) - box.Width()) * -0.5,
               (FixedToPoints(job.paperHeight) - box.Height()) * -0.5);
-    return Overhang(box, GetItemBoundsInSpread(item));
+    paper = Overhang(box, bounds);
 }
 
 int32_t GetItemPage(const UIDRef& item) {

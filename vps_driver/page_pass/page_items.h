@@ -26,6 +26,8 @@ bool IsOnVisibleLayer(const host::UIDRef& item);
 // it does not. Zero for an item without a hierarchy.
 host::PMRect GetBleedOverhang(const host::UIDRef& item);
 host::PMRect GetPaperOverhang(const host::UIDRef& item);
+// Both at once: the page and the item's bounds are looked up once.
+void GetOverhangs(const host::UIDRef& item, host::PMRect& bleed, host::PMRect& paper);
 
 // Page-list index of the page that owns the item (an anchored or inline
 // frame counts with the frame that holds it); -1 when none.

@@ -167,8 +167,7 @@ bool FindReusablePicture(const UIDRef& item, PathBlock* elementPath, int32_t* pi
     host::PMRect bleed;
     host::PMRect paper;
     if (relaxed) {
-        bleed = GetBleedOverhang(item);
-        paper = GetPaperOverhang(item);
+        GetOverhangs(item, bleed, paper);
     }
     for (int32_t index : *candidates) {
         PictureEntry& entry = pictures.entries[static_cast<size_t>(index)];
@@ -208,8 +207,7 @@ bool AddPictureEntry(const UIDRef& item, int32_t elementIndex) {
     PathOwner source;
     if (!GetElementSource(item, source.holder(), nullptr, nullptr)) return false;
     entry.bounds = GetItemBoundsInSpread(item);
-    entry.bleedOverhang = GetBleedOverhang(item);
-    entry.paperOverhang = GetPaperOverhang(item);
+    GetOverhangs(item, entry.bleedOverhang, entry.paperOverhang);
     entry.pagePosition = PagePosition(GetItemPage(item));
     entry.contentIndex = GetPlacedContentIndex(item);
     entry.itemClass = static_cast<int32_t>(item.GetDataBase()->GetClass(item.GetUID()).Get());

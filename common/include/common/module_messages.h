@@ -11,6 +11,10 @@
 // the code is not one of this plug-in's routes or the target is not loaded.
 int32_t CallPluginEntry(PluginCode code, ParameterBlock* block);
 
+// Time this plug-in has waited for the targets of its messages to answer,
+// in nanoseconds, since it was loaded (the benchmarks read it).
+uint64_t MessageAnswerNanoseconds();
+
 // A message under construction (see MessageRecords) that sends itself.
 struct ModuleMessage : MessageRecords {
     using MessageRecords::MessageRecords;

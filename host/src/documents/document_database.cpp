@@ -24,8 +24,32 @@ ClassID DocumentDatabase::GetClass(UID uid) const {
 }
 
 const ObjectRecord* DocumentDatabase::Find(UID uid) const {
+    if (uid.Get() < byUID_.size()) return byUID_[uid.Get()];
+    if (uid.Get() < kIndexedUIDs) return nullptr;
     auto it = records_.find(uid);
     return it == records_.end() ? nullptr : &it->second;
+}
+
+void DocumentDatabase::Index(UID uid) {
+    if (uid.Get() >= kIndexedUIDs) return;
+    auto it = records_.find(uid);
+    ObjectRecord* record = it == records_.end() ? nullptr : &it->second;
+    if (uid.Get() >= byUID_.size()) {
+        if (record == nullptr) return;
+        byUID_.resize(uid.Get() + 1, nullptr);
+    }
+    byUID_[uid.Get()] = record;
+}
+
+const std::vector<UID>& DocumentDatabase::Pages() const {
+    if (pagesAtChange_ == changes_) return pages_;
+    pages_.clear();
+    for (UID spread : Root().spreads) {
+        const auto& p = Get<SpreadRecord>(spread)->pages;
+        pages_.insert(pages_.end(), p.begin(), p.end());
+    }
+    pagesAtChange_ = changes_;
+    return pages_;
 }
 
 void DocumentDatabase::JournalObject(UID uid) {
@@ -39,6 +63,7 @@ ObjectRecord* DocumentDatabase::EditRecord(UID uid) {
     auto it = records_.find(uid);
     if (it == records_.end()) return nullptr;
     JournalObject(uid);
+    Changed();
     return &it->second;
 }
 
@@ -47,7 +72,9 @@ UID DocumentDatabase::Create(ClassID cls, Payload data, UID wanted) {
     if (uid == kInvalidUID || records_.count(uid) != 0) uid = UID{nextUID_};
     if (uid.Get() >= nextUID_) nextUID_ = uid.Get() + 1;
     JournalObject(uid);
+    Changed();
     records_.emplace(uid, ObjectRecord{cls, std::move(data), {}});
+    Index(uid);
     return uid;
 }
 
@@ -63,7 +90,9 @@ void DocumentDatabase::Remove(UID uid) {
         }
     }
     JournalObject(uid);
+    Changed();
     records_.erase(it);
+    Index(uid);
     DropBoss(uid);
 }
 
@@ -75,6 +104,7 @@ void DocumentDatabase::DropBoss(UID uid) {
         if (it->second->RefCount() > 1) return false;
         it->second->Release();
         bosses_.erase(it);
+        IndexBoss(orphan, nullptr);
         return true;
     });
     auto it = bosses_.find(uid);
@@ -85,11 +115,24 @@ void DocumentDatabase::DropBoss(UID uid) {
     }
     it->second->Release();
     bosses_.erase(it);
+    IndexBoss(uid, nullptr);
+}
+
+void DocumentDatabase::IndexBoss(UID uid, Boss* boss) const {
+    if (uid.Get() >= kIndexedUIDs) return;
+    if (uid.Get() >= bossByUID_.size()) {
+        if (boss == nullptr) return;
+        bossByUID_.resize(uid.Get() + 1, nullptr);
+    }
+    bossByUID_[uid.Get()] = boss;
 }
 
 Boss* DocumentDatabase::BossOf(UID uid) const {
-    auto it = bosses_.find(uid);
-    if (it != bosses_.end()) return it->second;
+    if (uid.Get() < bossByUID_.size() && bossByUID_[uid.Get()] != nullptr) return bossByUID_[uid.Get()];
+    if (uid.Get() >= kIndexedUIDs) {
+        auto it = bosses_.find(uid);
+        if (it != bosses_.end()) return it->second;
+    }
     const ObjectRecord* r = Find(uid);
     if (r == nullptr) return nullptr;
     Boss* boss = model_.NewBoss(r->cls, const_cast<DocumentDatabase*>(this));
@@ -97,6 +140,7 @@ Boss* DocumentDatabase::BossOf(UID uid) const {
     boss->SetUID(uid);
     boss->AddRef();
     bosses_.emplace(uid, boss);
+    IndexBoss(uid, boss);
     return boss;
 }
 
@@ -159,12 +203,15 @@ void DocumentDatabase::StorePluginData() {
 }
 
 void DocumentDatabase::RestoreRecord(UID uid, const std::optional<ObjectRecord>& before) {
+    Changed();
     if (!before) {
         records_.erase(uid);
+        Index(uid);
         DropBoss(uid);
         return;
     }
     records_.insert_or_assign(uid, *before);
+    Index(uid);
 }
 
 void DocumentDatabase::RestorePluginData(UID uid, uint32_t impl, const std::vector<uint8_t>& bytes) {

@@ -65,7 +65,9 @@ public:
         const ObjectRecord* r = Find(uid);
         return r != nullptr ? std::get_if<T>(&r->data) : nullptr;
     }
-    // The record to change, journalled first; null when absent or of another kind.
+    // The record to change, journalled first; null when absent or of another
+    // kind. Make the change before the next query: what is derived from the
+    // records is kept until a change is announced, and this announces it.
     template <class T>
     T* Edit(UID uid) {
         ObjectRecord* r = EditRecord(uid);
@@ -83,6 +85,9 @@ public:
         if (next > nextUID_) nextUID_ = next;
     }
     const std::map<UID, ObjectRecord>& Records() const { return records_; }
+    // The pages of the document's spreads in spread order, kept until the
+    // next change of any record (roll-backs included).
+    const std::vector<UID>& Pages() const;
     const RootRecord& Root() const { return *Get<RootRecord>(kRootUID); }
     RootRecord& EditRoot() { return *Edit<RootRecord>(kRootUID); }
     const WorkspaceRecord& Workspace() const { return *Get<WorkspaceRecord>(kWorkspaceUID); }
@@ -105,14 +110,28 @@ public:
 
 private:
     void JournalObject(UID uid);
+    // Every change of a record passes through here, before the change is made.
+    void Changed() { ++changes_; }
+    // Keeps the by-UID index in step with `records_` for one UID.
+    void Index(UID uid);
     // Releases the boss of an object that is gone, or keeps it as an orphan
     // while someone else holds it; orphans left free since are released too.
     void DropBoss(UID uid);
+    void IndexBoss(UID uid, Boss* boss) const;
 
     ObjectModel& model_;
     JournalSource& journals_;
     std::map<UID, ObjectRecord> records_;
+    // Records by UID for the dense ids the database hands out; map nodes stay
+    // where they are, so the pointers hold until their record goes. Ids from
+    // kIndexedUIDs on (a file's own, say) are looked up in the map.
+    static constexpr uint32_t kIndexedUIDs = 1u << 22;
+    std::vector<ObjectRecord*> byUID_;
+    uint64_t changes_ = 0;
+    mutable std::vector<UID> pages_;
+    mutable uint64_t pagesAtChange_ = ~uint64_t{0};
     mutable std::map<UID, Boss*> bosses_;
+    mutable std::vector<Boss*> bossByUID_;  // as `byUID_`, for `bosses_`
     std::vector<UID> orphans_;
     uint32_t nextUID_ = 3;
     std::optional<IDFile> file_;

@@ -178,14 +178,7 @@ std::optional<std::vector<int64_t>> StackingKey(const DocumentDatabase& db, UID 
     return std::vector<int64_t>(reversed.rbegin(), reversed.rend());
 }
 
-std::vector<UID> DocumentPages(const DocumentDatabase& db) {
-    std::vector<UID> pages;
-    for (UID spread : db.Root().spreads) {
-        const auto& p = db.Get<SpreadRecord>(spread)->pages;
-        pages.insert(pages.end(), p.begin(), p.end());
-    }
-    return pages;
-}
+const std::vector<UID>& DocumentPages(const DocumentDatabase& db) { return db.Pages(); }
 
 // --- Changes ---------------------------------------------------------------------
 

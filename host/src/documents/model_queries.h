@@ -48,7 +48,7 @@ std::optional<std::vector<int64_t>> StackingKey(const DocumentDatabase& db, UID 
 std::string FullPath(const DocumentDatabase& db, const std::string& path);
 
 // Page UIDs of the document in page-list order.
-std::vector<UID> DocumentPages(const DocumentDatabase& db);
+const std::vector<UID>& DocumentPages(const DocumentDatabase& db);
 
 // --- Changes ---------------------------------------------------------------------
 // Takes the item out of its parent's child list.

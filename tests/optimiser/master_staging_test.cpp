@@ -148,7 +148,9 @@ TEST_P(MissingCommandTest, TheMasterKeepsItsArtworkAndNoStagingSpreadStays) {
     EXPECT_EQ(MasterItems(), (std::vector<uint32_t>{83, 84}));
     EXPECT_EQ(SpreadCount(), 1);
     EXPECT_TRUE(Exists(55));
-    if (GetParam().exportsNothing) EXPECT_TRUE(plenwisetest::RecordedExports().empty());
+    if (GetParam().exportsNothing) {
+        EXPECT_TRUE(plenwisetest::RecordedExports().empty());
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

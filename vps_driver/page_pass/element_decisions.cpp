@@ -132,16 +132,16 @@ bool IsElementCandidate(const UIDRef& item) {
 }
 
 bool OverlapsRun(const UIDRef& item, const UIDList& run) {
-    RectList replaced;
-    if (SendReadReplacementTag(ItemArgument(item), nullptr, &replaced) == 0 && replaced.count != 0)
-        return ReplacedBoundsOverlap(replaced, run);
+    RectListOwner replaced;
+    if (SendReadReplacementTag(ItemArgument(item), nullptr, replaced.get()) == 0 && (*replaced).count != 0)
+        return ReplacedBoundsOverlap(*replaced, run);
     const host::PMRect bounds = GetItemBoundsInSpread(item);
     for (int32_t i = 0; i < run.Length(); ++i)
         if (host::Intersect(bounds, GetItemBoundsInSpread(run.GetRef(i)))) return true;
     return false;
 }
 
-bool ReplacedBoundsOverlap(const RectList& rectangles, const UIDList& items) {
+bool ReplacedBoundsOverlap(const ::RectList& rectangles, const UIDList& items) {
     for (uint32_t r = 0; r < rectangles.count; ++r)
         for (int32_t i = 0; i < items.Length(); ++i)
             if (host::Intersect(rectangles.elements[r], GetItemBoundsInSpread(items.GetRef(i)))) return true;

@@ -35,6 +35,6 @@ bool IsElementCandidate(const host::UIDRef& item);
 bool OverlapsRun(const host::UIDRef& item, const host::UIDList& run);
 
 // Any rectangle intersects the spread bounds of any listed item.
-bool ReplacedBoundsOverlap(const RectList& rectangles, const host::UIDList& items);
+bool ReplacedBoundsOverlap(const ::RectList& rectangles, const host::UIDList& items);
 
 }  // namespace vespren

@@ -1,32 +1,24 @@
-// The rectangle list that the sender of 574 owns and the optimiser fills
-// with the bounds a replacement frame stands for. It starts on its one
-// inline element; a longer list lives in a heap array (plain operator new)
-// that the sender frees.
+// The rectangle list the driver hands the optimiser with 574: the list itself
+// is the family's shared layout; the driver owns it for the length of one
+// question and frees whatever heap array the optimiser grew it into.
 #pragma once
 
-#include <cstddef>
-#include <cstdint>
-
-#include "host/pm_rect.h"
+#include "common/rect_list.h"
 
 namespace vespren {
 
-struct RectList {
-    uint32_t capacity = 1;
-    uint32_t count = 0;
-    host::PMRect* elements = &inlineElement;
-    host::PMRect inlineElement;
+class RectListOwner {
+public:
+    RectListOwner() { InitRectList(list_); }
+    RectListOwner(const RectListOwner&) = delete;
+    RectListOwner& operator=(const RectListOwner&) = delete;
+    ~RectListOwner() { FreeRectList(list_); }
 
-    RectList() = default;
-    RectList(const RectList&) = delete;
-    RectList& operator=(const RectList&) = delete;
-    ~RectList() {
-        if (elements != &inlineElement) ::operator delete(elements);
-    }
+    ::RectList* get() { return &list_; }
+    const ::RectList& operator*() const { return list_; }
+
+private:
+    ::RectList list_;
 };
-static_assert(offsetof(RectList, capacity) == 0);
-static_assert(offsetof(RectList, count) == 4);
-static_assert(offsetof(RectList, elements) == 8);
-static_assert(offsetof(RectList, inlineElement) == 16);
 
 }  // namespace vespren

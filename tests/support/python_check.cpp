@@ -23,7 +23,7 @@ std::string Quoted(const std::string& text) {
 
 std::string RunPythonCheck(const std::string& script, const std::vector<std::string>& arguments, int* status) {
     std::string command = "python3 " + Quoted(std::string(VDP_SOURCE_DIR) + "/tests/support/" + script);
-    for (const std::string& argument : arguments) command += " " + Quoted(argument);
+    for (const std::string& argument : arguments) command.append(" ").append(Quoted(argument));
     std::string output;
     FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr) {

@@ -154,14 +154,24 @@ void TestEngine::NeverAnswer() {
 }
 
 void TestEngine::AnswerRequest(int index, int status, const std::string& body) {
-    replies_ += (replies_.empty() ? "" : ",") + JsonString(std::to_string(index)) + ":{\"status\":" +
-                std::to_string(status) + ",\"body\":" + JsonString(body) + "}";
+    if (!replies_.empty()) replies_.append(",");
+    replies_.append(JsonString(std::to_string(index)))
+        .append(":{\"status\":")
+        .append(std::to_string(status))
+        .append(",\"body\":")
+        .append(JsonString(body))
+        .append("}");
     PublishControl();
 }
 
 void TestEngine::WriteFileAtRequest(int index, const std::string& path, const std::string& text) {
-    writes_ += (writes_.empty() ? "" : ",") + JsonString(std::to_string(index)) + ":{\"path\":" + JsonString(path) +
-               ",\"text\":" + JsonString(text) + "}";
+    if (!writes_.empty()) writes_.append(",");
+    writes_.append(JsonString(std::to_string(index)))
+        .append(":{\"path\":")
+        .append(JsonString(path))
+        .append(",\"text\":")
+        .append(JsonString(text))
+        .append("}");
     PublishControl();
 }
 

@@ -46,7 +46,7 @@ void WriteFileBytes(const std::string& path, const std::string& bytes) {
 ReaderResult ReadStream(const std::string& path, const std::vector<std::string>& arguments) {
     std::string command = "python3 " + Quoted(std::string(VDP_SOURCE_DIR) + "/tests/support/vps_reader.py") + " " +
                           Quoted(path);
-    for (const std::string& a : arguments) command += " " + Quoted(a);
+    for (const std::string& a : arguments) command.append(" ").append(Quoted(a));
     ReaderResult result;
     std::FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr) return result;

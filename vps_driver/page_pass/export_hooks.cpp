@@ -26,7 +26,10 @@ void SetOutputOptionsHook(int16_t* handled, host::IPrintData* printData) {
     if (printData == nullptr || state.outputFile == nullptr) return;
     printData->CopyOutputOptions(nullptr, 1);
     printData->SetOutputFlag(false);
-    printData->SetOutputFileName(host::FileUtils::SysFileToPMString(*state.outputFile));
+    if (state.outputFileName != nullptr)
+        printData->SetOutputFileName(*state.outputFileName);
+    else
+        printData->SetOutputFileName(host::FileUtils::SysFileToPMString(*state.outputFile));
     printData->SetLastSetting(0);
 }
 

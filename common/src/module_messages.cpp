@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "common/plugin_identity.h"
 #include "host/host_runtime.h"
@@ -17,29 +18,29 @@ namespace {
 int32_t gOwnMessageCode = 0;
 uint64_t gAnswerNanoseconds = 0;
 
-// Written into one string of the largest size it can take, then cut to
-// length: every record of a long job sends several messages and each is
-// traced.
+// Put together on the stack and copied into its string once: every record
+// of a long job sends several messages and each is traced.
 void TraceRoute(PluginCode code, int32_t opcode, const char* outcome) {
     const auto c = static_cast<uint32_t>(code);
-    const char* name = ThisPlugIn().name;
-    const size_t nameLength = std::strlen(name);
-    const size_t outcomeLength = std::strlen(outcome);
-    std::string text(nameLength + outcomeLength + 40, '\0');
-    char* at = text.data();
-    const auto put = [&](const char* part, size_t size) { at = std::copy(part, part + size, at); };
-    put(name, nameLength);
-    put(" -> '", 5);
+    const std::string_view name = ThisPlugIn().name;
+    const std::string_view said = outcome;
+    char fixed[160];
+    const size_t size = name.size() + said.size() + 40;
+    std::string spill;
+    char* const start = size <= sizeof fixed ? fixed : (spill.resize(size), spill.data());
+    char* at = start;
+    const auto put = [&](std::string_view part) { at = std::copy(part.begin(), part.end(), at); };
+    put(name);
+    put(" -> '");
     // The code's four characters end at a zero byte, as a C string would.
     const char quoted[] = {static_cast<char>(c >> 24), static_cast<char>(c >> 16), static_cast<char>(c >> 8),
                            static_cast<char>(c), '\'', '\0'};
-    put(quoted, std::strlen(quoted));
-    put(" opcode ", 8);
+    put(std::string_view(quoted));
+    put(" opcode ");
     at = std::to_chars(at, at + 12, opcode).ptr;
-    put(": ", 2);
-    put(outcome, outcomeLength);
-    text.resize(static_cast<size_t>(at - text.data()));
-    host::TraceEvent("route", std::move(text));
+    put(": ");
+    put(said);
+    host::TraceEvent("route", std::string(start, at));
 }
 
 }  // namespace

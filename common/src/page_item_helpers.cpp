@@ -64,9 +64,8 @@ void AppendTextFrameChain(const UIDRef& item, UIDList& list) {
     AppendRefToList(list, item);
 }
 
-void AppendDescendantTrees(const host::IHierarchy& hierarchy, const UIDRef& item, UIDList& list) {
-    UIDList descendants(item.GetDataBase());
-    hierarchy.GetDescendents(&descendants, host::IID_IDRAWABLEITEM, 0);
+// `descendants`: the item's drawable descendants, itself first.
+void AppendDescendantTrees(const UIDList& descendants, UIDList& list) {
     for (int32_t i = 0; i < descendants.Length(); ++i) {
         AppendOwnedItems(descendants.GetRef(i), list);
         AppendRefToList(list, descendants.GetRef(i));
@@ -102,9 +101,11 @@ void CollectItemTree(const UIDRef& item, UIDList& list) {
         AppendRefToList(list, item);
         return;
     }
-    if (hierarchy)
-        AppendDescendantTrees(*hierarchy, item, list);
-    else
+    if (hierarchy) {
+        UIDList descendants(item.GetDataBase());
+        hierarchy->GetDescendents(&descendants, host::IID_IDRAWABLEITEM, 0);
+        AppendDescendantTrees(descendants, list);
+    } else
         AppendRefToList(list, item);
     if (utils && utils->IsTextFrame(item)) AppendTextFrameChain(item, list);
 }
@@ -119,7 +120,8 @@ void CollectDescendants(const UIDRef& item, UIDList& list) {
     hierarchy->GetDescendents(&descendants, host::IID_IDRAWABLEITEM);
     for (int32_t i = 0; i < descendants.Length(); ++i)
         if (!list.Contains(descendants.At(i))) AppendRefToList(list, descendants.GetRef(i));
-    AppendDescendantTrees(*hierarchy, item, list);
+    // The same walk gives the trees: the hierarchy is read once.
+    AppendDescendantTrees(descendants, list);
     InterfacePtr<host::IPageItemTypeUtils> utils = TypeUtils();
     if (utils && utils->IsTextFrame(item)) AppendTextFrameChain(item, list);
 }

@@ -12,6 +12,14 @@ namespace {
 // Print-data selectors the plug-in's own export answers for.
 constexpr std::array<int32_t, 7> kHandledSelectors{30, 32, 33, 34, 35, 61, 118};
 
+// The host asks about every selector on every export: answered by one look-up.
+constexpr int32_t kSelectorTableSize = 128;
+constexpr std::array<bool, kSelectorTableSize> kHandledTable = [] {
+    std::array<bool, kSelectorTableSize> table{};
+    for (int32_t selector : kHandledSelectors) table[static_cast<size_t>(selector)] = true;
+    return table;
+}();
+
 }  // namespace
 
 PluginServiceProvider::PluginServiceProvider(host::IPMUnknown* boss, host::ServiceID service, const char* namePart,
@@ -36,10 +44,8 @@ PluginPrintSetupService::PluginPrintSetupService(host::IPMUnknown* boss)
     : PluginServiceProvider(boss, host::kPrintSetupService, "PrintSetupService", true) {}
 
 bool PluginPrintDataHelperStrategy::IsHandled(const host::IPrintData*, int32_t selector) const {
-    if (!HooksActive()) return false;
-    for (int32_t handled : kHandledSelectors)
-        if (handled == selector) return true;
-    return false;
+    return selector >= 0 && selector < kSelectorTableSize && kHandledTable[static_cast<size_t>(selector)] &&
+           HooksActive();
 }
 
 PluginPrintSetupProvider::~PluginPrintSetupProvider() = default;

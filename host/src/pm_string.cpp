@@ -1,5 +1,7 @@
 #include "host/pm_string.h"
 
+#include <type_traits>
+
 #include "host/host_runtime.h"
 
 namespace host {
@@ -67,9 +69,19 @@ void EncodeUtf8(char32_t cp, std::string& out) {
     }
 }
 
+// Paths, names and keys are mostly ASCII; such text converts unit for unit,
+// without decoding each character.
+template <typename Char>
+bool AllAscii(std::basic_string_view<Char> text) {
+    for (const Char c : text)
+        if (static_cast<char32_t>(static_cast<std::make_unsigned_t<Char>>(c)) >= 0x80) return false;
+    return true;
+}
+
 }  // namespace
 
 std::u16string Utf8ToUtf16(std::string_view utf8) {
+    if (AllAscii(utf8)) return std::u16string(utf8.begin(), utf8.end());
     std::u16string out;
     out.reserve(utf8.size());
     for (size_t i = 0; i < utf8.size();) {
@@ -86,6 +98,7 @@ std::u16string Utf8ToUtf16(std::string_view utf8) {
 }
 
 std::string Utf16ToUtf8(std::u16string_view utf16) {
+    if (AllAscii(utf16)) return std::string(utf16.begin(), utf16.end());
     std::string out;
     out.reserve(utf16.size());
     for (size_t i = 0; i < utf16.size(); ++i) {

@@ -118,14 +118,18 @@ bool GetItemRecord(const host::UIDRef& item, uint32_t tag, MemoryBlock* dataOut,
 }
 
 int ReadReplacedBounds(const host::UIDRef& item, char** pathOut, RectList* rectsOut) {
-    MemoryBlock data = nullptr;
-    uint32_t length = 0;
-    if (!GetItemRecord(item, kReplacedBoundsTag, &data, &length)) return 0;
-    BlockOwner record(data);
+    // Asked for every candidate item of every page: the record is read in
+    // place, the object keeping its blob while `tagData` holds it.
+    host::InterfacePtr<IFrameTagData> tagData(item, IID_IPLNWFRAMETAGDATA);
+    if (!tagData) return 0;
+    const MemoryBlock blob = tagData->GetData();
+    RecordSpan span;
+    if (blob == nullptr || !FindTaggedRecord(blob, kReplacedBoundsTag, span)) return 0;
+    const uint32_t length = span.length;
     if (length == 0) return 1;
     // The path must end inside its own field; a record without one names no file.
     if (length < kPathFieldBytes) return 0;
-    const auto* bytes = static_cast<const uint8_t*>(record.get());
+    const auto* bytes = static_cast<const uint8_t*>(blob) + span.dataOffset;
     if (std::memchr(bytes, 0, kPathFieldBytes) == nullptr) return 0;
     if (pathOut != nullptr && SetPath(pathOut, reinterpret_cast<const char*>(bytes)) != 0) FreePath(pathOut);
     if (rectsOut != nullptr) {

@@ -65,18 +65,24 @@ void PictureQuery(MergeSession& s, ParameterBlock& block) {
         *name = path;
     }
     host::IDataBase* db = item->GetDataBase();
-    const host::UIDRef frame(db, picture->frame);
     const host::UIDRef content(db, picture->content);
     Put<int32_t>(block, 600, static_cast<int32_t>(db->GetClass(picture->content).Get()));
-    host::PMRect bounds = SpreadBounds(content);
-    const host::PMRect frameBounds = SpreadBounds(frame);
-    bounds.MoveRel(-frameBounds.Left(), -frameBounds.Top());
-    Put<host::PMRect>(block, 608, bounds);
-    host::InterfacePtr<host::ITransformValues> transform(content, host::IID_ITRANSFORMVALUES);
-    Put<double>(block, 616, transform ? transform->GetScaleX() : 1.0);
-    Put<double>(block, 624, transform ? transform->GetScaleY() : 1.0);
-    Put<double>(block, 632, transform ? transform->GetRotationAngle() : 0.0);
-    Put<double>(block, 640, transform ? transform->GetSkewAngle() : 0.0);
+    // The geometry is worked out only for a sender that asks for it: most
+    // ask whether the item is a merged picture and nothing more.
+    if (auto* offset = Out<host::PMRect>(block, 608)) {
+        host::PMRect bounds = SpreadBounds(content);
+        const host::PMRect frameBounds = SpreadBounds(host::UIDRef(db, picture->frame));
+        bounds.MoveRel(-frameBounds.Left(), -frameBounds.Top());
+        *offset = bounds;
+    }
+    if (Out<double>(block, 616) != nullptr || Out<double>(block, 624) != nullptr ||
+        Out<double>(block, 632) != nullptr || Out<double>(block, 640) != nullptr) {
+        host::InterfacePtr<host::ITransformValues> transform(content, host::IID_ITRANSFORMVALUES);
+        Put<double>(block, 616, transform ? transform->GetScaleX() : 1.0);
+        Put<double>(block, 624, transform ? transform->GetScaleY() : 1.0);
+        Put<double>(block, 632, transform ? transform->GetRotationAngle() : 0.0);
+        Put<double>(block, 640, transform ? transform->GetSkewAngle() : 0.0);
+    }
     Put<int16_t>(block, 648, s.job.pendingPictures ? 0 : 1);
     Answer(block, 0);
 }

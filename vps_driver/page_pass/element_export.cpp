@@ -50,9 +50,12 @@ bool ExportToNewFile(int32_t pageIndex, const host::UIDList& items, int32_t firs
     }
     const DriverJob& job = Job();
     int16_t result = 0;
+    ExportHookState& state = HookState();
+    state.outputFileName = &text;
     RunHostExport(host::UIDRef(static_cast<host::IDataBase*>(job.documentRef.database),
                                host::UID(job.documentRef.uid)),
                   &pageList, &element, job.pdfElements != 0, file, &result);
+    state.outputFileName = nullptr;
     return result == 0;
 }
 

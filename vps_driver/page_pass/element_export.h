@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "host/id_file.h"
+#include "host/pm_string.h"
 #include "host/uid.h"
 
 namespace vespren {
@@ -24,6 +25,9 @@ struct ExportHookState {
     const PageIndexList* pageIndexes = nullptr;
     const host::UIDList* elementItems = nullptr;  // null or empty: nothing is suppressed
     const host::IDFile* outputFile = nullptr;
+    // The same path as a PMString where the caller already holds one, so
+    // the output hook need not convert it again; null: the hook converts.
+    const host::PMString* outputFileName = nullptr;
 };
 ExportHookState& HookState();
 

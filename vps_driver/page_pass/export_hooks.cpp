@@ -26,7 +26,10 @@ void SetOutputOptionsHook(int16_t* handled, host::IPrintData* printData) {
     if (printData == nullptr || state.outputFile == nullptr) return;
     printData->CopyOutputOptions(nullptr, 1);
     printData->SetOutputFlag(false);
-    printData->SetOutputFileName(host::FileUtils::SysFileToPMString(*state.outputFile));
+    if (state.outputFileName != nullptr)
+        printData->SetOutputFileName(*state.outputFileName);
+    else
+        printData->SetOutputFileName(host::FileUtils::SysFileToPMString(*state.outputFile));
     printData->SetLastSetting(0);
 }
 
@@ -65,7 +68,10 @@ int16_t ElementDrawEventHook(int32_t eventType, void* eventData) {
 
 void InsertPostScriptHook(uint8_t* handled, int32_t kind, int32_t flag, host::IPostScriptWriter* writer) {
     if (Active()) {
-        const std::string text = PostScriptInsertion(kind, flag);
+        // One buffer for every insertion: an element has thirteen of them.
+        static std::string text;
+        text.clear();
+        AppendPostScriptInsertion(kind, flag, text);
         if (writer != nullptr && !text.empty()) writer->Write(text.data(), static_cast<int32_t>(text.size()));
     }
     if (handled != nullptr) *handled = 1;

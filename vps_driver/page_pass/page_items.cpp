@@ -153,11 +153,14 @@ host::PMRect GetPaperOverhang(const UIDRef& item) {
 }
 
 void GetOverhangs(const UIDRef& item, host::PMRect& bleed, host::PMRect& paper) {
+    GetOverhangs(item, GetItemBoundsInSpread(item), bleed, paper);
+}
+
+void GetOverhangs(const UIDRef& item, const host::PMRect& bounds, host::PMRect& bleed, host::PMRect& paper) {
     bleed = host::PMRect();
     paper = host::PMRect();
     host::PMRect page;
     if (!OwnerPageBox(item, page)) return;
-    const host::PMRect bounds = GetItemBoundsInSpread(item);
     // Each bleed widens its own side: the bleeds of a job may differ per side.
     const ExportOptions& o = JobExportOptions();
     host::PMRect box = page;

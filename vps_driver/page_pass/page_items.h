@@ -28,6 +28,8 @@ host::PMRect GetBleedOverhang(const host::UIDRef& item);
 host::PMRect GetPaperOverhang(const host::UIDRef& item);
 // Both at once: the page and the item's bounds are looked up once.
 void GetOverhangs(const host::UIDRef& item, host::PMRect& bleed, host::PMRect& paper);
+// As above, for a caller that already holds the item's bounds in its spread.
+void GetOverhangs(const host::UIDRef& item, const host::PMRect& bounds, host::PMRect& bleed, host::PMRect& paper);
 
 // Page-list index of the page that owns the item (an anchored or inline
 // frame counts with the frame that holds it); -1 when none.

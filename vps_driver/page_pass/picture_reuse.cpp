@@ -162,12 +162,14 @@ bool FindReusablePicture(const UIDRef& item, PathBlock* elementPath, int32_t* pi
     if (!GetElementSource(item, source.holder(), nullptr, nullptr)) return false;
     const std::vector<int32_t>* candidates = pictures.Find(source.c_str(), GetPlacedContentIndex(item));
     if (candidates == nullptr) return false;
-    const int32_t page = GetItemPage(item);
+    // Each rule reads only what it compares: the page for the strict one,
+    // the overhangs for the relaxed one.
+    const int32_t page = relaxed ? -1 : GetItemPage(item);
 
     host::PMRect bleed;
     host::PMRect paper;
     if (relaxed) {
-        GetOverhangs(item, bleed, paper);
+        GetOverhangs(item, bounds, bleed, paper);
     }
     for (int32_t index : *candidates) {
         PictureEntry& entry = pictures.entries[static_cast<size_t>(index)];
@@ -207,7 +209,7 @@ bool AddPictureEntry(const UIDRef& item, int32_t elementIndex) {
     PathOwner source;
     if (!GetElementSource(item, source.holder(), nullptr, nullptr)) return false;
     entry.bounds = GetItemBoundsInSpread(item);
-    GetOverhangs(item, entry.bleedOverhang, entry.paperOverhang);
+    GetOverhangs(item, entry.bounds, entry.bleedOverhang, entry.paperOverhang);
     entry.pagePosition = PagePosition(GetItemPage(item));
     entry.contentIndex = GetPlacedContentIndex(item);
     entry.itemClass = static_cast<int32_t>(item.GetDataBase()->GetClass(item.GetUID()).Get());

@@ -40,11 +40,16 @@ std::unique_ptr<host::UIDList> gFrames;
 }  // namespace
 
 std::string PostScriptInsertion(int32_t kind, int32_t flag) {
-    if (kind < 0 || kind > kHighestKind) return {};
-    std::string text = kMarkers[kind][flag != 0 ? 1 : 0];
+    std::string text;
+    AppendPostScriptInsertion(kind, flag, text);
+    return text;
+}
+
+void AppendPostScriptInsertion(int32_t kind, int32_t flag, std::string& text) {
+    if (kind < 0 || kind > kHighestKind) return;
+    text += kMarkers[kind][flag != 0 ? 1 : 0];
     if (kind == kPrologKind && flag == 0) AppendFramePostScript(2, text);
     if (kind == kPrologKind && flag != 0 && Settings().imageCache != 0) text += ImageCacheProcSet();
-    return text;
 }
 
 void AppendFramePostScript(int32_t kind, std::string& text) {

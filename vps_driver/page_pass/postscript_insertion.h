@@ -13,6 +13,8 @@ namespace vespren {
 // the designated frames' PostScript, at its end the image-cache set when
 // that option is on. Empty for a kind above 7.
 std::string PostScriptInsertion(int32_t kind, int32_t flag);
+// The same text appended to `text`, for a caller that keeps one buffer.
+void AppendPostScriptInsertion(int32_t kind, int32_t flag, std::string& text);
 
 // Appends the stories of the job document's PostScript frames of `kind` on
 // the template's pages, in the merge plug-in's order, joined as they are.

@@ -1,5 +1,7 @@
 // Data interfaces of the export commands, and the application, session and
 // workspace values an export reads.
+#include <charconv>
+#include <cstring>
 #include <string>
 
 #include "../host_internal.h"
@@ -91,7 +93,12 @@ public:
     TracedIntImpl(IPMUnknown* boss, const char* name) : CPMUnknown(boss), name_(name) {}
     void Set(int32_t value) override {
         value_ = value;
-        TraceEvent("export", std::string(name_) + " set to " + std::to_string(value));
+        char number[12];
+        const char* end = std::to_chars(number, number + sizeof number, value).ptr;
+        std::string text;
+        text.reserve(std::strlen(name_) + 8 + static_cast<size_t>(end - number));
+        text.append(name_).append(" set to ").append(number, static_cast<size_t>(end - number));
+        TraceEvent("export", std::move(text));
     }
     int32_t Get() const override { return value_; }
 

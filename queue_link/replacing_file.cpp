@@ -7,9 +7,16 @@
 #include <cstdio>
 #include <cstring>
 
-ReplacingFile::ReplacingFile(std::string path) : path_(std::move(path)), newPath_(path_ + ".new") {
+#include "common/file_layer.h"
+
+// A file the site links into place is replaced where the link points, so the
+// link stays and the settings stay where the site keeps them.
+ReplacingFile::ReplacingFile(std::string path) : path_(LinkTargetPath(path)), newPath_(path_ + ".new") {
+    // A ".new" left by an earlier run is removed, never opened: were it a
+    // link, the text would go into whatever it names.
+    ::unlink(newPath_.c_str());
     // Readable as the umask allows, like any file the site edits by hand.
-    fd_ = ::open(newPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    fd_ = ::open(newPath_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd_ < 0) Fail("create");
 }
 

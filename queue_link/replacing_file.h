@@ -8,7 +8,7 @@
 class ReplacingFile {
 public:
     // The new text goes to "<path>.new" in the same folder; nothing touches
-    // `path` before Commit.
+    // `path` before Commit. A `path` that is a link is followed.
     explicit ReplacingFile(std::string path);
     ~ReplacingFile();  // an uncommitted new file is removed
     ReplacingFile(const ReplacingFile&) = delete;

@@ -399,6 +399,32 @@ TEST_F(PrefsXmlTest, TheLayoutIsTheXmlLibrarysOwn) {
               std::filesystem::perms::none);
 }
 
+// A site that keeps its settings elsewhere links the file into place: the
+// settings are saved where the link points and the link stays.
+TEST_F(PrefsXmlTest, ALinkedFileIsSavedWhereTheLinkPoints) {
+    const std::string shared = BaseFolder() + "/shared.prf";
+    WriteFile(shared, Doc("<engineName>Site</engineName>"));
+    std::filesystem::create_directories(BaseFolder() + "/Config");
+    std::filesystem::create_symlink(shared, PrefsPath());
+    ASSERT_EQ(LoadPreferences(), 0);
+    Prefs().engine.engineName.Set("Changed");
+    ASSERT_EQ(SavePreferences(), 0);
+    EXPECT_TRUE(std::filesystem::is_symlink(PrefsPath()));
+    EXPECT_NE(ReadFile(shared).find("<engineName>Changed</engineName>"), std::string::npos);
+}
+
+// A ".new" left behind as a link must not lead the save into another file.
+TEST_F(PrefsXmlTest, ALeftoverNewFileLinkIsNotWrittenThrough) {
+    const std::string outside = BaseFolder() + "/outside.txt";
+    WriteFile(outside, "keep");
+    std::filesystem::create_directories(BaseFolder() + "/Config");
+    std::filesystem::create_symlink(outside, PrefsPath() + ".new");
+    ResetPreferences();
+    ASSERT_EQ(SavePreferences(), 0);
+    EXPECT_EQ(ReadFile(outside), "keep");
+    EXPECT_EQ(Layout().substr(0, 15), "/configuration\n");
+}
+
 TEST_F(PrefsXmlTest, AFileThatCannotBeWrittenAnswersMinusOne) {
     std::filesystem::create_directories(PrefsPath());  // a folder in the file's place
     ResetPreferences();

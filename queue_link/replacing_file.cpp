@@ -49,6 +49,11 @@ bool ReplacingFile::Commit() {
     fd_ = -1;
     if (::close(fd) != 0) Fail("close");
     if (!error_.empty()) return false;
+    if (IsMarkedReadOnly(path_.c_str())) {
+        errno = EACCES;
+        Fail("replace");
+        return false;
+    }
     if (std::rename(newPath_.c_str(), path_.c_str()) != 0) {
         Fail("rename");
         return false;

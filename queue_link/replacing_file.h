@@ -17,7 +17,8 @@ public:
     // Sticky: after the first failure later writes do nothing.
     void Write(std::string_view bytes);
     // Flushes the new file to disk, closes it and renames it over `path`.
-    // False, with the old file untouched, when any step so far failed.
+    // False, with the old file untouched, when any step so far failed or
+    // the old file is marked read-only.
     bool Commit();
     // What failed first, for the log; empty while nothing failed.
     const std::string& Error() const { return error_; }

@@ -425,6 +425,24 @@ TEST_F(PrefsXmlTest, ALeftoverNewFileLinkIsNotWrittenThrough) {
     EXPECT_EQ(Layout().substr(0, 15), "/configuration\n");
 }
 
+// A site protects its settings by marking the file read-only: the file is
+// read, but never replaced, whoever runs the host.
+TEST_F(PrefsXmlTest, AFileMarkedReadOnlyIsReadButNotReplaced) {
+    StartUpWith(Doc("<engineName>Site</engineName>"));
+    const std::string before = ReadFile(PrefsPath());
+    std::filesystem::permissions(PrefsPath(), std::filesystem::perms::owner_read | std::filesystem::perms::group_read);
+    ASSERT_EQ(LoadPreferences(), 0);
+    EXPECT_EQ(Prefs().engine.engineName.Str(), "Site");
+    Prefs().engine.engineName.Set("Changed");
+    EXPECT_EQ(SavePreferences(), -1);
+    EXPECT_EQ(ReadFile(PrefsPath()), before);
+    EXPECT_EQ(std::filesystem::status(PrefsPath()).permissions() & std::filesystem::perms::owner_write,
+              std::filesystem::perms::none);
+    EXPECT_FALSE(std::filesystem::exists(PrefsPath() + ".new"));
+    ASSERT_FALSE(Log().empty());
+    EXPECT_TRUE(Log().back().starts_with("preferences not saved, the file is left as it was: replace")) << Log().back();
+}
+
 TEST_F(PrefsXmlTest, AFileThatCannotBeWrittenAnswersMinusOne) {
     std::filesystem::create_directories(PrefsPath());  // a folder in the file's place
     ResetPreferences();

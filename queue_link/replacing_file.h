@@ -24,7 +24,7 @@ public:
     const std::string& Error() const { return error_; }
 
 private:
-    void Fail(const char* step);
+    void Fail(const char* step, const std::string& path);
 
     std::string path_;
     std::string newPath_;

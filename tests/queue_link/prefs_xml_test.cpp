@@ -10,6 +10,7 @@
 #include <tinyxml.h>
 
 #include <csignal>
+#include <cstring>
 
 #include "host/host_runtime.h"
 #include "jolex_prefs.h"
@@ -440,7 +441,8 @@ TEST_F(PrefsXmlTest, AFileMarkedReadOnlyIsReadButNotReplaced) {
               std::filesystem::perms::none);
     EXPECT_FALSE(std::filesystem::exists(PrefsPath() + ".new"));
     ASSERT_FALSE(Log().empty());
-    EXPECT_TRUE(Log().back().starts_with("preferences not saved, the file is left as it was: replace")) << Log().back();
+    EXPECT_EQ(Log().back(), "preferences not saved, the file is left as it was: replace \"" + PrefsPath() +
+                                "\": " + std::strerror(EACCES));
 }
 
 TEST_F(PrefsXmlTest, AFileThatCannotBeWrittenAnswersMinusOne) {

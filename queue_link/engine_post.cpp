@@ -48,6 +48,10 @@ size_t AppendReply(char* data, size_t size, size_t count, void* userdata) {
     return n;
 }
 
+const char* ResultText(long result) {
+    return result == -1 ? "Unknown error" : curl_easy_strerror(static_cast<CURLcode>(result));
+}
+
 // A header list that owns what it has so far; an append that fails keeps the list.
 void AddHeader(HeaderList& list, const std::string& header) {
     if (curl_slist* grown = curl_slist_append(list.get(), header.c_str())) {
@@ -118,7 +122,7 @@ int16_t PostJson(const host::PMString* url, const host::PMString* body, host::PM
         trace.reset();
     }
     if (sink.overLimit) replyBytes += kReplyTooLongText;
-    if (result != 0) replyBytes += result == -1 ? "Unknown error" : curl_easy_strerror(static_cast<CURLcode>(result));
+    if (result != 0) replyBytes += ResultText(result);
     if (reply != nullptr) reply->SetString(replyBytes);
     return static_cast<int16_t>(result);
 }
@@ -131,6 +135,14 @@ void BuildEngineUrl(const std::string& path, std::string& url) {
     url += queue.instancePort.View();
     if (!StartsWith(path, "/")) url += '/';
     url += path;
+}
+
+std::string PostFailureText(std::string_view reply, int16_t result) {
+    if (result == 0) return {};
+    const std::string error = ResultText(result);
+    const std::string cut = kReplyTooLongText + error;
+    if (reply.ends_with(cut)) return cut;
+    return reply.ends_with(error) ? error : std::string();
 }
 
 int16_t SendHeartbeatMessage(const host::PMString& body, host::PMString* reply) {

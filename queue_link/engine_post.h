@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "host/pm_string.h"
 
@@ -29,6 +30,11 @@ inline constexpr size_t kReplyLogLimitBytes = 4096;
 // library's error text after a failure; it is untouched when the URL or body
 // is absent.
 int16_t PostJson(const host::PMString* url, const host::PMString* body, host::PMString* reply);
+
+// What PostJson put after the engine's bytes for a post that answered
+// `result`: the library's error text, after kReplyTooLongText when the reply
+// was cut. Empty for a successful post.
+std::string PostFailureText(std::string_view reply, int16_t result);
 
 // Appends host:port/path from the queue preferences; nothing without a host.
 void BuildEngineUrl(const std::string& path, std::string& url);

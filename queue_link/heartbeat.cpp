@@ -74,10 +74,17 @@ int16_t StartHeartbeat() {
     WriteLog(message);
     WriteLog("sending message to heartbeat url");
     host::PMString reply;
-    SendHeartbeatMessage(host::PMString(message), &reply);
+    const int16_t result = SendHeartbeatMessage(host::PMString(message), &reply);
     // The reply is the engine's text: only its start is worth a log entry.
     const std::string replyText = reply.GetUTF8String();
-    WriteLog(std::string_view(replyText).substr(0, kReplyLogLimitBytes));
+    const std::string_view quoted = std::string_view(replyText).substr(0, kReplyLogLimitBytes);
+    WriteLog(quoted);
+    // A failed post ends with the library's error, which the cut above loses
+    // after a long reply: the log must still say the post failed and why.
+    if (replyText.size() > quoted.size()) {
+        const std::string failure = PostFailureText(replyText, result);
+        if (!failure.empty()) WriteLog("heartbeat post failed: " + failure);
+    }
     WriteLog("starting the heartbeat callback timer");
     ArmHeartbeatTimer();
     return 0;

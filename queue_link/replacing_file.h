@@ -8,7 +8,7 @@
 class ReplacingFile {
 public:
     // The new text goes to "<path>.new" in the same folder; nothing touches
-    // `path` before Commit.
+    // `path` before Commit. A `path` that is a link is followed.
     explicit ReplacingFile(std::string path);
     ~ReplacingFile();  // an uncommitted new file is removed
     ReplacingFile(const ReplacingFile&) = delete;
@@ -17,13 +17,14 @@ public:
     // Sticky: after the first failure later writes do nothing.
     void Write(std::string_view bytes);
     // Flushes the new file to disk, closes it and renames it over `path`.
-    // False, with the old file untouched, when any step so far failed.
+    // False, with the old file untouched, when any step so far failed or
+    // the old file is marked read-only.
     bool Commit();
     // What failed first, for the log; empty while nothing failed.
     const std::string& Error() const { return error_; }
 
 private:
-    void Fail(const char* step);
+    void Fail(const char* step, const std::string& path);
 
     std::string path_;
     std::string newPath_;

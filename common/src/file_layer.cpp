@@ -200,6 +200,13 @@ FileResultCode FileWrite(int16_t descriptor, const void* bytes, int32_t* count, 
     return result;
 }
 
+bool IsMarkedReadOnly(const char* path) {
+    // A file marked read-only is protected by its own flag, as on the desktop
+    // platform, whatever the folder allows (and whoever runs the process).
+    struct stat entry {};
+    return ::lstat(path, &entry) == 0 && S_ISREG(entry.st_mode) && (entry.st_mode & S_IWUSR) == 0;
+}
+
 FileResultCode FileDelete(const char* path, int16_t* osError) {
     SetOsError(osError, 0);
     if (path == nullptr) return kFileOk;
@@ -207,11 +214,8 @@ FileResultCode FileDelete(const char* path, int16_t* osError) {
         SetOsError(osError, EILSEQ);
         return kFileDeleteFailed;
     }
-    // A file marked read-only is protected by its own flag, as on the desktop
-    // platform, whatever the folder allows (and whoever runs the process).
     // The entry itself is judged: a link is removed as a link.
-    struct stat entry {};
-    if (::lstat(path, &entry) == 0 && S_ISREG(entry.st_mode) && (entry.st_mode & S_IWUSR) == 0) {
+    if (IsMarkedReadOnly(path)) {
         SetOsError(osError, EACCES);
         return kFileDeleteFailed;
     }

@@ -1,6 +1,8 @@
 // The heartbeat against a real engine, ticking on the host's virtual clock.
 #include <gtest/gtest.h>
 
+#include <curl/curl.h>
+
 #include "engine_post.h"
 #include "heartbeat.h"
 #include "jolex_prefs.h"
@@ -113,6 +115,16 @@ TEST_F(HeartbeatTest, TheLogQuotesOnlyTheStartOfALongReply) {
     EXPECT_EQ(StartHeartbeat(), 0);
     ASSERT_EQ(Log().size(), 5u);
     EXPECT_EQ(Log()[3], std::string(kReplyLogLimitBytes, 'a'));
+}
+
+TEST_F(HeartbeatTest, AReplyBeyondTheLimitIsLoggedAsAFailedPost) {
+    engine_.Answer(200, std::string(kReplyLimitBytes + 1, 'a'));
+    EXPECT_EQ(StartHeartbeat(), 0);
+    ASSERT_EQ(Log().size(), 6u);
+    EXPECT_EQ(Log()[3], std::string(kReplyLogLimitBytes, 'a'));
+    EXPECT_EQ(Log()[4], std::string("heartbeat post failed: ") + kReplyTooLongText +
+                            curl_easy_strerror(CURLE_WRITE_ERROR));
+    EXPECT_EQ(Log()[5], "starting the heartbeat callback timer");
 }
 
 TEST_F(HeartbeatTest, ARefusedPortIsLoggedAndTheHeartbeatKeepsTicking) {

@@ -20,6 +20,7 @@
 #include "jolex_prefs.h"
 #include "jolex_test_support.h"
 #include "kvn/module_interface.h"
+#include "writer_check.h"
 
 namespace jolextest {
 namespace {
@@ -319,6 +320,8 @@ TEST_F(HotFolderTest, AFileStillGrowingIsNotTaken) {
 
 TEST_F(HotFolderTest, AFileHeldOpenByAPausedWriterIsNotTaken) {
     const std::string path = Job("a.json", 100, "{\"half\":");
+    // Without leases only the file's rest can tell, which this writer defeats.
+    if (WriterHoldsFile(path) == WriterState::kUnknown) GTEST_SKIP() << "no file leases here";
     {
         std::ofstream writer(path, std::ios::app);
         ASSERT_TRUE(writer);

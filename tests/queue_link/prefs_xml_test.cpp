@@ -10,6 +10,7 @@
 #include <tinyxml.h>
 
 #include <csignal>
+#include <cstring>
 
 #include "host/host_runtime.h"
 #include "jolex_prefs.h"
@@ -397,6 +398,51 @@ TEST_F(PrefsXmlTest, TheLayoutIsTheXmlLibrarysOwn) {
     // The file's mode is the umask's choice, readable beyond its owner.
     EXPECT_NE(std::filesystem::status(PrefsPath()).permissions() & std::filesystem::perms::others_read,
               std::filesystem::perms::none);
+}
+
+// A site that keeps its settings elsewhere links the file into place: the
+// settings are saved where the link points and the link stays.
+TEST_F(PrefsXmlTest, ALinkedFileIsSavedWhereTheLinkPoints) {
+    const std::string shared = BaseFolder() + "/shared.prf";
+    WriteFile(shared, Doc("<engineName>Site</engineName>"));
+    std::filesystem::create_directories(BaseFolder() + "/Config");
+    std::filesystem::create_symlink(shared, PrefsPath());
+    ASSERT_EQ(LoadPreferences(), 0);
+    Prefs().engine.engineName.Set("Changed");
+    ASSERT_EQ(SavePreferences(), 0);
+    EXPECT_TRUE(std::filesystem::is_symlink(PrefsPath()));
+    EXPECT_NE(ReadFile(shared).find("<engineName>Changed</engineName>"), std::string::npos);
+}
+
+// A ".new" left behind as a link must not lead the save into another file.
+TEST_F(PrefsXmlTest, ALeftoverNewFileLinkIsNotWrittenThrough) {
+    const std::string outside = BaseFolder() + "/outside.txt";
+    WriteFile(outside, "keep");
+    std::filesystem::create_directories(BaseFolder() + "/Config");
+    std::filesystem::create_symlink(outside, PrefsPath() + ".new");
+    ResetPreferences();
+    ASSERT_EQ(SavePreferences(), 0);
+    EXPECT_EQ(ReadFile(outside), "keep");
+    EXPECT_EQ(Layout().substr(0, 15), "/configuration\n");
+}
+
+// A site protects its settings by marking the file read-only: the file is
+// read, but never replaced, whoever runs the host.
+TEST_F(PrefsXmlTest, AFileMarkedReadOnlyIsReadButNotReplaced) {
+    StartUpWith(Doc("<engineName>Site</engineName>"));
+    const std::string before = ReadFile(PrefsPath());
+    std::filesystem::permissions(PrefsPath(), std::filesystem::perms::owner_read | std::filesystem::perms::group_read);
+    ASSERT_EQ(LoadPreferences(), 0);
+    EXPECT_EQ(Prefs().engine.engineName.Str(), "Site");
+    Prefs().engine.engineName.Set("Changed");
+    EXPECT_EQ(SavePreferences(), -1);
+    EXPECT_EQ(ReadFile(PrefsPath()), before);
+    EXPECT_EQ(std::filesystem::status(PrefsPath()).permissions() & std::filesystem::perms::owner_write,
+              std::filesystem::perms::none);
+    EXPECT_FALSE(std::filesystem::exists(PrefsPath() + ".new"));
+    ASSERT_FALSE(Log().empty());
+    EXPECT_EQ(Log().back(), "preferences not saved, the file is left as it was: replace \"" + PrefsPath() +
+                                "\": " + std::strerror(EACCES));
 }
 
 TEST_F(PrefsXmlTest, AFileThatCannotBeWrittenAnswersMinusOne) {

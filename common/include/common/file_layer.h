@@ -82,7 +82,11 @@ FileResultCode FileWrite(int16_t descriptor, const void* bytes, int32_t* count, 
 
 // Unchained operations.
 
-// Removes the file: 0 (OS error 2 when it was missing), or -9. A null path gives 0.
+// True for a plain file (not followed through a link) whose owner-write bit is
+// clear: such a file is neither deleted nor replaced.
+bool IsMarkedReadOnly(const char* path);
+// Removes the file: 0 (OS error 2 when it was missing), or -9 (OS error 13
+// for a file marked read-only). A null path gives 0.
 FileResultCode FileDelete(const char* path, int16_t* osError);
 // Closes every descriptor of 0 or more and gives the runtime's result; a
 // negative descriptor gives 0.

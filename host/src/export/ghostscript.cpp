@@ -53,6 +53,8 @@ private:
 
 // How many lines of Ghostscript's messages an alert carries.
 constexpr int kTailLines = 6;
+// How much of its messages a run keeps.
+constexpr size_t kMaxMessageBytes = 1u << 20;
 
 std::atomic<int64_t> timeLimitMs{kGhostscriptTimeLimit.count()};
 
@@ -147,6 +149,8 @@ GhostscriptRun RunGhostscript(const std::vector<std::string>& args) {
         const ssize_t n = ::read(readEnd.get(), buf, sizeof buf);
         if (n > 0) {
             run.messages.append(buf, static_cast<size_t>(n));
+            // Only the end of what a chattering run says is ever shown.
+            if (run.messages.size() > kMaxMessageBytes) run.messages.erase(0, run.messages.size() - kMaxMessageBytes / 2);
             continue;
         }
         if (n < 0 && errno == EINTR) continue;

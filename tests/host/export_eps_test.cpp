@@ -121,12 +121,14 @@ TEST(ExportEPSTest, TextAndNamesAreEscapedPostScriptStrings) {
 TEST(ExportEPSTest, TheFileGetsTheModeOfAnyNewFile) {
     ExportFixture f;
     const host::UIDRef doc = f.OpenPostcard();
-    ASSERT_EQ(f.ExportEPS(doc, f.Path("mode.eps"), {0}, 0), host::kSuccess);
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
+    const mode_t before = ::umask(027);
+    const host::ErrorCode result = f.ExportEPS(doc, f.Path("mode.eps"), {0}, 0);
+    const mode_t during = ::umask(before);
+    ASSERT_EQ(result, host::kSuccess);
+    EXPECT_EQ(during, 027) << "the export leaves the mask as it was";
     struct stat st {};
     ASSERT_EQ(::stat(f.Path("mode.eps").c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask);
+    EXPECT_EQ(st.st_mode & 0777, 0640);
 }
 
 TEST(ExportEPSTest, MoreThanOnePageIsRefusedWithAMessage) {

@@ -2,6 +2,15 @@
 // draw a placeholder with a warning, bad page sets fail with a message.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdlib>
+#include <optional>
+#include <filesystem>
+#include <unistd.h>
+#include <sys/stat.h>
+
+#include "../../host/src/documents/document_database.h"
+#include "../../host/src/documents/model_records.h"
 #include "export_test_support.h"
 #include "host/cmd_utils.h"
 #include "host/command_data.h"
@@ -49,6 +58,15 @@ void BadJPEGHeader(const ExportFixture&, const std::string& path) {
 void SevenBytePhoto(const ExportFixture&, const std::string& path) {
     doctest::WriteFile(path, std::string("\xFF\xD8\xFF\xE0\x03\xFF\xD9", 7));
 }
+// A lossless (SOF3) JPEG: the green photo with its frame marker changed.
+void LosslessJPEG(const ExportFixture& f, const std::string& path) {
+    WriteGreenJPEG(f.Path("baseline.jpg"));
+    std::string bytes = Bytes(f.Path("baseline.jpg"));
+    const size_t frame = bytes.find("\xFF\xC0");
+    ASSERT_NE(frame, std::string::npos);
+    bytes[frame + 1] = '\xC3';
+    doctest::WriteFile(path, bytes);
+}
 void TwoPagePDF(const ExportFixture&, const std::string& path) { WriteLetterheadPDF(path); }
 void TextFile(const ExportFixture&, const std::string& path) { doctest::WriteFile(path, "just some words\n"); }
 void TruncatedPreviewEPS(const ExportFixture&, const std::string& path) {
@@ -87,6 +105,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BadFileCase{"EPSPreviewHeaderCutShort", "preview.eps", 1, TruncatedPreviewEPS, "truncated"},
                       BadFileCase{"UnreadableJPEGHeader", "header.jpg", 1, BadJPEGHeader, "unreadable JPEG header"},
                       BadFileCase{"SevenBytePhoto", "customer01.jpg", 1, SevenBytePhoto, "unreadable JPEG header"},
+                      BadFileCase{"LosslessJPEG", "lossless.jpg", 1, LosslessJPEG, "unsupported JPEG coding"},
                       BadFileCase{"PDFPageBeyondTheCount", "two.pdf", 5, TwoPagePDF, "beyond"}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -113,6 +132,89 @@ TEST(ExportFaultsTest, AnEPSThatLeavesStackEntriesOrHoldsShowpageAndEOFLinesBrea
     EXPECT_TRUE(Near(image.At(144, 108), {255, 0, 0})) << Describe(image.At(144, 108));
     EXPECT_TRUE(Near(image.At(336, 108), {0, 0, 0}, 40)) << Describe(image.At(336, 108));
 }
+
+// Placed files whose content would reach past their own drawing: each is
+// placed, draws its frame and leaves what follows it on the page intact.
+struct ContainedFileCase {
+    const char* name;
+    const char* file;
+    void (*make)(const ExportFixture& f, const std::string& path);
+    Rgb colour;  // inside the frame
+};
+
+const char* const kBlueSquare = "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 10 10\n%%EndComments\n"
+                                "0 0 1 setrgbcolor 0 0 10 10 rectfill\n";
+
+void JPEGWithPostScriptAfterIt(const ExportFixture& f, const std::string& path) {
+    WriteGreenJPEG(f.Path("green.jpg"));
+    doctest::WriteFile(path, Bytes(f.Path("green.jpg")) + "\nerasepage\n");
+}
+void TwoJPEGsJoined(const ExportFixture& f, const std::string& path) {
+    WriteGreenJPEG(f.Path("green.jpg"));
+    doctest::WriteFile(path, Bytes(f.Path("green.jpg")) + Bytes(f.Path("green.jpg")));
+}
+void EPSWithUndefinedName(const ExportFixture&, const std::string& path) {
+    doctest::WriteFile(path, std::string(kBlueSquare) + "nosuchop\n");
+}
+void EPSWithUnclosedString(const ExportFixture&, const std::string& path) {
+    doctest::WriteFile(path, std::string(kBlueSquare) + "(unclosed\n");
+}
+void EPSThatErasesThePage(const ExportFixture&, const std::string& path) {
+    doctest::WriteFile(path, std::string(kBlueSquare) + "stop\n");
+}
+// Binary data the EPS reads itself, holding a line that looks like a header.
+void EPSWithBinaryData(const ExportFixture&, const std::string& path) {
+    doctest::WriteFile(path, "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 10 10\n%%EndComments\n"
+                             "/s 8 string def\n%%BeginData: 33 Binary Bytes\ncurrentfile s readstring\nX\n%!ABC\n"
+                             "%%EndData\npop (X\\n%!ABC\\n) eq {0 0 1} {1 0 0} ifelse setrgbcolor 0 0 10 10 rectfill\n");
+}
+// Classic Mac line ends, with lines that end a document.
+void EPSWithCRLineEnds(const ExportFixture&, const std::string& path) {
+    doctest::WriteFile(path, "%!PS-Adobe-3.0 EPSF-3.0\r%%BoundingBox: 0 0 10 10\r%%EndComments\r"
+                             "0 0 1 setrgbcolor 0 0 10 10 rectfill\r%%Trailer\r%%EOF\r%!PS-Adobe-3.0\r");
+}
+
+class ContainedFileTest : public ::testing::TestWithParam<ContainedFileCase> {};
+
+TEST_P(ContainedFileTest, IsPlacedAndBreaksNothingAfterIt) {
+    ExportFixture f;
+    const ContainedFileCase& c = GetParam();
+    c.make(f, f.Path(c.file));
+    const host::UIDRef doc = f.OpenText("contained.json", FrameDocument(c.file));
+    const std::string out = f.Path("contained.eps");
+    ASSERT_EQ(f.ExportEPS(doc, out, {0}, 0), host::kSuccess);
+    for (const std::string& w : f.Host().LastExportWarnings()) ADD_FAILURE() << w;
+    const Image image = Render(out, true);
+    ASSERT_FALSE(image.Empty());
+    EXPECT_TRUE(Near(image.At(100, 90), c.colour, 30)) << Describe(image.At(100, 90));
+    EXPECT_TRUE(Near(image.At(336, 108), {0, 0, 0}, 40)) << Describe(image.At(336, 108));
+    // A reader that takes CR, LF and CR LF as line ends and skips announced
+    // data sections sees one document.
+    const std::string text = ReadText(out);
+    int eofLines = 0, headerLines = 0;
+    for (size_t start = 0; start < text.size();) {
+        size_t end = text.find_first_of("\r\n", start);
+        if (end == std::string::npos) end = text.size();
+        const std::string line = text.substr(start, end - start);
+        if (line.starts_with("%%EOF")) ++eofLines;
+        if (line.starts_with("%!")) ++headerLines;
+        start = end + 1;
+        if (line.starts_with("%%BeginData:")) start += std::stoul(line.substr(12));
+    }
+    EXPECT_EQ(eofLines, 1);
+    EXPECT_EQ(headerLines, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, ContainedFileTest,
+    ::testing::Values(ContainedFileCase{"JPEGWithPostScriptAfterIt", "trail.jpg", JPEGWithPostScriptAfterIt, {0, 255, 0}},
+                      ContainedFileCase{"TwoJPEGsJoined", "two.jpg", TwoJPEGsJoined, {0, 255, 0}},
+                      ContainedFileCase{"EPSWithAnUndefinedName", "undef.eps", EPSWithUndefinedName, {0, 0, 255}},
+                      ContainedFileCase{"EPSWithAnUnclosedString", "unclosed.eps", EPSWithUnclosedString, {0, 0, 255}},
+                      ContainedFileCase{"EPSThatStops", "stop.eps", EPSThatErasesThePage, {0, 0, 255}},
+                      ContainedFileCase{"EPSWithBinaryData", "binary.eps", EPSWithBinaryData, {0, 0, 255}},
+                      ContainedFileCase{"EPSWithCRLineEnds", "mac.eps", EPSWithCRLineEnds, {0, 0, 255}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct PageSetCase {
     const char* name;
@@ -148,6 +250,28 @@ INSTANTIATE_TEST_SUITE_P(PageSets, BadPageSetTest,
                                            PageSetCase{"AnUnknownUID", {41, 9999}, "9999 is no page"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+struct BleedCase {
+    const char* name;
+    double bleed;
+};
+
+class AreaGoneTest : public ::testing::TestWithParam<BleedCase> {};
+
+TEST_P(AreaGoneTest, BleedsThatEatThePageFailTheExportWithAMessage) {
+    ExportFixture f;
+    const host::UIDRef doc = f.OpenPostcard();  // 432 by 288
+    f.Host().ClearAlerts();
+    EXPECT_NE(f.ExportEPS(doc, f.Path("gone.eps"), {0}, GetParam().bleed), host::kSuccess);
+    EXPECT_FALSE(Exists(f.Path("gone.eps")));
+    ASSERT_FALSE(f.Host().Alerts().empty());
+    EXPECT_NE(f.Host().Alerts().back().text.find("output area"), std::string::npos) << f.Host().Alerts().back().text;
+}
+
+INSTANTIATE_TEST_SUITE_P(Bleeds, AreaGoneTest,
+                         ::testing::Values(BleedCase{"NoHeightLeft", -144}, BleedCase{"InsideOut", -300},
+                                           BleedCase{"NotANumber", std::nan("")}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST(ExportFaultsTest, AMasterPageMayBeOutput) {
     ExportFixture f;
     const host::UIDRef doc = f.OpenLetter();
@@ -157,6 +281,17 @@ TEST(ExportFaultsTest, AMasterPageMayBeOutput) {
     cmd->SetItemList(host::UIDList(host::UIDRef(doc.GetDataBase(), host::UID{21})));
     EXPECT_EQ(host::CmdUtils::ExecuteCommand(cmd.get()), host::kSuccess);
     EXPECT_TRUE(Exists(f.Path("master.pdf")));
+}
+
+TEST(ExportFaultsTest, AMasterEntryThatIsNoPageLendsNoItemsAndThePageStillPrints) {
+    ExportFixture f;
+    const host::UIDRef doc = f.OpenLetter();
+    host::doc::DocumentDatabase* db = host::doc::AsDocument(doc.GetDataBase());
+    ASSERT_NE(db, nullptr);
+    // The master spread's first entry made to name one of its frames.
+    db->Edit<host::doc::SpreadRecord>(host::UID{20})->pages[0] = host::UID{30};
+    ASSERT_EQ(f.ExportEPS(doc, f.Path("nomaster.eps"), {0}, 0), host::kSuccess);
+    EXPECT_FALSE(Render(f.Path("nomaster.eps"), true).Empty());
 }
 
 TEST(ExportFaultsTest, APageRangeOutsideTheDocumentFailsTheEPSExport) {
@@ -249,5 +384,84 @@ TEST(ExportCacheTest, APDFPageIsConvertedOnceWhileTheFileStaysTheSame) {
     EXPECT_GE(cached, 1);
     EXPECT_EQ(ReadText(f.Path("a.eps")), ReadText(f.Path("b.eps")));
 }
+
+// Points the temporary folder elsewhere for one test.
+class TemporaryFolderVariable {
+public:
+    explicit TemporaryFolderVariable(const std::string& folder) {
+        if (const char* old = std::getenv("TMPDIR")) old_ = old;
+        ::setenv("TMPDIR", folder.c_str(), 1);
+    }
+    ~TemporaryFolderVariable() {
+        if (old_) ::setenv("TMPDIR", old_->c_str(), 1);
+        else ::unsetenv("TMPDIR");
+    }
+
+private:
+    std::optional<std::string> old_;
+};
+
+std::string PageCacheName() { return "vdphost-pdf-pages-" + std::to_string(::getuid()); }
+
+bool HoldsNothing(const std::filesystem::path& folder) {
+    std::error_code ec;
+    return !std::filesystem::is_directory(folder, ec) || std::filesystem::is_empty(folder, ec);
+}
+
+TEST(ExportCacheTest, TheCacheFolderIsOnlyTheUsersOwn) {
+    ExportFixture f;
+    std::filesystem::create_directories(f.Path("tmp"));
+    TemporaryFolderVariable tmp(f.Path("tmp"));
+    const host::UIDRef doc = f.OpenLetter();
+    ASSERT_EQ(f.ExportEPS(doc, f.Path("a.eps"), {0}, 0), host::kSuccess);
+    struct stat st {};
+    ASSERT_EQ(::lstat((f.Path("tmp") + "/" + PageCacheName()).c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+}
+
+struct CacheFolderCase {
+    const char* name;
+    // Puts something other than a private folder where the cache would be.
+    void (*spoil)(const std::string& cache, const std::string& elsewhere);
+};
+
+class UntrustedCacheFolderTest : public ::testing::TestWithParam<CacheFolderCase> {};
+
+TEST_P(UntrustedCacheFolderTest, ThePageIsConvertedInAFolderOfItsOwnRemovedAfterwards) {
+    ExportFixture f;
+    const std::string temp = f.Path("tmp"), elsewhere = f.Path("elsewhere");
+    std::filesystem::create_directories(temp);
+    std::filesystem::create_directories(elsewhere);
+    const std::string cache = temp + "/" + PageCacheName();
+    GetParam().spoil(cache, elsewhere);
+    TemporaryFolderVariable tmp(temp);
+    const host::UIDRef doc = f.OpenLetter();
+    ASSERT_EQ(f.ExportEPS(doc, f.Path("a.eps"), {0}, 0), host::kSuccess);
+    for (const std::string& w : f.Host().LastExportWarnings()) ADD_FAILURE() << w;
+    const Rgb c = Render(f.Path("a.eps"), true).At(504, 72);  // the letterhead, page 2 of a PDF
+    EXPECT_TRUE(Near(c, ReferenceColour("0 1 0 0 setcmykcolor"))) << Describe(c);
+    EXPECT_TRUE(HoldsNothing(elsewhere));
+    EXPECT_TRUE(HoldsNothing(cache));
+    for (const auto& e : std::filesystem::directory_iterator(temp))
+        EXPECT_EQ(e.path().filename().string(), PageCacheName()) << "left behind";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Folders, UntrustedCacheFolderTest,
+    ::testing::Values(CacheFolderCase{"ALinkToAnotherFolder",
+                                      [](const std::string& cache, const std::string& elsewhere) {
+                                          std::filesystem::create_directory_symlink(elsewhere, cache);
+                                      }},
+                      CacheFolderCase{"AFolderOthersMayWriteTo",
+                                      [](const std::string& cache, const std::string&) {
+                                          std::filesystem::create_directories(cache);
+                                          ::chmod(cache.c_str(), 0777);
+                                      }},
+                      CacheFolderCase{"AFile",
+                                      [](const std::string& cache, const std::string&) {
+                                          doctest::WriteFile(cache, "not a folder");
+                                      }}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "../../host/src/export/ghostscript.h"
 #include "export_test_support.h"
 #include "host/host_runtime.h"
 
@@ -114,5 +115,44 @@ INSTANTIATE_TEST_SUITE_P(
                       FailureCase{"CannotStart", "", false, "did not start"},
                       FailureCase{"UnwritableTarget", "", true, "cannot write"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+struct EndlessCase {
+    const char* name;
+    const char* script;
+};
+
+class GhostscriptTimeLimitTest : public ::testing::TestWithParam<EndlessCase> {};
+
+TEST_P(GhostscriptTimeLimitTest, ARunPastTheLimitIsStoppedAndTheExportFails) {
+    ExportFixture f;
+    const host::UIDRef doc = f.OpenPostcard();
+    GhostscriptStandIn standIn(f.Path("fake-gs"), GetParam().script);
+    const auto limit = host::exp::SetGhostscriptTimeLimit(std::chrono::milliseconds(300));
+    f.Host().ClearAlerts();
+    const host::ErrorCode result = f.ExportPDF(doc, f.Path("a.pdf"), {0}, 0);
+    host::exp::SetGhostscriptTimeLimit(limit);
+    EXPECT_NE(result, host::kSuccess);
+    EXPECT_FALSE(Exists(f.Path("a.pdf")));
+    EXPECT_TRUE(LeavesNoTemporaryFile(f.Folder().path()));
+    ASSERT_FALSE(f.Host().Alerts().empty());
+    EXPECT_NE(f.Host().Alerts().back().text.find("timed out"), std::string::npos) << f.Host().Alerts().back().text;
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, GhostscriptTimeLimitTest,
+                         ::testing::Values(EndlessCase{"NeverEnds", "exec sleep 60\n"},
+                                           EndlessCase{"ClosesItsOutputAndGoesOn", "exec >/dev/null 2>&1\nexec sleep 60\n"},
+                                           EndlessCase{"KeepsWriting", "exec yes\n"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(GhostscriptDescriptorTest, ConvertingAPlacedPDFPageLeavesTheExportsOutputToTheHost) {
+    ExportFixture f;
+    const host::UIDRef doc = f.OpenLetter();
+    // Counts the stand-in's descriptors open on the export's file, then fails.
+    GhostscriptStandIn standIn(f.Path("fake-gs"), "echo open: $(ls -l /proc/$$/fd | grep -c vdpexport) >&2\nexit 1\n");
+    ASSERT_EQ(f.ExportEPS(doc, f.Path("letter.eps"), {0}, 0), host::kSuccess);
+    ASSERT_FALSE(f.Host().LastExportWarnings().empty());
+    for (const std::string& w : f.Host().LastExportWarnings())
+        EXPECT_NE(w.find("open: 0"), std::string::npos) << w;
+}
 
 }  // namespace

@@ -10,8 +10,11 @@
 #include "host/export_commands.h"
 #include "host/file_utils.h"
 #include "host/page_item.h"
+#include "host/session.h"
+#include "kvn/memory_service.h"
 #include "page_pass/element_export.h"
 #include "page_pass/export_hooks.h"
+#include "page_pass/picture_reuse.h"
 #include "page_pass/postscript_insertion.h"
 #include "page_pass_fixture.h"
 #include "raster_support.h"
@@ -271,6 +274,18 @@ TEST_F(PagePassTest, APendingPictureWithoutAMatchGetsItsOwnElementInItsPlace) {
     EXPECT_TRUE(std::filesystem::is_regular_file(pending.elementPath));
     EXPECT_EQ(pending.pictureIndex, 0);
     EXPECT_EQ(vespren::PendingPictureCount(), 0);
+}
+
+TEST_F(PagePassTest, APendingPictureWithoutRoomForItsEntryStopsTheJobAndWaitsForNothing) {
+    host::InterfacePtr<kvn::IKVNMemoryControl> memory(host::GetExecutionContextSession(), kvn::IID_IKVNMEMORYCONTROL);
+    ASSERT_TRUE(memory);
+    int32_t element = 7;
+    memory->FailAllocation(1);
+    vespren::AddPendingPicture(0, 0, &element);
+    memory->FailAllocation(0);
+    EXPECT_EQ(element, -1);
+    EXPECT_EQ(vespren::PendingPictureCount(), 0);
+    EXPECT_EQ(vespren::Job().cancelRequested & 1, 1);
 }
 
 class MissingExportCommandTest : public PagePassTest {

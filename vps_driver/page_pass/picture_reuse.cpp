@@ -231,8 +231,14 @@ bool AddPictureEntry(const UIDRef& item, int32_t elementIndex) {
 
 void AddPendingPicture(int32_t itemIndex, int32_t pageEntry, int32_t* elementIndex) {
     int32_t k = -1;
-    AddElementEntry(pageEntry, "", -1, &k, 0, 0);
-    gPending.push_back({itemIndex, k});
+    // Without its element entry the picture has no place to be resolved
+    // into: the job stops, as it does when an element cannot be made.
+    if (!AddElementEntry(pageEntry, "", -1, &k, 0, 0) || k < 0) {
+        Job().cancelRequested |= 1;
+        k = -1;
+    } else {
+        gPending.push_back({itemIndex, k});
+    }
     if (elementIndex != nullptr) *elementIndex = k;
 }
 
@@ -241,6 +247,7 @@ void ResolvePendingPictures(const host::UIDList& items, int32_t pageIndex) {
     const bool relaxed = job.reuseMovedPictures != 0;
     for (const PendingPicture& pending : gPending) {
         if (pending.itemIndex < 0 || pending.itemIndex >= items.Length()) continue;
+        if (pending.elementIndex < 0 || pending.elementIndex >= Elements().Count()) continue;
         const UIDRef item = items.GetRef(pending.itemIndex);
         ElementEntry& element = Elements().entries[static_cast<size_t>(pending.elementIndex)];
         PathOwner path;

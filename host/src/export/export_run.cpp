@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -29,6 +30,24 @@ uint64_t NanosecondsSince(Clock::time_point start) {
     return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start).count());
 }
 
+// The process's file mode mask, as the kernel reports it. Setting the mask
+// to read it would, for that moment, give files other threads make a mode
+// open to everyone; only a system without the report is asked that way.
+mode_t ProcessUmask() {
+    if (std::FILE* status = std::fopen("/proc/self/status", "re")) {
+        char line[256];
+        unsigned value = 0;
+        bool found = false;
+        while (!found && std::fgets(line, sizeof line, status) != nullptr)
+            found = std::sscanf(line, "Umask: %o", &value) == 1;
+        std::fclose(status);
+        if (found) return static_cast<mode_t>(value & 0777);
+    }
+    const mode_t mask = ::umask(022);
+    ::umask(mask);
+    return mask;
+}
+
 // A file made beside its final place (or in the temporary folder) and
 // removed unless kept.
 class TempFile {
@@ -42,9 +61,7 @@ public:
             return false;
         }
         // mkstemp makes the file private; the export gets the mode any new file would.
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        ::fchmod(fd, 0666 & ~mask);
+        ::fchmod(fd, 0666 & ~ProcessUmask());
         ::close(fd);
         path_ = pattern;
         return true;
@@ -125,6 +142,11 @@ PMRect OutputArea(const doc::PageRecord& page, const Bleeds& bleeds) {
     // Inside is the left edge: the host lays out single-sided pages.
     return PMRect(area.Left() - bleeds.inside, area.Top() - bleeds.top, area.Right() + bleeds.outside,
                   area.Bottom() + bleeds.bottom);
+}
+
+bool UsableArea(const PMRect& area) {
+    return std::isfinite(area.Left()) && std::isfinite(area.Top()) && std::isfinite(area.Right()) &&
+           std::isfinite(area.Bottom()) && !area.IsEmpty();
 }
 
 std::string FolderOf(const std::string& path) {
@@ -227,8 +249,12 @@ ErrorCode Export(const ExportJob& job) {
         if (page == nullptr) {
             result = Refuse(std::string(what) + ": " + std::to_string(chosen[i].Get()) + " is no page of " +
                             job.db->Root().name);
+        } else if (const PMRect area = OutputArea(*page, job.bleeds); !UsableArea(area)) {
+            // Bleeds that eat the page would give a box with no area or turned inside out.
+            result = Refuse(std::string(what) + ": the output area of page " + std::to_string(chosen[i].Get()) +
+                            " is empty; check the bleeds");
         } else {
-            document.pages.push_back({chosen[i], OutputArea(*page, job.bleeds)});
+            document.pages.push_back({chosen[i], area});
         }
     }
     if (result == kSuccess) result = job.pdf ? WritePDFFile(target, document) : WriteEPSFile(target, document);

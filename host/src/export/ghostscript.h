@@ -2,6 +2,7 @@
 // -dSAFER, stdin closed, its messages captured.
 #pragma once
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,13 @@ namespace host::exp {
 // Tests point this environment variable at a stand-in program; without it
 // "gs" is found on PATH.
 inline constexpr const char* kGhostscriptEnvVar = "VDPHOST_GS";
+
+// How long one Ghostscript run may take before it is killed: a file that
+// makes it loop must not hold the export for ever.
+inline constexpr std::chrono::milliseconds kGhostscriptTimeLimit{120'000};
+// Sets the limit for the runs that follow (tests shorten it); returns the
+// limit it replaces.
+std::chrono::milliseconds SetGhostscriptTimeLimit(std::chrono::milliseconds limit);
 
 struct GhostscriptRun {
     bool started = false;
@@ -20,6 +28,8 @@ struct GhostscriptRun {
 };
 
 // Runs Ghostscript with -q -dSAFER -dBATCH -dNOPAUSE followed by `args`.
+// It inherits no descriptor but its standard ones; past the time limit it is
+// killed and the run fails with "timed out" in its messages.
 GhostscriptRun RunGhostscript(const std::vector<std::string>& args);
 
 // An output file name as Ghostscript's -sOutputFile reads it: "%" starts a

@@ -136,10 +136,12 @@ void PageDrawer::DrawPage(UID page, const PMRect& area) {
 
     // Master items first, moved from the master page onto this page.
     const doc::SpreadRecord* master = db_.Get<doc::SpreadRecord>(pageRecord->master);
-    if (master != nullptr && pageRecord->masterPage >= 0 &&
-        pageRecord->masterPage < static_cast<int32_t>(master->pages.size())) {
-        const UID masterPage = master->pages[static_cast<size_t>(pageRecord->masterPage)];
-        const doc::PageRecord* mp = db_.Get<doc::PageRecord>(masterPage);
+    const UID masterPage = master != nullptr && pageRecord->masterPage >= 0 &&
+                                   pageRecord->masterPage < static_cast<int32_t>(master->pages.size())
+                               ? master->pages[static_cast<size_t>(pageRecord->masterPage)]
+                               : kInvalidUID;
+    // A master spread whose entry names no page has no items to lend.
+    if (const doc::PageRecord* mp = db_.Get<doc::PageRecord>(masterPage); mp != nullptr) {
         const PMMatrix shift = PMMatrix::Translation(pageRecord->bounds.Left() - mp->bounds.Left(),
                                                      pageRecord->bounds.Top() - mp->bounds.Top());
         for (UID spreadLayer : master->layers) {

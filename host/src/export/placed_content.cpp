@@ -3,7 +3,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -64,35 +68,89 @@ bool IsStructureBreaker(std::string_view line) {
     return StartsWith(line, "%%EOF") || StartsWith(line, "%!") || StartsWith(line, "%%Trailer");
 }
 
-void WriteEmbeddedLines(PSStream& out, std::string_view ps) {
-    size_t start = 0;
-    while (start < ps.size()) {
-        size_t end = ps.find('\n', start);
-        const size_t next = end == std::string_view::npos ? ps.size() : end + 1;
-        const std::string_view line = ps.substr(start, next - start);
-        if (IsStructureBreaker(line)) out.Write("% ");
-        out.Write(line);
-        start = next;
+// The byte count a "%%BeginData:" or "%%BeginBinary:" line announces; what
+// follows such a line is data the EPS reads itself and is copied untouched.
+// A "Lines" count is returned negated.
+long long AnnouncedData(std::string_view line) {
+    std::string_view rest;
+    bool linesAllowed = false;
+    if (StartsWith(line, "%%BeginData:")) {
+        rest = line.substr(12);
+        linesAllowed = true;
+    } else if (StartsWith(line, "%%BeginBinary:")) {
+        rest = line.substr(14);
+    } else {
+        return 0;
     }
-    out.EndLine();
+    const std::string text(rest.substr(0, 200));
+    long long count = 0;
+    char type[32] = "", unit[32] = "";
+    if (std::sscanf(text.c_str(), "%lld %31s %31s", &count, type, unit) < 1 || count <= 0) return 0;
+    return linesAllowed && std::string_view(unit) == "Lines" ? -count : count;
+}
+
+// The end of the line starting at `start`, past its line end (CR, LF or CR LF).
+size_t LineEnd(std::string_view ps, size_t start) {
+    const size_t end = ps.find_first_of("\r\n", start);
+    if (end == std::string_view::npos) return ps.size();
+    return ps[end] == '\r' && end + 1 < ps.size() && ps[end + 1] == '\n' ? end + 2 : end + 1;
+}
+
+// Passes the EPS to `emit` in pieces, structure-breaking lines commented out
+// and announced data sections unchanged, ending with a line end.
+template <class Emit>
+void EmbedLines(std::string_view ps, Emit&& emit) {
+    size_t start = 0;
+    bool endedLine = true;
+    while (start < ps.size()) {
+        const size_t next = LineEnd(ps, start);
+        const std::string_view line = ps.substr(start, next - start);
+        if (IsStructureBreaker(line)) emit("% ");
+        emit(line);
+        start = next;
+        endedLine = line.back() == '\n' || line.back() == '\r';
+        long long data = AnnouncedData(line);
+        if (data > 0) {
+            const size_t n = std::min<size_t>(static_cast<size_t>(data), ps.size() - start);
+            emit(ps.substr(start, n));
+            if (n > 0) endedLine = ps[start + n - 1] == '\n' || ps[start + n - 1] == '\r';
+            start += n;
+        } else if (data < 0) {
+            size_t end = start;
+            for (; data < 0 && end < ps.size(); ++data) end = LineEnd(ps, end);
+            emit(ps.substr(start, end - start));
+            if (end > start) endedLine = ps[end - 1] == '\n' || ps[end - 1] == '\r';
+            start = end;
+        }
+    }
+    if (!endedLine) emit("\n");
 }
 
 // Maps the EPS box onto `bounds` (y down) and runs the EPS with the stacks
-// and graphics state restored after it, whatever it leaves behind.
+// and graphics state restored after it, whatever it leaves behind. The EPS
+// is read through a counted subfile under `stopped`, so an error in it or
+// text it leaves unfinished ends only the EPS: the rest of the subfile is
+// skipped and the page goes on.
 void WriteEPS(PSStream& out, const EPSSource& eps, const PMRect& bounds, const std::string& name) {
     const double bw = eps.box[2] - eps.box[0];
     const double bh = eps.box[3] - eps.box[1];
+    const std::string begin = "%%BeginDocument: " + PSString(name) + "\n";
+    size_t embedded = begin.size();
+    EmbedLines(eps.postscript, [&](std::string_view piece) { embedded += piece.size(); });
     out.Line("/VdpEPSState save def");
     out.Line("/VdpEPSDicts countdictstack def");
     out.Line("/VdpEPSOps count 1 sub def");
-    out.Line("8 dict begin /showpage {} def");
     out.Line("0 setgray 0 setlinecap 1 setlinewidth 0 setlinejoin 10 setmiterlimit [] 0 setdash newpath");
     out.Format("%s %s translate %s %s scale %s %s translate\n", PSNumber(bounds.Left()).c_str(),
                PSNumber(bounds.Bottom()).c_str(), PSNumber(bounds.Width() / bw).c_str(),
                PSNumber(-bounds.Height() / bh).c_str(), PSNumber(-eps.box[0]).c_str(), PSNumber(-eps.box[1]).c_str());
-    out.Line("%%BeginDocument: " + PSString(name));
-    WriteEmbeddedLines(out, eps.postscript);
+    out.Format("/VdpEPSFile currentfile %zu () /SubFileDecode filter def\n", embedded);
+    // `stopped` ends its line: the subfile starts right after that line end.
+    out.Line("{ 8 dict begin /showpage {} def VdpEPSFile cvx exec } stopped");
+    out.Write(begin);
+    EmbedLines(eps.postscript, [&](std::string_view piece) { out.Write(piece); });
     out.Line("%%EndDocument");
+    out.Line("pop VdpEPSFile flushfile $error /newerror false put");
     out.Line("count VdpEPSOps sub dup 0 gt {{pop} repeat} {pop} ifelse");
     out.Line("countdictstack VdpEPSDicts sub dup 0 gt {{end} repeat} {pop} ifelse");
     out.Line("VdpEPSState restore");
@@ -111,9 +169,12 @@ void WriteJPEG(PSStream& out, std::string_view bytes, const JPEGInfo& info, cons
     out.Line("   /DataSource currentfile /DCTDecode filter >>");
     // The image operator is counted in the data block: the bytes follow it.
     const std::string_view op = "image\n";
-    out.Format("%%%%BeginData: %zu Binary Bytes\n", op.size() + bytes.size());
+    // Only the first image: bytes after its end marker (a second image, or
+    // anything appended) would otherwise be read as PostScript.
+    const std::string_view image = bytes.substr(0, info.size);
+    out.Format("%%%%BeginData: %zu Binary Bytes\n", op.size() + image.size());
     out.Write(op);
-    out.Write(bytes);
+    out.Write(image);
     out.Write("\n");
     out.Line("%%EndData");
     out.Line("grestore");
@@ -127,33 +188,79 @@ std::string PDFCacheKey(const std::string& path, int32_t index) {
            std::to_string(st.st_mtim.tv_sec) + '.' + std::to_string(st.st_mtim.tv_nsec);
 }
 
-std::filesystem::path PDFCacheFolder() {
-    std::error_code ec;
-    auto folder = std::filesystem::temp_directory_path(ec) / ("vdphost-pdf-pages-" + std::to_string(::getuid()));
-    std::filesystem::create_directories(folder, ec);
+// The folder converted pages are kept in between exports: a private one of
+// this user's in the temporary folder. Whatever else holds that name (a link,
+// another user's folder, one others may write to) is not trusted with them.
+std::optional<std::filesystem::path> PrivateCacheFolder(const std::filesystem::path& temp) {
+    const std::filesystem::path folder = temp / ("vdphost-pdf-pages-" + std::to_string(::getuid()));
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return std::nullopt;
+    struct stat st {};
+    if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid() ||
+        (st.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+        return std::nullopt;
     return folder;
 }
 
-// The EPS of a PDF page, converted once per key; empty with a reason when
-// Ghostscript could not convert it.
-std::string ConvertPDFPage(const std::string& path, int32_t index, std::string* reason) {
+// A folder of this conversion's own when the shared one cannot be trusted,
+// removed with what is in it when done.
+class OwnFolder {
+public:
+    OwnFolder() = default;
+    ~OwnFolder() {
+        std::error_code ec;
+        if (!path_.empty()) std::filesystem::remove_all(path_, ec);
+    }
+    OwnFolder(const OwnFolder&) = delete;
+    OwnFolder& operator=(const OwnFolder&) = delete;
+    bool Make(const std::filesystem::path& temp) {
+        std::string pattern = (temp / "vdphost-pdf-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr) return false;
+        path_ = pattern;
+        return true;
+    }
+    const std::filesystem::path& Path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+// Reads the EPS of a PDF page into `eps`, converted once per key while the
+// cache folder can be trusted; false with a reason when Ghostscript could
+// not convert it.
+bool ConvertPDFPage(const std::string& path, int32_t index, std::string& eps, std::string* reason) {
     const std::string key = PDFCacheKey(path, index);
     if (key.empty()) {
         *reason = "missing";
-        return {};
+        return false;
+    }
+    std::error_code ec;
+    const std::filesystem::path temp = std::filesystem::temp_directory_path(ec);
+    OwnFolder own;
+    std::optional<std::filesystem::path> folder = PrivateCacheFolder(temp);
+    if (!folder) {
+        if (!own.Make(temp)) {
+            *reason = "page " + std::to_string(index) + " could not be converted: no private temporary folder";
+            return false;
+        }
+        folder = own.Path();
     }
     char name[32];
     std::snprintf(name, sizeof name, "%016zx.eps", std::hash<std::string>{}(key));
-    const std::filesystem::path cached = PDFCacheFolder() / name;
-    std::error_code ec;
+    const std::filesystem::path cached = *folder / name;
     if (std::filesystem::is_regular_file(cached, ec) && std::filesystem::file_size(cached, ec) > 0) {
         TraceEvent("export", "PDF page " + std::to_string(index) + " of " + path + " from the cache");
-        return cached.string();
+        return ReadFile(cached.string(), eps, reason);
     }
-    const std::filesystem::path partial = cached.string() + ".part" + std::to_string(::getpid());
+    std::string partial = cached.string() + ".XXXXXX.part";
+    const int fd = ::mkstemps(partial.data(), 5);
+    if (fd < 0) {
+        *reason = "page " + std::to_string(index) + " could not be converted: " + std::strerror(errno);
+        return false;
+    }
+    ::close(fd);
     const GhostscriptRun run = RunGhostscript({"-sDEVICE=eps2write", "-dFirstPage=" + std::to_string(index),
                                                "-dLastPage=" + std::to_string(index),
-                                               "-sOutputFile=" + GhostscriptOutputPath(partial.string()), "-f", path});
+                                               "-sOutputFile=" + GhostscriptOutputPath(partial), "-f", path});
     TraceEvent("export", "PDF page " + std::to_string(index) + " of " + path + " converted");
     if (!run.started || run.exitCode != 0 || run.messages.find("greater than the number of pages") != std::string::npos ||
         !std::filesystem::is_regular_file(partial, ec) || std::filesystem::file_size(partial, ec) == 0) {
@@ -161,15 +268,15 @@ std::string ConvertPDFPage(const std::string& path, int32_t index, std::string* 
         *reason = run.messages.find("greater than the number of pages") != std::string::npos
                       ? "page " + std::to_string(index) + " is beyond the file's pages"
                       : "page " + std::to_string(index) + " could not be converted: " + run.Tail();
-        return {};
+        return false;
     }
     std::filesystem::rename(partial, cached, ec);
     if (ec) {
         std::filesystem::remove(partial, ec);
         *reason = "the converted page could not be kept";
-        return {};
+        return false;
     }
-    return cached.string();
+    return ReadFile(cached.string(), eps, reason);
 }
 
 std::string FileName(const std::string& path) { return std::filesystem::path(path).filename().string(); }
@@ -217,6 +324,29 @@ std::optional<EPSSource> ParseEPS(std::string_view bytes, std::string* reason) {
     return std::nullopt;
 }
 
+namespace {
+
+// Where the entropy-coded data starting at `at` ends: the next marker, or the
+// end of the bytes. Stuffed zeros, restart markers and fill bytes belong to it.
+size_t ScanDataEnd(std::string_view b, size_t at) {
+    for (;;) {
+        const void* ff = std::memchr(b.data() + at, 0xFF, b.size() - at);
+        if (ff == nullptr) return b.size();
+        at = static_cast<size_t>(static_cast<const char*>(ff) - b.data());
+        if (at + 1 >= b.size()) return b.size();
+        const unsigned char next = static_cast<unsigned char>(b[at + 1]);
+        if (next == 0x00 || (next >= 0xD0 && next <= 0xD7)) {
+            at += 2;
+        } else if (next == 0xFF) {
+            at += 1;
+        } else {
+            return at;
+        }
+    }
+}
+
+}  // namespace
+
 std::optional<JPEGInfo> ParseJPEG(std::string_view b, std::string* reason) {
     auto byte = [&](size_t i) { return static_cast<unsigned char>(b[i]); };
     if (b.size() < 4 || byte(0) != 0xFF || byte(1) != 0xD8) {
@@ -230,10 +360,16 @@ std::optional<JPEGInfo> ParseJPEG(std::string_view b, std::string* reason) {
         *reason = "truncated JPEG";
         return std::nullopt;
     }
+    // Walks the markers to the first image's end: what follows it (another
+    // image, or anything appended) is no part of what is placed.
     JPEGInfo info;
     bool haveFrame = false;
     size_t i = 2;
-    while (i + 4 <= b.size()) {
+    for (;;) {
+        if (i + 2 > b.size()) {
+            *reason = "truncated JPEG";
+            return std::nullopt;
+        }
         if (byte(i) != 0xFF) {
             *reason = "unreadable JPEG header";
             return std::nullopt;
@@ -243,6 +379,18 @@ std::optional<JPEGInfo> ParseJPEG(std::string_view b, std::string* reason) {
             ++i;
             continue;
         }
+        if (marker == 0xD9) {
+            info.size = i + 2;
+            break;
+        }
+        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {  // markers without a length
+            i += 2;
+            continue;
+        }
+        if (i + 4 > b.size()) {
+            *reason = "unreadable JPEG header";
+            return std::nullopt;
+        }
         const size_t length = static_cast<size_t>(byte(i + 2)) << 8 | byte(i + 3);
         if (length < 2 || i + 2 + length > b.size()) {
             *reason = "unreadable JPEG header";
@@ -250,8 +398,18 @@ std::optional<JPEGInfo> ParseJPEG(std::string_view b, std::string* reason) {
         }
         const size_t body = i + 4;
         const bool isFrame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
-        if (isFrame) {
-            if (length < 8) break;
+        if (isFrame && !haveFrame) {
+            if (length < 8) {
+                *reason = "unreadable JPEG header";
+                return std::nullopt;
+            }
+            // Baseline, extended and progressive Huffman codings are what the
+            // renderer's DCT decoder reads; lossless, hierarchical and
+            // arithmetic ones it cannot.
+            if (marker > 0xC2) {
+                *reason = "unsupported JPEG coding";
+                return std::nullopt;
+            }
             info.height = static_cast<int32_t>(byte(body + 1)) << 8 | byte(body + 2);
             info.width = static_cast<int32_t>(byte(body + 3)) << 8 | byte(body + 4);
             info.components = byte(body + 5);
@@ -262,8 +420,14 @@ std::optional<JPEGInfo> ParseJPEG(std::string_view b, std::string* reason) {
             haveFrame = true;
         }
         if (marker == 0xEE && length >= 7 && b.substr(body, 5) == "Adobe") info.adobeInverted = true;
-        if (marker == 0xDA) break;  // scan data follows
         i += 2 + length;
+        if (marker == 0xDA) {  // scan data follows its header
+            if (!haveFrame) {
+                *reason = "unreadable JPEG header";
+                return std::nullopt;
+            }
+            i = ScanDataEnd(b, i);
+        }
     }
     if (!haveFrame || info.width <= 0 || info.height <= 0) {
         *reason = "unreadable JPEG header";
@@ -297,9 +461,8 @@ std::string WritePlacedFile(PSStream& out, const std::string& path, int32_t inde
     } else if (ReadFile(path, bytes, &reason)) {
         const std::string_view b = bytes;
         if (StartsWith(b, "%PDF")) {
-            const std::string eps = ConvertPDFPage(path, index < 1 ? 1 : index, &reason);
             std::string epsBytes;
-            if (!eps.empty() && ReadFile(eps, epsBytes, &reason)) {
+            if (ConvertPDFPage(path, index < 1 ? 1 : index, epsBytes, &reason)) {
                 if (auto parsed = ParseEPS(epsBytes, &reason)) {
                     WriteEPS(out, *parsed, bounds, FileName(path));
                     return {};

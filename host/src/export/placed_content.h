@@ -26,6 +26,7 @@ std::optional<EPSSource> ParseEPS(std::string_view bytes, std::string* reason);
 struct JPEGInfo {
     int32_t width = 0, height = 0, components = 0;
     bool adobeInverted = false;  // an Adobe CMYK JPEG stores inverted values
+    size_t size = 0;             // bytes of the first image, through its end marker
 };
 std::optional<JPEGInfo> ParseJPEG(std::string_view bytes, std::string* reason);
 

@@ -12,7 +12,7 @@ PSStream::~PSStream() {
 }
 
 bool PSStream::Open(const std::string& path) {
-    file_ = std::fopen(path.c_str(), "wb");
+    file_ = std::fopen(path.c_str(), "wbe");
     failed_ = file_ == nullptr;
     atLineStart_ = true;
     return !failed_;

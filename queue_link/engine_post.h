@@ -19,7 +19,7 @@ inline constexpr const char* kEngineUserAgent =
 // No engine answers a heartbeat or a status post with more than a few
 // kilobytes; a reply that reaches this size is broken and the transfer ends.
 inline constexpr size_t kReplyLimitBytes = 16u * 1024u * 1024u;
-// Put after the part of the reply that was kept, before the library's text.
+// Put after the kept start of the reply, before the library's text.
 inline constexpr const char* kReplyTooLongText = "[engine reply exceeds 16 MiB; transfer stopped] ";
 // A reply quoted in the activity log is cut to this many bytes.
 inline constexpr size_t kReplyLogLimitBytes = 4096;

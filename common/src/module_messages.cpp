@@ -18,7 +18,7 @@ namespace {
 int32_t gOwnMessageCode = 0;
 uint64_t gAnswerNanoseconds = 0;
 
-// Put together on the stack and copied into its string once: every record
+// Put together on the stack and handed over as it is: every record
 // of a long job sends several messages and each is traced.
 void TraceRoute(PluginCode code, int32_t opcode, const char* outcome) {
     const auto c = static_cast<uint32_t>(code);
@@ -40,7 +40,7 @@ void TraceRoute(PluginCode code, int32_t opcode, const char* outcome) {
     at = std::to_chars(at, at + 12, opcode).ptr;
     put(": ");
     put(said);
-    host::TraceEvent("route", std::string(start, at));
+    host::TraceEvent("route", std::string_view(start, static_cast<size_t>(at - start)));
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "host/startup_shutdown.h"
 #include "object_model.h"
 #include "scheduler.h"
+#include "trace_store.h"
 
 namespace host {
 
@@ -69,14 +70,14 @@ struct Host::Impl {
     std::vector<std::string> exportWarnings;  // of the last export
 
     std::vector<AlertRecord> alerts;
-    std::vector<TraceRecord> trace;
+    TraceStore trace{kTraceRecordsKept};
     std::vector<MenuEntryRecord> menuEntries;
     std::vector<ActionPropertyRecord> actionProperties;
     std::atomic<bool> stopRequested{false};
     bool started = false;
     bool shutDown = false;
 
-    void AddTrace(std::string category, std::string text);
+    void AddTrace(std::string_view category, std::string_view text);
     void CreateHostObjects();
     void ReleaseHostObjects();
     Boss* NewWorkspace();

@@ -210,8 +210,15 @@ FileResultCode FileDelete(const char* path, int16_t* osError) {
     // A file marked read-only is protected by its own flag, as on the desktop
     // platform, whatever the folder allows (and whoever runs the process).
     // The entry itself is judged: a link is removed as a link.
+    // A name with nothing behind it (each new element file's, above all) is
+    // answered from that look alone.
     struct stat entry {};
-    if (::lstat(path, &entry) == 0 && S_ISREG(entry.st_mode) && (entry.st_mode & S_IWUSR) == 0) {
+    if (::lstat(path, &entry) != 0) {
+        if (errno == ENOENT) {
+            SetOsError(osError, kOsErrorFileNotFound);
+            return kFileOk;
+        }
+    } else if (S_ISREG(entry.st_mode) && (entry.st_mode & S_IWUSR) == 0) {
         SetOsError(osError, EACCES);
         return kFileDeleteFailed;
     }

@@ -66,7 +66,8 @@ struct Host::Impl {
     // plug-in that forgets to cancel has a fault the audit reports.
     int32_t timersReleasedArmed = 0;
 
-    ExportCounters exportCounters;
+    ExportCounters exportCounters;  // callbackNanoseconds: from callbackTicks when read
+    uint64_t callbackTicks = 0;
     std::vector<std::string> exportWarnings;  // of the last export
 
     std::vector<AlertRecord> alerts;

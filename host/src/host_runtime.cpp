@@ -13,6 +13,7 @@
 #include "export/export_registrations.h"
 #include "host/idle_task.h"
 #include "host/pm_stream.h"
+#include "host/tick_clock.h"
 #include "host_internal.h"
 
 namespace host {
@@ -224,7 +225,12 @@ void Host::SetWallSeconds(int64_t seconds) { impl_->clock.SetWallSeconds(seconds
 const std::string& Host::ApplicationFolder() const { return impl_->options.applicationFolder; }
 const std::string& Host::RoamingFolder() const { return impl_->options.roamingFolder; }
 const std::vector<AlertRecord>& Host::Alerts() const { return impl_->alerts; }
-const ExportCounters& Host::GetExportCounters() const { return impl_->exportCounters; }
+const ExportCounters& Host::GetExportCounters() const {
+    // Converted at the rate measured so far; readers subtract readings, so the sum never goes back.
+    uint64_t& callbacks = impl_->exportCounters.callbackNanoseconds;
+    callbacks = std::max(callbacks, TickClock::ToNanoseconds(impl_->callbackTicks));
+    return impl_->exportCounters;
+}
 const std::vector<std::string>& Host::LastExportWarnings() const { return impl_->exportWarnings; }
 void Host::ClearAlerts() { impl_->alerts.clear(); }
 const std::vector<TraceRecord>& Host::Trace() const { return impl_->trace.Records(); }

@@ -200,11 +200,17 @@ FileResultCode FileWrite(int16_t descriptor, const void* bytes, int32_t* count, 
     return result;
 }
 
+namespace {
+
+// A file marked read-only is protected by its own flag, as on the desktop
+// platform, whatever the folder allows (and whoever runs the process).
+bool MarkedReadOnly(const struct stat& entry) { return S_ISREG(entry.st_mode) && (entry.st_mode & S_IWUSR) == 0; }
+
+}  // namespace
+
 bool IsMarkedReadOnly(const char* path) {
-    // A file marked read-only is protected by its own flag, as on the desktop
-    // platform, whatever the folder allows (and whoever runs the process).
     struct stat entry {};
-    return ::lstat(path, &entry) == 0 && S_ISREG(entry.st_mode) && (entry.st_mode & S_IWUSR) == 0;
+    return ::lstat(path, &entry) == 0 && MarkedReadOnly(entry);
 }
 
 FileResultCode FileDelete(const char* path, int16_t* osError) {
@@ -215,7 +221,15 @@ FileResultCode FileDelete(const char* path, int16_t* osError) {
         return kFileDeleteFailed;
     }
     // The entry itself is judged: a link is removed as a link.
-    if (IsMarkedReadOnly(path)) {
+    // A name with nothing behind it (each new element file's, above all) is
+    // answered from that look alone.
+    struct stat entry {};
+    if (::lstat(path, &entry) != 0) {
+        if (errno == ENOENT) {
+            SetOsError(osError, kOsErrorFileNotFound);
+            return kFileOk;
+        }
+    } else if (MarkedReadOnly(entry)) {
         SetOsError(osError, EACCES);
         return kFileDeleteFailed;
     }

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <charconv>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -11,14 +10,15 @@
 #include "common/plugin_identity.h"
 #include "host/host_runtime.h"
 #include "host/session.h"
+#include "host/tick_clock.h"
 #include "kvn/module_interface.h"
 
 namespace {
 
 int32_t gOwnMessageCode = 0;
-uint64_t gAnswerNanoseconds = 0;
+uint64_t gAnswerTicks = 0;  // a job sends thousands of messages: the cheap clock times them
 
-// Put together on the stack and copied into its string once: every record
+// Put together on the stack and handed over as it is: every record
 // of a long job sends several messages and each is traced.
 void TraceRoute(PluginCode code, int32_t opcode, const char* outcome) {
     const auto c = static_cast<uint32_t>(code);
@@ -40,7 +40,7 @@ void TraceRoute(PluginCode code, int32_t opcode, const char* outcome) {
     at = std::to_chars(at, at + 12, opcode).ptr;
     put(": ");
     put(said);
-    host::TraceEvent("route", std::string(start, at));
+    host::TraceEvent("route", std::string_view(start, static_cast<size_t>(at - start)));
 }
 
 }  // namespace
@@ -60,15 +60,20 @@ int32_t CallPluginEntry(PluginCode code, ParameterBlock* block) {
         TraceRoute(code, opcode, "target not loaded");
         return -1;
     }
-    const auto start = std::chrono::steady_clock::now();
+    const uint64_t start = host::TickClock::Now();
     module->Execute(block);
-    gAnswerNanoseconds += static_cast<uint64_t>(
-        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count());
+    gAnswerTicks += host::TickClock::Now() - start;
     TraceRoute(code, opcode, "delivered");
     return 0;
 }
 
-uint64_t MessageAnswerNanoseconds() { return gAnswerNanoseconds; }
+uint64_t MessageAnswerNanoseconds() {
+    // Each reading converts at the rate measured so far; callers subtract
+    // readings, so the sum never goes back.
+    static uint64_t reported = 0;
+    reported = std::max(reported, host::TickClock::ToNanoseconds(gAnswerTicks));
+    return reported;
+}
 
 int16_t ModuleMessage::SendForResult(PluginCode code) {
     CallPluginEntry(code, &block);

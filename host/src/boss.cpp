@@ -8,16 +8,16 @@ Boss::Boss(ObjectModel& model, ClassID cls, const std::vector<InterfaceBinding>&
     : model_(model), cls_(cls), db_(db) {
     slots_.reserve(interfaces.size());
     for (const InterfaceBinding& b : interfaces)
-        slots_.push_back(Slot{b.iid, b.impl, model.FindImplementation(b.impl), nullptr});
+        slots_.push_back(Slot{b.iid, b.impl, model.FindImplementation(b.impl), nullptr, 0});
     model_.BossCreated(this);
 }
 
 Boss::~Boss() {
     // Objects go in the reverse order of their making, so a later object may
     // still use an earlier one while it is destroyed.
-    for (auto it = creationOrder_.rbegin(); it != creationOrder_.rend(); ++it) {
+    for (uint32_t order = madeCount_; order > 0; --order) {
         for (const Slot& s : slots_) {
-            if (s.object == *it) {
+            if (s.made == order) {
                 s.entry->deleter(s.object);
                 break;
             }
@@ -37,7 +37,7 @@ IPMUnknown* Boss::Instantiate(const Slot& slot) const {
     }
     slot.object = slot.entry->factory(const_cast<Boss*>(this));
     if (slot.object == nullptr) return nullptr;
-    creationOrder_.push_back(slot.object);
+    slot.made = ++madeCount_;
     if (model_.onObjectCreated) model_.onObjectCreated(*const_cast<Boss*>(this), slot.impl, *slot.entry, slot.object);
     return slot.object;
 }

@@ -48,6 +48,7 @@ private:
         ImplementationID impl;
         const RegistrationEntry* entry;
         mutable IPMUnknown* object;
+        mutable uint32_t made;
     };
     IPMUnknown* Instantiate(const Slot& slot) const;
 
@@ -57,7 +58,13 @@ private:
     BossDatabase* db_;
     UID uid_;
     mutable int32_t refs_ = 0;
-    mutable std::vector<IPMUnknown*> creationOrder_;
+    // How many implementation objects were made so far; a slot's `made` is
+    // its object's place in that order (0: not made by this slot).
+    mutable uint32_t madeCount_ = 0;
+    // The object model's list of live bosses.
+    Boss* livePrev_ = nullptr;
+    Boss* liveNext_ = nullptr;
+    friend class ObjectModel;
 };
 
 }  // namespace host

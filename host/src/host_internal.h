@@ -14,6 +14,7 @@
 #include "host/startup_shutdown.h"
 #include "object_model.h"
 #include "scheduler.h"
+#include "trace_store.h"
 
 namespace host {
 
@@ -65,18 +66,19 @@ struct Host::Impl {
     // plug-in that forgets to cancel has a fault the audit reports.
     int32_t timersReleasedArmed = 0;
 
-    ExportCounters exportCounters;
+    ExportCounters exportCounters;  // callbackNanoseconds: from callbackTicks when read
+    uint64_t callbackTicks = 0;
     std::vector<std::string> exportWarnings;  // of the last export
 
     std::vector<AlertRecord> alerts;
-    std::vector<TraceRecord> trace;
+    TraceStore trace{kTraceRecordsKept};
     std::vector<MenuEntryRecord> menuEntries;
     std::vector<ActionPropertyRecord> actionProperties;
     std::atomic<bool> stopRequested{false};
     bool started = false;
     bool shutDown = false;
 
-    void AddTrace(std::string category, std::string text);
+    void AddTrace(std::string_view category, std::string_view text);
     void CreateHostObjects();
     void ReleaseHostObjects();
     Boss* NewWorkspace();

@@ -13,6 +13,7 @@
 #include "export/export_registrations.h"
 #include "host/idle_task.h"
 #include "host/pm_stream.h"
+#include "host/tick_clock.h"
 #include "host_internal.h"
 
 namespace host {
@@ -66,14 +67,11 @@ Host::Impl::Impl(HostOptions opts)
     scheduler.callbackWorkMs = options.virtualClock ? options.callbackWorkMs : 0;
 }
 
-void Host::Impl::AddTrace(std::string category, std::string text) {
+void Host::Impl::AddTrace(std::string_view category, std::string_view text) {
     // A long job routes messages for every record: the host keeps only the
-    // latest records (onTrace still sees each), dropping the older half at
-    // once so that keeping costs nothing per record.
-    if (trace.size() >= 2 * kTraceRecordsKept)
-        trace.erase(trace.begin(), trace.begin() + static_cast<std::ptrdiff_t>(trace.size() - kTraceRecordsKept));
-    trace.push_back(TraceRecord{std::move(category), std::move(text)});
-    if (options.onTrace) options.onTrace(trace.back());
+    // latest records (onTrace still sees each).
+    trace.Add(category, text);
+    if (options.onTrace) options.onTrace(trace.Last());
 }
 
 Boss* Host::Impl::NewWorkspace() {
@@ -227,11 +225,16 @@ void Host::SetWallSeconds(int64_t seconds) { impl_->clock.SetWallSeconds(seconds
 const std::string& Host::ApplicationFolder() const { return impl_->options.applicationFolder; }
 const std::string& Host::RoamingFolder() const { return impl_->options.roamingFolder; }
 const std::vector<AlertRecord>& Host::Alerts() const { return impl_->alerts; }
-const ExportCounters& Host::GetExportCounters() const { return impl_->exportCounters; }
+const ExportCounters& Host::GetExportCounters() const {
+    // Converted at the rate measured so far; readers subtract readings, so the sum never goes back.
+    uint64_t& callbacks = impl_->exportCounters.callbackNanoseconds;
+    callbacks = std::max(callbacks, TickClock::ToNanoseconds(impl_->callbackTicks));
+    return impl_->exportCounters;
+}
 const std::vector<std::string>& Host::LastExportWarnings() const { return impl_->exportWarnings; }
 void Host::ClearAlerts() { impl_->alerts.clear(); }
-const std::vector<TraceRecord>& Host::Trace() const { return impl_->trace; }
-void Host::AddTrace(std::string category, std::string text) { impl_->AddTrace(std::move(category), std::move(text)); }
+const std::vector<TraceRecord>& Host::Trace() const { return impl_->trace.Records(); }
+void Host::AddTrace(std::string_view category, std::string_view text) { impl_->AddTrace(category, text); }
 
 const std::vector<MenuEntryRecord>& Host::MenuEntries() const { return impl_->menuEntries; }
 
@@ -316,14 +319,10 @@ std::vector<std::string> Host::Audit() const {
     return problems;
 }
 
-int32_t Host::LiveBossCount() const { return static_cast<int32_t>(impl_->model.LiveBosses().size()); }
+int32_t Host::LiveBossCount() const { return static_cast<int32_t>(impl_->model.LiveBossCount()); }
 
-void TraceEvent(const char* category, const std::string& text) {
+void TraceEvent(const char* category, std::string_view text) {
     if (Host* host = Host::Current()) host->AddTrace(category, text);
-}
-
-void TraceEvent(const char* category, std::string&& text) {
-    if (Host* host = Host::Current()) host->AddTrace(category, std::move(text));
 }
 
 int64_t HostWallSeconds() {

@@ -48,6 +48,31 @@ const RegistrationEntry* ObjectModel::FindImplementation(ImplementationID id) co
     return it == implementations_.end() ? nullptr : &it->second;
 }
 
+void ObjectModel::BossCreated(Boss* boss) {
+    boss->liveNext_ = liveFirst_;
+    boss->livePrev_ = nullptr;
+    if (liveFirst_ != nullptr) liveFirst_->livePrev_ = boss;
+    liveFirst_ = boss;
+    ++liveCount_;
+}
+
+void ObjectModel::BossDestroyed(Boss* boss) {
+    if (boss->livePrev_ != nullptr)
+        boss->livePrev_->liveNext_ = boss->liveNext_;
+    else
+        liveFirst_ = boss->liveNext_;
+    if (boss->liveNext_ != nullptr) boss->liveNext_->livePrev_ = boss->livePrev_;
+    boss->livePrev_ = boss->liveNext_ = nullptr;
+    --liveCount_;
+}
+
+std::vector<Boss*> ObjectModel::LiveBosses() const {
+    std::vector<Boss*> out;
+    out.reserve(liveCount_);
+    for (Boss* b = liveFirst_; b != nullptr; b = b->liveNext_) out.push_back(b);
+    return out;
+}
+
 Boss* ObjectModel::NewBoss(ClassID cls, BossDatabase* db) {
     auto it = classes_.find(cls);
     if (it == classes_.end()) return nullptr;

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <functional>
-#include <set>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -38,9 +37,12 @@ public:
     std::vector<ServiceProvider> ServiceProviders(ServiceID service) const;
     const std::string* FindString(const std::string& key) const;
 
-    void BossCreated(Boss* boss) { live_.insert(boss); }
-    void BossDestroyed(Boss* boss) { live_.erase(boss); }
-    const std::set<Boss*>& LiveBosses() const { return live_; }
+    // Every boss is on one list through links of its own, so making and
+    // dropping one (several per page exported) allocates nothing here.
+    void BossCreated(Boss* boss);
+    void BossDestroyed(Boss* boss);
+    std::vector<Boss*> LiveBosses() const;
+    size_t LiveBossCount() const { return liveCount_; }
 
     // Called after an implementation object was made (the workspace restores
     // persistent data through it).
@@ -53,7 +55,8 @@ private:
     std::unordered_map<ClassID, std::vector<InterfaceBinding>> classes_;
     std::vector<std::pair<ServiceID, ServiceProvider>> services_;
     std::unordered_map<std::string, std::string> strings_;
-    std::set<Boss*> live_;
+    Boss* liveFirst_ = nullptr;
+    size_t liveCount_ = 0;
     std::vector<ClassID> withheldClasses_;
     std::vector<std::pair<ClassID, PMIID>> withheldInterfaces_;
 

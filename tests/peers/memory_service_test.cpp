@@ -124,6 +124,30 @@ TEST_F(MemoryServiceTest, BadFreesAreCountedAndIgnored) {
     memory_->Free(kept);
 }
 
+// Thousands of blocks, freed in an order unlike their making: every live one
+// keeps its size and every freed one is unknown, however the blocks crowd.
+TEST_F(MemoryServiceTest, ManyBlocksFreedOutOfOrderStayTracked) {
+    constexpr uint32_t kBlocks = 5'000;
+    std::vector<void*> blocks;
+    for (uint32_t i = 0; i < kBlocks; ++i) {
+        blocks.push_back(memory_->Allocate(i % 97));
+        ASSERT_NE(blocks.back(), nullptr);
+    }
+    std::vector<bool> freed(kBlocks, false);
+    for (uint32_t step = 0; step < kBlocks / 2; ++step) {
+        const uint32_t i = (step * 7919u) % kBlocks;  // a permutation: 7919 is prime to 5,000
+        memory_->Free(blocks[i]);
+        freed[i] = true;
+    }
+    EXPECT_EQ(LiveDelta(), static_cast<int32_t>(kBlocks - kBlocks / 2));
+    for (uint32_t i = 0; i < kBlocks; ++i)
+        if (!freed[i]) ASSERT_EQ(memory_->Size(blocks[i]), i % 97) << i;
+    EXPECT_EQ(BadFreeDelta(), 0);
+    for (uint32_t i = 0; i < kBlocks; ++i)
+        if (!freed[i]) memory_->Free(blocks[i]);
+    EXPECT_EQ(BadFreeDelta(), 0);
+}
+
 TEST_F(MemoryServiceTest, ResizeKeepsTheLeadingBytes) {
     struct Case {
         uint32_t from;

@@ -19,7 +19,7 @@ bool RunPagePass();
 struct PagePassTotals {
     uint64_t nanoseconds = 0;
     int64_t pages = 0;
-    // The part of `nanoseconds` spent waiting for other plug-ins' answers to
+    // How much of `nanoseconds` went on waiting for other plug-ins' answers to
     // the pass's messages (the merge plug-in's, the optimiser's).
     uint64_t answerNanoseconds = 0;
 };

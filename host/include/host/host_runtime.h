@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -113,7 +114,7 @@ public:
     // Menu entries added and action properties set, in order.
     const std::vector<MenuEntryRecord>& MenuEntries() const;
     const std::vector<ActionPropertyRecord>& ActionProperties() const;
-    void AddTrace(std::string category, std::string text);
+    void AddTrace(std::string_view category, std::string_view text);
 
     // Translates a string key through the loaded string tables; a key without
     // a translation comes back unchanged.
@@ -163,8 +164,7 @@ private:
 };
 
 // Plug-ins may add to the trace that the host program prints.
-void TraceEvent(const char* category, const std::string& text);
-void TraceEvent(const char* category, std::string&& text);
+void TraceEvent(const char* category, std::string_view text);
 // Wall-clock seconds of the running host (the real time without one).
 int64_t HostWallSeconds();
 

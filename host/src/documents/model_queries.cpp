@@ -138,7 +138,10 @@ void ItemsOnPage(const DocumentDatabase& db, UID spreadUID, int32_t position, bo
 }
 
 std::optional<std::vector<int64_t>> StackingKey(const DocumentDatabase& db, UID uid) {
+    // Sorting a page's items asks for a key per item: one allocation each,
+    // deep enough for the usual nesting, and the key turned round in place.
     std::vector<int64_t> reversed;
+    reversed.reserve(8);
     UID x = uid;
     for (;;) {
         const UID parent = ParentOf(db, x);
@@ -175,7 +178,8 @@ std::optional<std::vector<int64_t>> StackingKey(const DocumentDatabase& db, UID 
         }
         x = parent;
     }
-    return std::vector<int64_t>(reversed.rbegin(), reversed.rend());
+    std::reverse(reversed.begin(), reversed.end());
+    return reversed;
 }
 
 const std::vector<UID>& DocumentPages(const DocumentDatabase& db) { return db.Pages(); }

@@ -1,27 +1,24 @@
 // Time spent in plug-in callbacks during an export, for the benchmarks'
-// counters: one timer around each dispatch.
+// counters: one timer around each dispatch. A page has dozens of them, so
+// each reads the cheap tick clock; the sum is converted when read.
 #pragma once
 
-#include <chrono>
-
 #include "../host_internal.h"
+#include "host/tick_clock.h"
 
 namespace host::exp {
 
 class CallbackTimer {
 public:
-    CallbackTimer() : start_(std::chrono::steady_clock::now()) {}
+    CallbackTimer() : start_(TickClock::Now()) {}
     ~CallbackTimer() {
-        if (Host* host = Host::Current())
-            host->impl().exportCounters.callbackNanoseconds += static_cast<uint64_t>(
-                std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start_)
-                    .count());
+        if (Host* host = Host::Current()) host->impl().callbackTicks += TickClock::Now() - start_;
     }
     CallbackTimer(const CallbackTimer&) = delete;
     CallbackTimer& operator=(const CallbackTimer&) = delete;
 
 private:
-    std::chrono::steady_clock::time_point start_;
+    uint64_t start_;
 };
 
 }  // namespace host::exp

@@ -4,6 +4,7 @@
 
 #include "../documents/model_queries.h"
 #include "../host_internal.h"
+#include "../trace_line.h"
 #include "export_ids.h"
 #include "export_registrations.h"
 #include "export_run.h"
@@ -36,7 +37,13 @@ void TraceAlertMode() {
     ISession* session = GetExecutionContextSession();
     InterfacePtr<IPMUnknown> app(session != nullptr ? session->QueryApplication() : nullptr);
     InterfacePtr<IIntData> mode(app.get(), IID_IEXPORTALERTMODE);
-    TraceEvent("export", "alert mode " + (mode ? std::to_string(mode->Get()) : std::string("absent")));
+    TraceLine line;
+    line << "alert mode ";
+    if (mode)
+        line << mode->Get();
+    else
+        line << "absent";
+    TraceEvent("export", line.Text());
 }
 
 // "+2+5": 1-based page numbers. False for any other text.

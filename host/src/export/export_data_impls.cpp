@@ -1,10 +1,9 @@
 // Data interfaces of the export commands, and the application, session and
 // workspace values an export reads.
-#include <charconv>
-#include <cstring>
 #include <string>
 
 #include "../host_internal.h"
+#include "../trace_line.h"
 #include "export_ids.h"
 #include "export_registrations.h"
 #include "host/command_data.h"
@@ -81,9 +80,9 @@ class ProgressBracketImpl final : public CPMUnknown<IProgressBracket> {
 public:
     using CPMUnknown::CPMUnknown;
     void Open(int32_t steps, int32_t flags) override {
-        TraceEvent("progress", "open " + std::to_string(steps) + " " + std::to_string(flags));
+        TraceEvent("progress", (TraceLine() << "open " << steps << " " << flags).Text());
     }
-    void Close(int32_t flags) override { TraceEvent("progress", "close " + std::to_string(flags)); }
+    void Close(int32_t flags) override { TraceEvent("progress", (TraceLine() << "close " << flags).Text()); }
 };
 
 // An int32 value that traces each change under its own name.
@@ -93,12 +92,7 @@ public:
     TracedIntImpl(IPMUnknown* boss, const char* name) : CPMUnknown(boss), name_(name) {}
     void Set(int32_t value) override {
         value_ = value;
-        char number[12];
-        const char* end = std::to_chars(number, number + sizeof number, value).ptr;
-        std::string text;
-        text.reserve(std::strlen(name_) + 8 + static_cast<size_t>(end - number));
-        text.append(name_).append(" set to ").append(number, static_cast<size_t>(end - number));
-        TraceEvent("export", std::move(text));
+        TraceEvent("export", (TraceLine() << name_ << " set to " << value).Text());
     }
     int32_t Get() const override { return value_; }
 

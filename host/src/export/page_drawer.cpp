@@ -73,7 +73,15 @@ std::vector<std::string> LayoutStory(const std::u16string& text, double width, d
     return lines;
 }
 
+bool PageDrawer::HasHandlerFor(int32_t event) const {
+    for (const DrawHandlerRegistration& r : handlers_)
+        if (r.eventType == event && r.handler != nullptr) return true;
+    return false;
+}
+
 bool PageDrawer::ObjectEventSuppresses(UID object) {
+    // Only callbacks are timed: with no handler for the event there is none.
+    if (!HasHandlerFor(kDrawObjectEvent)) return false;
     DrawEventData data{db_.BossOf(object), kDrawFlagOutput};
     CallbackTimer timer;
     for (const DrawHandlerRegistration& r : handlers_) {
@@ -84,6 +92,7 @@ bool PageDrawer::ObjectEventSuppresses(UID object) {
 }
 
 void PageDrawer::NotifyEvent(int32_t event, UID object) {
+    if (!HasHandlerFor(event)) return;
     DrawEventData data{db_.BossOf(object), kDrawFlagOutput};
     CallbackTimer timer;
     for (const DrawHandlerRegistration& r : handlers_)

@@ -31,6 +31,7 @@ private:
     void Place(const PMMatrix& toSpread);
     // True when a handler of the object event asked not to draw the object.
     bool ObjectEventSuppresses(UID object);
+    bool HasHandlerFor(int32_t event) const;
     void NotifyEvent(int32_t event, UID object);
     void Concat(const PMMatrix& m);
     void RectPath(const PMRect& r);

@@ -37,7 +37,10 @@ private:
     // writes no line end cannot comment out the next line of the file.
     void Insert(int32_t kind, int32_t flag) {
         for (const auto& provider : providers_) {
-            BufferWriter buffer;
+            // One buffer for the whole file, emptied per call, so a provider's
+            // text lands in storage that is already there.
+            BufferWriter& buffer = buffer_;
+            buffer.text.clear();
             uint8_t handled = 0;
             {
                 CallbackTimer timer;
@@ -120,6 +123,7 @@ private:
     PSStream& out_;
     const PSDocument& doc_;
     const std::vector<InterfacePtr<IPrintInsertPSProcProvider>>& providers_;
+    BufferWriter buffer_;
 
 public:
     // Courier with the ISO Latin-1 encoding, so that stories keep their accents.

@@ -1,0 +1,44 @@
+#include "trace_store.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace host {
+
+void TraceStore::Add(std::string_view category, std::string_view text) {
+    if (slots_.size() < capacity_) {
+        // The whole ring at once: growing it would move every slot kept.
+        if (slots_.empty()) slots_.reserve(capacity_);
+        slots_.emplace_back();
+    }
+    Slot& slot = slots_[added_ % capacity_];
+    slot.category.assign(category);
+    slot.size = static_cast<uint32_t>(text.size());
+    if (text.size() <= kInlineText) {
+        std::memcpy(slot.text.data(), text.data(), text.size());
+    } else {
+        slot.longText.assign(text);
+    }
+    ++added_;
+}
+
+TraceRecord TraceStore::Last() const {
+    const Slot& slot = SlotOf(added_ - 1);
+    return TraceRecord{slot.category, std::string(slot.Text())};
+}
+
+const std::vector<TraceRecord>& TraceStore::Records() const {
+    const uint64_t first = added_ - std::min<uint64_t>(added_, slots_.size());
+    if (first > recordsFirst_) {
+        const uint64_t gone = std::min<uint64_t>(first - recordsFirst_, records_.size());
+        records_.erase(records_.begin(), records_.begin() + static_cast<std::ptrdiff_t>(gone));
+        recordsFirst_ = first;
+    }
+    for (uint64_t sequence = recordsFirst_ + records_.size(); sequence < added_; ++sequence) {
+        const Slot& slot = SlotOf(sequence);
+        records_.push_back(TraceRecord{slot.category, std::string(slot.Text())});
+    }
+    return records_;
+}
+
+}  // namespace host

@@ -1,0 +1,53 @@
+// The host's trace: every record a listener may want, kept compact.
+//
+// A long job traces every routed message; most are never read. Records go
+// into a ring of slots whose text storage is reused, so adding one allocates
+// nothing once the ring is full and the usual line fits its slot. The
+// readable list (category and text as strings) is brought up to date only
+// when somebody asks for it.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/host_runtime.h"
+
+namespace host {
+
+class TraceStore {
+public:
+    // Keeps at least `kept` of the latest records (fewer than twice that).
+    explicit TraceStore(size_t kept) : capacity_(2 * kept - 1) {}
+
+    void Add(std::string_view category, std::string_view text);
+    // The record added last, as a listener sees it.
+    TraceRecord Last() const;
+    // The kept records, oldest first.
+    const std::vector<TraceRecord>& Records() const;
+
+private:
+    static constexpr size_t kInlineText = 104;
+    struct Slot {
+        std::string category;  // short: held in place by the string itself
+        uint32_t size = 0;
+        std::array<char, kInlineText> text;
+        std::string longText;  // a text longer than the slot holds
+        std::string_view Text() const {
+            return size <= kInlineText ? std::string_view(text.data(), size) : std::string_view(longText);
+        }
+    };
+    const Slot& SlotOf(uint64_t sequence) const { return slots_[sequence % capacity_]; }
+
+    size_t capacity_;
+    std::vector<Slot> slots_;
+    uint64_t added_ = 0;  // records added so far; the next one's sequence
+    // The readable list and the sequence of its first record.
+    mutable std::vector<TraceRecord> records_;
+    mutable uint64_t recordsFirst_ = 0;
+};
+
+}  // namespace host

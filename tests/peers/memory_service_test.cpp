@@ -140,8 +140,11 @@ TEST_F(MemoryServiceTest, ManyBlocksFreedOutOfOrderStayTracked) {
         freed[i] = true;
     }
     EXPECT_EQ(LiveDelta(), static_cast<int32_t>(kBlocks - kBlocks / 2));
-    for (uint32_t i = 0; i < kBlocks; ++i)
-        if (!freed[i]) ASSERT_EQ(memory_->Size(blocks[i]), i % 97) << i;
+    for (uint32_t i = 0; i < kBlocks; ++i) {
+        if (!freed[i]) {
+            ASSERT_EQ(memory_->Size(blocks[i]), i % 97) << i;
+        }
+    }
     EXPECT_EQ(BadFreeDelta(), 0);
     for (uint32_t i = 0; i < kBlocks; ++i)
         if (!freed[i]) memory_->Free(blocks[i]);

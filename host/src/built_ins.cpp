@@ -162,11 +162,14 @@ const ResourceTable& BuiltInResources() {
 ISession* GetExecutionContextSession() {
     Host* host = Host::Current();
     if (host == nullptr || host->impl().session == nullptr) return nullptr;
+    Host::Impl& im = host->impl();
+    if (im.sessionInterface != nullptr) return im.sessionInterface;
     // The session boss's ISession lives as long as the boss; the host holds it.
-    IPMUnknown* session = host->impl().session->QueryInterface(IID_ISESSION);
+    IPMUnknown* session = im.session->QueryInterface(IID_ISESSION);
     if (session == nullptr) return nullptr;
     session->Release();
-    return static_cast<ISession*>(session);
+    im.sessionInterface = static_cast<ISession*>(session);
+    return im.sessionInterface;
 }
 
 IDataBase* GetDataBase(const IPMUnknown* object) {

@@ -11,6 +11,7 @@
 #include "documents/document_host.h"
 #include "host/host_runtime.h"
 #include "host/plugin.h"
+#include "host/session.h"
 #include "host/startup_shutdown.h"
 #include "object_model.h"
 #include "scheduler.h"
@@ -51,6 +52,9 @@ struct Host::Impl {
     std::map<uint32_t, std::vector<uint8_t>> workspaceData;
 
     Boss* session = nullptr;
+    // The session's own interface, looked up once: plug-ins ask for it on
+    // every message and every command. Held by `session`, not counted.
+    ISession* sessionInterface = nullptr;
     Boss* workspace = nullptr;
     Boss* application = nullptr;
     Boss* utils = nullptr;

@@ -94,6 +94,7 @@ void Host::Impl::ReleaseHostObjects() {
     for (Boss** b : {&utils, &application, &workspace, &session}) {
         if (*b != nullptr) std::exchange(*b, nullptr)->Release();
     }
+    sessionInterface = nullptr;
 }
 
 Host::Host(HostOptions options) : impl_(std::make_unique<Impl>(std::move(options))) { gCurrentHost = this; }

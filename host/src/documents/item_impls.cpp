@@ -71,23 +71,29 @@ constexpr double kDegreesPerRadian = 180.0 / std::numbers::pi;
 class TransformValuesImpl final : public DocImpl<ITransformValues> {
 public:
     using DocImpl::DocImpl;
-    double GetScaleX() const override { return std::hypot(M().a, M().b); }
-    double GetScaleY() const override {
-        const double sx = GetScaleX();
-        return sx != 0 ? Determinant() / sx : 0;
+    // Each value walks the item's chain of parents once: callers read all
+    // four for every picture they compare.
+    double GetScaleX() const override {
+        const PMMatrix m = M();
+        return std::hypot(m.a, m.b);
     }
-    double GetRotationAngle() const override { return std::atan2(M().b, M().a) * kDegreesPerRadian; }
+    double GetScaleY() const override {
+        const PMMatrix m = M();
+        const double sx = std::hypot(m.a, m.b);
+        return sx != 0 ? Determinant(m) / sx : 0;
+    }
+    double GetRotationAngle() const override {
+        const PMMatrix m = M();
+        return std::atan2(m.b, m.a) * kDegreesPerRadian;
+    }
     double GetSkewAngle() const override {
         const PMMatrix m = M();
-        return std::atan2(m.a * m.c + m.b * m.d, Determinant()) * kDegreesPerRadian;
+        return std::atan2(m.a * m.c + m.b * m.d, Determinant(m)) * kDegreesPerRadian;
     }
 
 private:
     PMMatrix M() const { return Db() != nullptr ? InnerToParent(*Db(), Uid()) : PMMatrix(); }
-    double Determinant() const {
-        const PMMatrix m = M();
-        return m.a * m.d - m.b * m.c;
-    }
+    static double Determinant(const PMMatrix& m) { return m.a * m.d - m.b * m.c; }
 };
 
 class DrawableImpl final : public DocImpl<IDrawableItem> {

@@ -4,36 +4,12 @@
 
 #include "document_fixture.h"
 #include "host/document.h"
+#include "support/stub_signal.h"
 
 namespace {
 
 using doctest::TestDocWatchObserver;
 using host::InterfacePtr;
-
-// A signal that a test sends to the responder itself.
-class StubSignalData final : public host::IDocumentSignalData {
-public:
-    host::IPMUnknown* QueryInterface(host::PMIID) const override { return nullptr; }
-    int32_t AddRef() const override { return 1; }
-    int32_t Release() const override { return 1; }
-    host::IDocument* GetDocument() const override { return nullptr; }
-    host::UIDRef GetDocumentRef() const override { return {}; }
-};
-
-class StubSignal final : public host::ISignalMgr {
-public:
-    explicit StubSignal(uint32_t signal) : signal_(signal) {}
-    host::IPMUnknown* QueryInterface(host::PMIID iid) const override {
-        return iid == host::IID_IDOCUMENTSIGNALDATA ? const_cast<StubSignalData*>(&data_) : nullptr;
-    }
-    int32_t AddRef() const override { return 1; }
-    int32_t Release() const override { return 1; }
-    host::ServiceID GetServiceID() const override { return signal_; }
-
-private:
-    host::ServiceID signal_;
-    StubSignalData data_;
-};
 
 class DocWatchTest : public ::testing::Test {
 protected:
@@ -51,7 +27,7 @@ protected:
     }
     void Respond(uint32_t signal) {
         InterfacePtr<host::IResponder> responder(TestDocWatchObserver::last, host::IID_IRESPONDER);
-        StubSignal stub(signal);
+        vdptest::StubSignal stub(signal);
         responder->Respond(&stub);
     }
     host::UIDRef Open() { return plugIn_.Host().NewDocument(doctest::DocumentWith("[]")); }

@@ -127,6 +127,26 @@ protected:
 
     void Write(const std::string& name, const std::string& text) { std::ofstream(folder_ / name) << text; }
 
+    // 540: the pages of `count` page sets from `first`, with their skip flags.
+    void SendPassPages(int32_t first, int32_t count, void** pages, void** flags) {
+        Request pass(540);
+        pass.Long(100) = first;
+        pass.Long(104) = count;
+        pass.Arg(592) = pages;
+        pass.Arg(600) = flags;
+        SendToMerge(pass);
+    }
+
+    // 572: the job's fonts into `folder`, appended to the list at `head`.
+    void SendFonts(const std::string& folder, void** head, int32_t* count) {
+        Request fonts(572);
+        fonts.Arg(584) = &document_;
+        fonts.Arg(592) = const_cast<char*>(folder.c_str());
+        fonts.Arg(600) = head;
+        fonts.Arg(608) = count;
+        SendToMerge(fonts);
+    }
+
     // Loads a job of the three records with `extra` JSON members, opens the
     // document and starts the job.
     void Start(const std::string& extra = "") {
@@ -262,12 +282,7 @@ TEST_F(MergeJobTest, ABatchIsMergedAnsweredPageSetByPageSetAndRolledBack) {
     const int32_t blocksBefore = memoryControl_->LiveBlocks();
     void* pages = nullptr;
     void* flags = nullptr;
-    Request pass540(540);
-    pass540.Long(100) = 0;
-    pass540.Long(104) = 2;
-    pass540.Arg(592) = &pages;
-    pass540.Arg(600) = &flags;
-    SendToMerge(pass540);
+    SendPassPages(0, 2, &pages, &flags);
     ASSERT_NE(pages, nullptr);
     EXPECT_EQ(memoryControl_->LiveBlocks(), blocksBefore + 2);
     ASSERT_EQ(memory_->Size(pages), 8u);
@@ -447,12 +462,7 @@ TEST_F(MergeJobTest, AFailingRecordIsSkippedAndTheCancelHookSends307) {
 
     void* pages = nullptr;
     void* flags = nullptr;
-    Request pass(540);
-    pass.Long(100) = 1;
-    pass.Long(104) = 1;
-    pass.Arg(592) = &pages;
-    pass.Arg(600) = &flags;
-    SendToMerge(pass);
+    SendPassPages(1, 1, &pages, &flags);
     ASSERT_NE(flags, nullptr);
     EXPECT_EQ(static_cast<int32_t*>(flags)[0], 2) << "the failing record's booklet is skipped";
     memory_->Free(pages);
@@ -504,12 +514,7 @@ TEST_F(MergeJobTest, FontsAreAppendedToTheListAndCopiedIntoTheElementFolder) {
     std::memset(existing, 0, 144);
     void* head = existing;
     int32_t count = 1;
-    Request fonts(572);
-    fonts.Arg(584) = &document_;
-    fonts.Arg(592) = const_cast<char*>(elementFolder.c_str());
-    fonts.Arg(600) = &head;
-    fonts.Arg(608) = &count;
-    SendToMerge(fonts);
+    SendFonts(elementFolder, &head, &count);
     EXPECT_EQ(count, 2);
     uint8_t* node = nullptr;
     std::memcpy(&node, existing + 136, sizeof node);
@@ -531,14 +536,7 @@ TEST_F(MergeJobTest, FontsAlreadyListedAreNotAddedAgain) {
     const std::string elementFolder = elements.string();
     void* head = nullptr;
     int32_t count = 0;
-    for (int i = 0; i < 2; ++i) {
-        Request fonts(572);
-        fonts.Arg(584) = &document_;
-        fonts.Arg(592) = const_cast<char*>(elementFolder.c_str());
-        fonts.Arg(600) = &head;
-        fonts.Arg(608) = &count;
-        SendToMerge(fonts);
-    }
+    for (int i = 0; i < 2; ++i) SendFonts(elementFolder, &head, &count);
     EXPECT_EQ(count, 1);
     ASSERT_NE(head, nullptr);
     void* next = nullptr;

@@ -13,34 +13,10 @@
 #include "jolex_test_support.h"
 #include "plugin_ids.h"
 #include "plugin_resources.h"
+#include "support/stub_signal.h"
 
 namespace jolextest {
 namespace {
-
-// A document signal as the host would send it, for one service ID.
-class SignalData final : public host::IDocumentSignalData {
-public:
-    host::IPMUnknown* QueryInterface(host::PMIID) const override { return nullptr; }
-    int32_t AddRef() const override { return 1; }
-    int32_t Release() const override { return 1; }
-    host::IDocument* GetDocument() const override { return nullptr; }
-    host::UIDRef GetDocumentRef() const override { return {}; }
-};
-
-class Signal final : public host::ISignalMgr {
-public:
-    explicit Signal(uint32_t service) : service_(service) {}
-    host::IPMUnknown* QueryInterface(host::PMIID iid) const override {
-        return iid == host::IID_IDOCUMENTSIGNALDATA ? const_cast<SignalData*>(&data_) : nullptr;
-    }
-    int32_t AddRef() const override { return 1; }
-    int32_t Release() const override { return 1; }
-    host::ServiceID GetServiceID() const override { return host::ServiceID{service_}; }
-
-private:
-    uint32_t service_;
-    SignalData data_;
-};
 
 class DocumentWatchTest : public ::testing::Test {
 protected:
@@ -65,7 +41,7 @@ protected:
     }
 
     void Respond(uint32_t service) {
-        Signal signal(service);
+        vdptest::StubSignal signal(service);
         responder_->Respond(&signal);
     }
     bool Attached() {

@@ -66,6 +66,7 @@ class EPSExportCmd final : public Command {
 public:
     explicit EPSExportCmd(IPMUnknown* boss) : Command(boss) {}
     void Do() override {
+        const ExportCommandTimer timer;
         InterfacePtr<IEPSExportCmdData> data(GetBoss(), IID_IEPSEXPORTCMDDATA);
         InterfacePtr<IEPSExportPrefs> prefs = WorkspaceInterface<IEPSExportPrefs>(IID_IEPSEXPORTPREFS);
         doc::DocumentDatabase* db = data ? doc::DatabaseOf(data->GetDocument()) : nullptr;
@@ -100,6 +101,7 @@ class PDFExportCmd final : public Command {
 public:
     explicit PDFExportCmd(IPMUnknown* boss) : Command(boss) {}
     void Do() override {
+        const ExportCommandTimer timer;
         InterfacePtr<IPDFExportPrefs> prefs(GetBoss(), IID_IPDFEXPORTPREFS);
         InterfacePtr<ISysFileData> file(GetBoss(), IID_ISYSFILEDATA);
         InterfacePtr<IUIDData> document(GetBoss(), IID_IUIDDATA);

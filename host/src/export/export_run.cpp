@@ -270,12 +270,15 @@ ErrorCode Export(const ExportJob& job) {
 ErrorCode RunExport(const ExportJob& job) {
     Host* current = Host::Current();
     if (current == nullptr || job.db == nullptr) return kFailure;
-    const auto start = Clock::now();
     const ErrorCode result = Export(job);
-    ExportCounters& counters = current->impl().exportCounters;
-    ++counters.exportsRun;
-    counters.exportNanoseconds += NanosecondsSince(start);
+    ++current->impl().exportCounters.exportsRun;
     return result;
+}
+
+ExportCommandTimer::ExportCommandTimer() : start_(Clock::now()) {}
+
+ExportCommandTimer::~ExportCommandTimer() {
+    if (Host* current = Host::Current()) current->impl().exportCounters.exportNanoseconds += NanosecondsSince(start_);
 }
 
 }  // namespace host::exp

@@ -2,6 +2,7 @@
 // export commands share.
 #pragma once
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -27,5 +28,19 @@ struct ExportJob {
 // through a temporary one that is renamed only on success. Failures raise an
 // error alert with the reason; the result is kSuccess or kFailure.
 ErrorCode RunExport(const ExportJob& job);
+
+// Adds the wall time of one export command, from its first reading of its
+// data to its result, to the host's export counters. Both commands hold one
+// for the whole of their Do.
+class ExportCommandTimer {
+public:
+    ExportCommandTimer();
+    ~ExportCommandTimer();
+    ExportCommandTimer(const ExportCommandTimer&) = delete;
+    ExportCommandTimer& operator=(const ExportCommandTimer&) = delete;
+
+private:
+    std::chrono::steady_clock::time_point start_;
+};
 
 }  // namespace host::exp

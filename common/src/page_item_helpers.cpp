@@ -137,9 +137,13 @@ bool AppendRefToList(UIDList& list, const UIDRef& item) {
 UIDRef GetListRef(const UIDList& list, int32_t index) { return list.GetRef(index); }
 
 host::PMRect GetItemBoundsInSpread(const UIDRef& item) {
-    host::PMRect bounds;
     InterfacePtr<host::IHierarchy> hierarchy(item, host::IID_IHIERARCHY);
-    if (!hierarchy) return bounds;
+    return GetItemBoundsInSpread(item, hierarchy.get());
+}
+
+host::PMRect GetItemBoundsInSpread(const UIDRef& item, const host::IHierarchy* hierarchy) {
+    host::PMRect bounds;
+    if (hierarchy == nullptr) return bounds;
     InterfacePtr<host::ISpreadLayer> layer(UIDRef(item.GetDataBase(), hierarchy->GetLayerUID()), host::IID_ISPREADLAYER);
     InterfacePtr<host::IHierarchy> layerHierarchy(layer.get(), host::IID_IHIERARCHY);
     InterfacePtr<host::IGeometry> geometry(item, host::IID_IGEOMETRY);

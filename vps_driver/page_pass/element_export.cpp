@@ -71,7 +71,7 @@ bool ExportElement(int32_t pageIndex, const host::UIDList& items, int32_t first,
     if (last < first) return false;
     PathOwner path;
     if (!ExportToNewFile(pageIndex, items, first, last, picture, path)) Fail(path.c_str(), cancel);
-    AddElementEntry(pageEntry, path.c_str(), -1, elementIndex, 0, 0);
+    AddElementEntryTaking(pageEntry, path.holder(), -1, elementIndex, 0, 0);
     return true;
 }
 
@@ -91,7 +91,7 @@ void CopyItemFileAsElement(const char* sourcePath, int32_t pageEntry, int32_t* e
     bool samePath = false;
     if (path.c_str() == nullptr || CopyFileTo(sourcePath, path.c_str(), &samePath, nullptr, 0) != 0)
         Fail(path.c_str(), cancel);
-    AddElementEntry(pageEntry, path.c_str(), -1, elementIndex, 0, 0);
+    AddElementEntryTaking(pageEntry, path.holder(), -1, elementIndex, 0, 0);
 }
 
 }  // namespace vespren

@@ -1,6 +1,8 @@
 #include "page_pass/export_hooks.h"
 
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "host/document.h"
 #include "host/draw_events.h"
@@ -68,10 +70,17 @@ int16_t ElementDrawEventHook(int32_t eventType, void* eventData) {
 
 void InsertPostScriptHook(uint8_t* handled, int32_t kind, int32_t flag, host::IPostScriptWriter* writer) {
     if (Active()) {
-        // One buffer for every insertion: an element has thirteen of them.
-        static std::string text;
-        text.clear();
-        AppendPostScriptInsertion(kind, flag, text);
+        // Most of an element's thirteen insertions are a constant marker,
+        // written as it is; the prolog's are built in one kept buffer.
+        static std::string buffer;
+        std::string_view text;
+        if (const std::optional<std::string_view> marker = MarkerOnlyInsertion(kind, flag)) {
+            text = *marker;
+        } else {
+            buffer.clear();
+            AppendPostScriptInsertion(kind, flag, buffer);
+            text = buffer;
+        }
         if (writer != nullptr && !text.empty()) writer->Write(text.data(), static_cast<int32_t>(text.size()));
     }
     if (handled != nullptr) *handled = 1;

@@ -14,6 +14,7 @@
 
 namespace host {
 class IDocument;
+class IHierarchy;
 }
 
 // The item classes a plug-in's CollectGroupLeaves keeps (frames 25089, and in
@@ -43,6 +44,9 @@ host::UIDRef GetListRef(const host::UIDList& list, int32_t index);
 // The item's bounds in its spread's coordinates; the empty rectangle when an
 // interface on the way is missing.
 host::PMRect GetItemBoundsInSpread(const host::UIDRef& item);
+// As above, for a caller that already holds the item's hierarchy (may be
+// null: the empty rectangle).
+host::PMRect GetItemBoundsInSpread(const host::UIDRef& item, const host::IHierarchy* hierarchy);
 
 // Finds the spread and the page within it that hold page `pageIndex` of the
 // document's page list. False, with the spread index -1 and the page output

@@ -117,6 +117,9 @@ void CollectDescendants(const UIDRef& item, UIDList& list) {
         return;
     }
     UIDList descendants(item.GetDataBase());
+    // A frame and its content, a text frame and its column: one allocation.
+    constexpr int32_t kTypicalDescendants = 4;
+    descendants.Reserve(kTypicalDescendants);
     hierarchy->GetDescendents(&descendants, host::IID_IDRAWABLEITEM);
     for (int32_t i = 0; i < descendants.Length(); ++i)
         if (!list.Contains(descendants.At(i))) AppendRefToList(list, descendants.GetRef(i));

@@ -135,6 +135,8 @@ bool OverlapsRun(const UIDRef& item, const UIDList& run) {
     RectListOwner replaced;
     if (SendReadReplacementTag(ItemArgument(item), nullptr, replaced.get()) == 0 && (*replaced).count != 0)
         return ReplacedBoundsOverlap(*replaced, run);
+    // Nothing to meet: the item's bounds are not even needed.
+    if (run.IsEmpty()) return false;
     const host::PMRect bounds = GetItemBoundsInSpread(item);
     for (int32_t i = 0; i < run.Length(); ++i)
         if (host::Intersect(bounds, GetItemBoundsInSpread(run.GetRef(i)))) return true;

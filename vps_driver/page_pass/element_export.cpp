@@ -1,6 +1,7 @@
 #include "page_pass/element_export.h"
 
 #include <string>
+#include <string_view>
 
 #include "common/hooks_active.h"
 #include "common/page_item_helpers.h"
@@ -34,14 +35,22 @@ void Fail(const char* path, uint8_t* cancel) {
 bool ExportToNewFile(int32_t pageIndex, const host::UIDList& items, int32_t first, int32_t last, bool picture,
                      PathOwner& path) {
     MakeElementFileName(path.holder(), picture ? kPictureElement : kRunElement);
+    const std::string_view utf8 = path.c_str() != nullptr ? path.c_str() : "";
     host::PMString text;
-    UTF8PathToPMString(&text, path.c_str() != nullptr ? path.c_str() : "");
-    const host::IDFile file = host::FileUtils::PMStringToSysFile(text);
+    UTF8PathToPMString(&text, utf8.data());
+    // An ASCII path comes back from the host's string as it went in.
+    const host::IDFile file =
+        IsAsciiText(utf8) ? host::IDFile(std::string(utf8)) : host::FileUtils::PMStringToSysFile(text);
 
     const int32_t pages[1] = {pageIndex};
     const PageIndexList pageList{pages, 1};
+    // Room for a text frame's whole tree from the start: the lists never
+    // grow in steps.
+    constexpr int32_t kTypicalTree = 16;
     host::UIDList element(items.GetDataBase());
+    element.Reserve(kTypicalTree);
     host::UIDList tree(items.GetDataBase());  // one list for every item's tree
+    tree.Reserve(kTypicalTree);
     for (int32_t i = first; i <= last; ++i) {
         tree.Clear();
         CollectDescendants(items.GetRef(i), tree);

@@ -63,12 +63,6 @@ size_t WriteElementFileName(char (&out)[kElementNameBytes], const uint8_t* jobNa
     return length;
 }
 
-bool IsAscii(std::string_view text) {
-    for (const char c : text)
-        if (static_cast<unsigned char>(c) >= 0x80) return false;
-    return true;
-}
-
 // Zip entry names are read as plain ASCII by the printers' RIPs.
 std::string AsciiOnly(std::string_view name) {
     host::PMString text(name);
@@ -78,11 +72,17 @@ std::string AsciiOnly(std::string_view name) {
 
 }  // namespace
 
+bool IsAsciiText(std::string_view text) {
+    for (const char c : text)
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    return true;
+}
+
 std::string ElementFileName(const uint8_t* jobName, uint32_t stamp, uint32_t counter, int32_t kind,
                             bool pdfElements, bool zipContainer) {
     char name[kElementNameBytes];
     const std::string_view text(name, WriteElementFileName(name, jobName, stamp, counter, kind, pdfElements));
-    return zipContainer && !IsAscii(text) ? AsciiOnly(text) : std::string(text);
+    return zipContainer && !IsAsciiText(text) ? AsciiOnly(text) : std::string(text);
 }
 
 int16_t MakeElementFileName(PathBlock* path, int32_t kind) {
@@ -103,7 +103,7 @@ int16_t MakeElementFileName(PathBlock* path, int32_t kind) {
                                                            gElementFileCounter, kind, job.pdfElements != 0));
     ++gElementFileCounter;
     if (result == 0) {
-        if (Settings().vps.createZipContainer != 0 && !IsAscii(text))
+        if (Settings().vps.createZipContainer != 0 && !IsAsciiText(text))
             result = AppendPathName(path, AsciiOnly(text).c_str());
         else
             result = AppendPathName(path, name);

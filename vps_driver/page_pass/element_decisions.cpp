@@ -93,11 +93,12 @@ bool RunPagePass() {
     const int32_t bookletBase = job.templatePageCount > 0 ? job.pageOffset / job.templatePageCount : 0;
 
     const int32_t count = Int32Count(job.passPages);
+    FlattenerPresetLookup flattener(nullptr);
     UIDList items;
     for (int32_t i = 0; i < count && job.cancelRequested == 0; ++i) {
         const int32_t page = Int32At(job.passPages, i);
         const int32_t flags = Int32At(job.passPageFlags, i);
-        ApplyExportOptions(page, false);
+        ApplyExportOptions(page, false, flattener);
         int32_t info[4] = {};
         SendPageInfo(page, info);
         int32_t pageEntry = -1;

@@ -139,10 +139,9 @@ bool CollectPageItems(int32_t pageIndex, UIDList* items, int32_t* count) {
     if (!master) return false;
     int32_t spreadIndex = -1;
     int32_t pageInSpread = 0;
-    if (!FindItemPosition(document.get(), pageIndex, spreadIndex, pageInSpread)) return false;
-    InterfacePtr<host::ISpreadList> spreads(document.get(), host::IID_ISPREADLIST);
-    if (!spreads) return false;
-    InterfacePtr<host::ISpread> spread(UIDRef(db, spreads->GetNthSpreadUID(spreadIndex)), host::IID_ISPREAD);
+    host::ISpread* found = nullptr;
+    if (!FindItemPosition(document.get(), pageIndex, spreadIndex, pageInSpread, &found)) return false;
+    InterfacePtr<host::ISpread> spread(found);
     if (!spread) return false;
     const UIDRef documentPage(db, spread->GetNthPageUID(pageInSpread));
 

@@ -15,6 +15,7 @@
 namespace host {
 class IDocument;
 class IHierarchy;
+class ISpread;
 }
 
 // The item classes a plug-in's CollectGroupLeaves keeps (frames 25089, and in
@@ -52,3 +53,7 @@ host::PMRect GetItemBoundsInSpread(const host::UIDRef& item, const host::IHierar
 // document's page list. False, with the spread index -1 and the page output
 // untouched, when no spread holds it.
 bool FindItemPosition(const host::IDocument* document, int32_t pageIndex, int32_t& spreadIndex, int32_t& pageInSpread);
+// As above; with a position found, `spreadFound` (may be null) receives the
+// spread's interface, counted.
+bool FindItemPosition(const host::IDocument* document, int32_t pageIndex, int32_t& spreadIndex, int32_t& pageInSpread,
+                      host::ISpread** spreadFound);

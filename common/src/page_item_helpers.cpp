@@ -116,10 +116,10 @@ void CollectDescendants(const UIDRef& item, UIDList& list) {
         AppendRefToList(list, item);
         return;
     }
-    UIDList descendants(item.GetDataBase());
-    // A frame and its content, a text frame and its column: one allocation.
-    constexpr int32_t kTypicalDescendants = 4;
-    descendants.Reserve(kTypicalDescendants);
+    // Never re-entered: the trees below walk their own lists.
+    static std::vector<host::UID> room;
+    BorrowedUIDList borrowed(item.GetDataBase(), room);
+    UIDList& descendants = borrowed.list();
     hierarchy->GetDescendents(&descendants, host::IID_IDRAWABLEITEM);
     for (int32_t i = 0; i < descendants.Length(); ++i)
         if (!list.Contains(descendants.At(i))) AppendRefToList(list, descendants.GetRef(i));

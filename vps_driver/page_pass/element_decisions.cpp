@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <vector>
 
 #include "common/export_settings.h"
 #include "common/module_messages.h"
@@ -47,7 +48,9 @@ void CloseRun(int32_t page, UIDList& run, int32_t pageEntry) {
 // Decides each item of one page; stops at a cancel.
 void DecideItems(int32_t page, const UIDList& items, int32_t pageEntry, bool keepRunsOpen, bool relaxed) {
     DriverJob& job = Job();
-    UIDList run(items.GetDataBase());
+    static std::vector<host::UID> runRoom;  // one page at a time
+    BorrowedUIDList borrowedRun(items.GetDataBase(), runRoom);
+    UIDList& run = borrowedRun.list();
     for (int32_t j = 0; j < items.Length() && job.cancelRequested == 0; ++j) {
         const UIDRef item = items.GetRef(j);
         if (!IsElementCandidate(item)) {

@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/hooks_active.h"
 #include "common/page_item_helpers.h"
@@ -44,13 +45,13 @@ bool ExportToNewFile(int32_t pageIndex, const host::UIDList& items, int32_t firs
 
     const int32_t pages[1] = {pageIndex};
     const PageIndexList pageList{pages, 1};
-    // Room for a text frame's whole tree from the start: the lists never
-    // grow in steps.
-    constexpr int32_t kTypicalTree = 16;
-    host::UIDList element(items.GetDataBase());
-    element.Reserve(kTypicalTree);
-    host::UIDList tree(items.GetDataBase());  // one list for every item's tree
-    tree.Reserve(kTypicalTree);
+    // Exports never nest: both lists work in room kept from the last export.
+    static std::vector<host::UID> elementRoom;
+    static std::vector<host::UID> treeRoom;
+    BorrowedUIDList borrowedElement(items.GetDataBase(), elementRoom);
+    BorrowedUIDList borrowedTree(items.GetDataBase(), treeRoom);
+    host::UIDList& element = borrowedElement.list();
+    host::UIDList& tree = borrowedTree.list();  // one list for every item's tree
     for (int32_t i = first; i <= last; ++i) {
         tree.Clear();
         CollectDescendants(items.GetRef(i), tree);

@@ -1,6 +1,7 @@
 #include "page_pass/page_items.h"
 
 #include <string>
+#include <vector>
 
 #include "common/export_settings.h"
 #include "common/page_item_helpers.h"
@@ -130,7 +131,13 @@ bool CollectPageItems(int32_t pageIndex, UIDList* items, int32_t* count) {
     InterfacePtr<host::IDocument> document(QueryJobDocument());
     if (!document) return false;
     host::IDataBase* db = static_cast<host::IDataBase*>(Job().documentRef.database);
-    if (items != nullptr) *items = UIDList(db);
+    // A list of the same database keeps its room from page to page.
+    if (items != nullptr) {
+        if (items->GetDataBase() == db)
+            items->Clear();
+        else
+            *items = UIDList(db);
+    }
     if (count != nullptr) *count = 0;
 
     InterfacePtr<host::IPageList> pages(document.get(), host::IID_IPAGELIST);
@@ -145,7 +152,9 @@ bool CollectPageItems(int32_t pageIndex, UIDList* items, int32_t* count) {
     if (!spread) return false;
     const UIDRef documentPage(db, spread->GetNthPageUID(pageInSpread));
 
-    UIDList work(db);
+    static std::vector<host::UID> workRoom;  // page after page, one room
+    BorrowedUIDList borrowedWork(db, workRoom);
+    UIDList& work = borrowedWork.list();
     InterfacePtr<host::ISpread> masterSpread(UIDRef(db, master->GetMasterSpreadUID()), host::IID_ISPREAD);
     if (masterSpread) {
         masterSpread->GetItemsOnPage(master->GetMasterPageIndex(), &work, false, false, true);

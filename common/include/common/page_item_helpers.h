@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <span>
+#include <vector>
 
 #include "host/ids.h"
 #include "host/pm_rect.h"
@@ -36,6 +37,28 @@ void CollectItemTree(const host::UIDRef& item, host::UIDList& list);
 // As CollectItemTree for a non-group item, with the descendants first listed
 // once each.
 void CollectDescendants(const host::UIDRef& item, host::UIDList& list);
+
+// A UIDList of `db` working in `room`, the kept storage of a list that one
+// caller fills over and over: once grown, it allocates no more. The room
+// goes back, emptied, when the list goes. One borrower at a time.
+class BorrowedUIDList {
+public:
+    BorrowedUIDList(host::IDataBase* db, std::vector<host::UID>& room) : list_(db), room_(room) {
+        list_.Items().swap(room_);
+        list_.Clear();
+    }
+    BorrowedUIDList(const BorrowedUIDList&) = delete;
+    BorrowedUIDList& operator=(const BorrowedUIDList&) = delete;
+    ~BorrowedUIDList() {
+        list_.Clear();
+        list_.Items().swap(room_);
+    }
+    host::UIDList& list() { return list_; }
+
+private:
+    host::UIDList list_;
+    std::vector<host::UID>& room_;
+};
 
 // Appends the ref's UID; a list without a database becomes a one-item list
 // of the ref. Returns true.

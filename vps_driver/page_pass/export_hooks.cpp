@@ -3,7 +3,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "common/page_item_helpers.h"
 #include "host/document.h"
 #include "host/draw_events.h"
 #include "host/file_utils.h"
@@ -47,7 +49,9 @@ void SetPageSelectionHook(int16_t* handled, host::IPrintData*, host::IPrintPageS
     pages->Clear();
     const PageIndexList* indexes = HookState().pageIndexes;
     if (indexes == nullptr) return;
-    host::UIDList list(db);
+    static std::vector<host::UID> room;  // export after export, one room
+    BorrowedUIDList borrowed(db, room);
+    host::UIDList& list = borrowed.list();
     for (int32_t i = 0; i < indexes->count; ++i) list.Append(pageList->GetNthPageUID(indexes->indexes[i]));
     pages->SetPages(list, 0);
 }

@@ -61,6 +61,9 @@ void AppendPostScriptInsertion(int32_t kind, int32_t flag, std::string& text) {
 }
 
 void AppendFramePostScript(int32_t kind, std::string& text) {
+    // A job without designated frames, known from its first prolog on,
+    // has nothing to ask of its document.
+    if (gFrames && gFrames->IsEmpty()) return;
     InterfacePtr<host::IDocument> document(QueryJobDocument());
     if (!document) return;
     host::IDataBase* db = static_cast<host::IDataBase*>(Job().documentRef.database);

@@ -67,6 +67,9 @@ int16_t ElementDrawEventHook(int32_t eventType, void* eventData) {
     if ((data->flags & host::kDrawFlagOutput) == 0) return 0;
     const host::UIDList* items = HookState().elementItems;
     if (items == nullptr || items->IsEmpty()) return 0;
+    // A listed UID is drawn whatever object carries it: only an object left
+    // out needs asking whether it belongs to the element's document at all.
+    if (items->Contains(host::GetUID(data->object))) return 0;
     host::InterfacePtr<host::IPersistentObject> object(data->object, host::IID_IPERSISTENTOBJECT);
     if (!object || object->GetObjectDataBase() != items->GetDataBase()) return 0;
     return items->Contains(object->GetUID()) ? 0 : 1;

@@ -1,6 +1,7 @@
 #include "common/export_settings.h"
 
 #include <cmath>
+#include <cstring>
 #include <string>
 
 #include "common/text_conversion.h"
@@ -54,9 +55,21 @@ void ApplyPDF(const host::IPMUnknown* workspace, bool secondFlag, double top, do
     host::CmdUtils::ExecuteCommand(command.get());
 }
 
+host::UID FindFlattenerPresetIn(const host::IPMUnknown* workspace, const uint8_t* name) {
+    host::InterfacePtr<host::IFlattenerStyleList> styles(workspace, host::IID_IFLATTENERSTYLELIST);
+    if (!styles) return host::kInvalidUID;
+    host::PMString text;
+    PStringToPMString(text, name);
+    text.SetTranslatable(false);
+    const int32_t index = styles->FindByName(text);
+    if (index == -1) return host::kInvalidUID;
+    const host::UIDRef ref = styles->GetNthStyleRef(index);
+    return ref != host::kInvalidUIDRef ? ref.GetUID() : host::kInvalidUID;
+}
+
 void ApplyEPS(const host::IPMUnknown* workspace, std::span<const int32_t> pages, bool secondFlag, double top,
               double left, double bottom, double right, int16_t flagA, int16_t flagB, int32_t epsSetting1,
-              int32_t epsSetting2, const uint8_t* flattenerStyle) {
+              int32_t epsSetting2, FlattenerPresetLookup& flattener) {
     host::InterfacePtr<host::IEPSExportPrefs> current(workspace, host::IID_IEPSEXPORTPREFS);
     host::InterfacePtr<host::ICommand> command(host::CmdUtils::CreateCommand(host::kSetEPSExportPrefsCmdBoss));
     host::InterfacePtr<host::IEPSExportPrefs> data(command.get(), host::IID_IEPSEXPORTPREFSCMDDATA);
@@ -76,7 +89,7 @@ void ApplyEPS(const host::IPMUnknown* workspace, std::span<const int32_t> pages,
     data->SetOmitBitmaps(flagA != 0 || flagB != 0 ? 25 : 26);
     data->SetPostScriptLevel(epsSetting1 == 1 ? 20 : 19);
     data->SetPreviewFormat(epsSetting2 == 1 ? 14 : epsSetting2 == 2 ? 12 : 13);
-    data->SetFlattenerStyle(FindFlattenerPreset(flattenerStyle));
+    data->SetFlattenerStyle(flattener.Find(workspace));
     data->SetPageRange(PageRangeText(pages));
     host::CmdUtils::ExecuteCommand(command.get());
 }
@@ -88,35 +101,58 @@ ExportOptions& JobExportOptions() {
     return options;
 }
 
-void ApplyPageExportPrefs(std::span<const int32_t> pages, bool pdf, bool secondFlag, double bleedTop, double bleedLeft,
-                          double bleedBottom, double bleedRight, int16_t flagA, int16_t flagB, int32_t epsSetting1,
-                          int32_t epsSetting2, const uint8_t* flattenerStyle) {
+host::UID FlattenerPresetLookup::Find(const host::IPMUnknown* workspace) {
+    const size_t length = name_ != nullptr ? static_cast<size_t>(name_[0]) + 1 : 0;
+    if (!known_ || workspace != workspace_ || length != foundLength_ ||
+        (length != 0 && std::memcmp(foundFor_, name_, length) != 0)) {
+        preset_ = FindFlattenerPresetIn(workspace, name_);
+        workspace_ = workspace;
+        if (length != 0) std::memcpy(foundFor_, name_, length);
+        foundLength_ = length;
+        known_ = true;
+    }
+    return preset_;
+}
+
+namespace {
+
+void ApplyPrefs(std::span<const int32_t> pages, bool pdf, bool secondFlag, double bleedTop, double bleedLeft,
+                double bleedBottom, double bleedRight, int16_t flagA, int16_t flagB, int32_t epsSetting1,
+                int32_t epsSetting2, FlattenerPresetLookup& flattener) {
     host::InterfacePtr<host::IPMUnknown> workspace = QueryWorkspace();
     if (!workspace) return;
     if (pdf)
         ApplyPDF(workspace.get(), secondFlag, bleedTop, bleedLeft, bleedBottom, bleedRight, flagA, flagB);
     else
         ApplyEPS(workspace.get(), pages, secondFlag, bleedTop, bleedLeft, bleedBottom, bleedRight, flagA, flagB,
-                 epsSetting1, epsSetting2, flattenerStyle);
+                 epsSetting1, epsSetting2, flattener);
+}
+
+}  // namespace
+
+void ApplyPageExportPrefs(std::span<const int32_t> pages, bool pdf, bool secondFlag, double bleedTop, double bleedLeft,
+                          double bleedBottom, double bleedRight, int16_t flagA, int16_t flagB, int32_t epsSetting1,
+                          int32_t epsSetting2, const uint8_t* flattenerStyle) {
+    FlattenerPresetLookup flattener(flattenerStyle);
+    ApplyPrefs(pages, pdf, secondFlag, bleedTop, bleedLeft, bleedBottom, bleedRight, flagA, flagB, epsSetting1,
+               epsSetting2, flattener);
 }
 
 void ApplyExportOptions(int32_t page, bool secondFlag) {
+    FlattenerPresetLookup flattener(JobExportOptions().flattenerStyle);
+    ApplyExportOptions(page, secondFlag, flattener);
+}
+
+void ApplyExportOptions(int32_t page, bool secondFlag, FlattenerPresetLookup& flattener) {
     const ExportOptions& o = JobExportOptions();
     const int32_t pages[1] = {page};
-    ApplyPageExportPrefs(pages, o.pdf, secondFlag, FixedToPoints(o.bleedTop), FixedToPoints(o.bleedLeft),
-                         FixedToPoints(o.bleedBottom), FixedToPoints(o.bleedRight), o.flagA, o.flagB, o.epsSetting1,
-                         o.epsSetting2, o.flattenerStyle);
+    flattener.Rename(o.flattenerStyle);
+    ApplyPrefs(pages, o.pdf, secondFlag, FixedToPoints(o.bleedTop), FixedToPoints(o.bleedLeft),
+               FixedToPoints(o.bleedBottom), FixedToPoints(o.bleedRight), o.flagA, o.flagB, o.epsSetting1,
+               o.epsSetting2, flattener);
 }
 
 host::UID FindFlattenerPreset(const uint8_t* name) {
     host::InterfacePtr<host::IPMUnknown> workspace = QueryWorkspace();
-    host::InterfacePtr<host::IFlattenerStyleList> styles(workspace.get(), host::IID_IFLATTENERSTYLELIST);
-    if (!styles) return host::kInvalidUID;
-    host::PMString text;
-    PStringToPMString(text, name);
-    text.SetTranslatable(false);
-    const int32_t index = styles->FindByName(text);
-    if (index == -1) return host::kInvalidUID;
-    const host::UIDRef ref = styles->GetNthStyleRef(index);
-    return ref != host::kInvalidUIDRef ? ref.GetUID() : host::kInvalidUID;
+    return FindFlattenerPresetIn(workspace.get(), name);
 }

@@ -116,7 +116,10 @@ void CollectDescendants(const UIDRef& item, UIDList& list) {
         AppendRefToList(list, item);
         return;
     }
-    UIDList descendants(item.GetDataBase());
+    // Never re-entered: the trees below walk their own lists.
+    static std::vector<host::UID> room;
+    BorrowedUIDList borrowed(item.GetDataBase(), room);
+    UIDList& descendants = borrowed.list();
     hierarchy->GetDescendents(&descendants, host::IID_IDRAWABLEITEM);
     for (int32_t i = 0; i < descendants.Length(); ++i)
         if (!list.Contains(descendants.At(i))) AppendRefToList(list, descendants.GetRef(i));
@@ -137,9 +140,13 @@ bool AppendRefToList(UIDList& list, const UIDRef& item) {
 UIDRef GetListRef(const UIDList& list, int32_t index) { return list.GetRef(index); }
 
 host::PMRect GetItemBoundsInSpread(const UIDRef& item) {
-    host::PMRect bounds;
     InterfacePtr<host::IHierarchy> hierarchy(item, host::IID_IHIERARCHY);
-    if (!hierarchy) return bounds;
+    return GetItemBoundsInSpread(item, hierarchy.get());
+}
+
+host::PMRect GetItemBoundsInSpread(const UIDRef& item, const host::IHierarchy* hierarchy) {
+    host::PMRect bounds;
+    if (hierarchy == nullptr) return bounds;
     InterfacePtr<host::ISpreadLayer> layer(UIDRef(item.GetDataBase(), hierarchy->GetLayerUID()), host::IID_ISPREADLAYER);
     InterfacePtr<host::IHierarchy> layerHierarchy(layer.get(), host::IID_IHIERARCHY);
     InterfacePtr<host::IGeometry> geometry(item, host::IID_IGEOMETRY);
@@ -150,7 +157,19 @@ host::PMRect GetItemBoundsInSpread(const UIDRef& item) {
 }
 
 bool FindItemPosition(const host::IDocument* document, int32_t pageIndex, int32_t& spreadIndex, int32_t& pageInSpread) {
+    return FindItemPosition(document, pageIndex, spreadIndex, pageInSpread, nullptr);
+}
+
+bool FindItemPosition(const host::IDocument* document, int32_t pageIndex, int32_t& spreadIndex, int32_t& pageInSpread,
+                      host::ISpread** spreadFound) {
     spreadIndex = -1;
+    // The spread goes to the caller only with a position: it asks for it next.
+    const auto found = [&](int32_t s, int32_t p, InterfacePtr<host::ISpread>& spread) {
+        spreadIndex = s;
+        pageInSpread = p;
+        if (spreadFound != nullptr) *spreadFound = spread.forget();
+        return true;
+    };
     const host::IPMUnknown* object = document;
     InterfacePtr<host::IPageList> pages(object, host::IID_IPAGELIST);
     InterfacePtr<host::ISpreadList> spreads(object, host::IID_ISPREADLIST);
@@ -164,22 +183,14 @@ bool FindItemPosition(const host::IDocument* document, int32_t pageIndex, int32_
         const int32_t s = spreads->GetSpreadIndex(parent);
         InterfacePtr<host::ISpread> spread(UIDRef(db, parent), host::IID_ISPREAD);
         const int32_t p = spread && s >= 0 ? spread->GetPageIndex(page) : -1;
-        if (p >= 0 && p < spread->GetNumPages()) {
-            spreadIndex = s;
-            pageInSpread = p;
-            return true;
-        }
+        if (p >= 0 && p < spread->GetNumPages()) return found(s, p, spread);
     }
     for (int32_t s = 0; s < spreads->GetSpreadCount(); ++s) {
         InterfacePtr<host::ISpread> spread(UIDRef(db, spreads->GetNthSpreadUID(s)), host::IID_ISPREAD);
         if (!spread) return false;
         // Positions run from 0 to below the count: never one page too many.
-        for (int32_t p = 0; p < spread->GetNumPages(); ++p) {
-            if (spread->GetNthPageUID(p) != page) continue;
-            spreadIndex = s;
-            pageInSpread = p;
-            return true;
-        }
+        for (int32_t p = 0; p < spread->GetNumPages(); ++p)
+            if (spread->GetNthPageUID(p) == page) return found(s, p, spread);
     }
     return false;
 }

@@ -82,6 +82,25 @@ TEST_F(ExportSettingsTest, UnknownOrEmptyFlattenerStylesGiveUIDZero) {
     EXPECT_EQ(EPSLog()[14], PrefValue(host::kInvalidUID));
 }
 
+// Page after page of a pass the preset is looked up once, yet a job whose
+// style name changes gets the preset of the new name.
+TEST_F(ExportSettingsTest, APassKeepsItsPresetUntilTheNameChanges) {
+    const host::UIDRef x = AddStyle("X");
+    const host::UIDRef y = AddStyle("Y");
+    ExportOptions& options = JobExportOptions();
+    options = ExportOptions{};
+    PStrFromCStr(options.flattenerStyle, "X");
+    FlattenerPresetLookup flattener(nullptr);
+    ApplyExportOptions(0, false, flattener);
+    EXPECT_EQ(EPSLog()[14], PrefValue(x.GetUID()));
+    ApplyExportOptions(1, false, flattener);
+    EXPECT_EQ(EPSLog()[14], PrefValue(x.GetUID()));
+    PStrFromCStr(options.flattenerStyle, "Y");
+    ApplyExportOptions(2, false, flattener);
+    EXPECT_EQ(EPSLog()[14], PrefValue(y.GetUID()));
+    options = ExportOptions{};
+}
+
 struct OPICase {
     int vpsElementOpi;
     std::array<int32_t, 3> eps;  // omit EPS, omit PDF, omit bitmaps

@@ -93,6 +93,25 @@ TEST_F(PagePassTest, GroupsGiveTheirLeavesInStackingOrder) {
     EXPECT_EQ(items.At(3).Get(), 50u);
 }
 
+// One list serves page after page, as in the pass: each page's items
+// replace the last page's, and an item on the hidden layer stays out while
+// those beside it on the visible one come in.
+TEST_F(PagePassTest, EachPageCollectedIntoOneListHoldsOnlyItsOwnVisibleItems) {
+    OpenDocument(FrameItem(30, 10, 10, 60, 60) + ", " + FrameItem(31, 442, 10, 492, 60) + ", " +
+                     FrameItem(32, 100, 10, 150, 60),
+                 FrameItem(33, 20, 20, 80, 80), 2);
+    host::UIDList items;
+    int32_t count = -1;
+    ASSERT_TRUE(vespren::CollectPageItems(0, &items, &count));
+    ASSERT_EQ(count, 2);
+    EXPECT_EQ(items.At(0).Get(), 30u);
+    EXPECT_EQ(items.At(1).Get(), 32u);
+    ASSERT_TRUE(vespren::CollectPageItems(1, &items, &count));
+    ASSERT_EQ(count, 1);
+    ASSERT_EQ(items.Length(), 1);
+    EXPECT_EQ(items.At(0).Get(), 31u);
+}
+
 TEST_F(PagePassTest, ARunOfGroupsExportsEachMemberOnce) {
     OpenDocument(GroupItem(40, TextItem(41, 100, 10, 150, 60, "first") + ", " + TextItem(44, 200, 10, 250, 60, "second")));
     EXPECT_TRUE(RunPass());

@@ -136,6 +136,27 @@ bool AddElementEntry(int32_t pageEntryIndex, const char* path, int32_t pictureIn
     return true;
 }
 
+bool AddElementEntryTaking(int32_t pageEntryIndex, PathBlock* path, int32_t pictureIndex, int32_t* index,
+                           int32_t offsetX, int32_t offsetY) {
+    // Without a block the entry gets its own empty path, as a copy would.
+    if (path == nullptr || *path == nullptr)
+        return AddElementEntry(pageEntryIndex, nullptr, pictureIndex, index, offsetX, offsetY);
+    ElementEntry entry;
+    entry.pageEntryIndex = pageEntryIndex;
+    entry.pictureIndex = pictureIndex;
+    entry.offsetX = offsetX;
+    entry.offsetY = offsetY;
+    entry.elementPath = *path;
+    try {
+        gElements.entries.push_back(entry);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    *path = nullptr;
+    if (index != nullptr) *index = gElements.Count() - 1;
+    return true;
+}
+
 bool GetElementEntry(int32_t index, PathBlock* path, int32_t* pageEntryIndex, int32_t* pictureIndex,
                      int32_t* offsetX, int32_t* offsetY) {
     if (index < 0 || index >= gElements.Count()) return false;

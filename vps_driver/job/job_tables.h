@@ -123,6 +123,10 @@ bool GetPageEntry(int32_t index, int32_t* bookletIndex, int32_t* pageKey, int32_
 // (may be null). False only when memory is short.
 bool AddElementEntry(int32_t pageEntryIndex, const char* path, int32_t pictureIndex, int32_t* index,
                      int32_t offsetX, int32_t offsetY);
+// As above, the entry taking over the caller's block instead of copying it
+// (`*path` becomes null); on failure the block stays with the caller.
+bool AddElementEntryTaking(int32_t pageEntryIndex, PathBlock* path, int32_t pictureIndex, int32_t* index,
+                           int32_t offsetX, int32_t offsetY);
 // False when `index` names no entry. `path` (may be null) receives a new path
 // block the caller frees; it stays null when the copy fails.
 bool GetElementEntry(int32_t index, PathBlock* path, int32_t* pageEntryIndex, int32_t* pictureIndex,

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <vector>
 
 #include "common/export_settings.h"
 #include "common/module_messages.h"
@@ -47,7 +48,9 @@ void CloseRun(int32_t page, UIDList& run, int32_t pageEntry) {
 // Decides each item of one page; stops at a cancel.
 void DecideItems(int32_t page, const UIDList& items, int32_t pageEntry, bool keepRunsOpen, bool relaxed) {
     DriverJob& job = Job();
-    UIDList run(items.GetDataBase());
+    static std::vector<host::UID> runRoom;  // one page at a time
+    BorrowedUIDList borrowedRun(items.GetDataBase(), runRoom);
+    UIDList& run = borrowedRun.list();
     for (int32_t j = 0; j < items.Length() && job.cancelRequested == 0; ++j) {
         const UIDRef item = items.GetRef(j);
         if (!IsElementCandidate(item)) {
@@ -93,11 +96,12 @@ bool RunPagePass() {
     const int32_t bookletBase = job.templatePageCount > 0 ? job.pageOffset / job.templatePageCount : 0;
 
     const int32_t count = Int32Count(job.passPages);
+    FlattenerPresetLookup flattener(nullptr);
     UIDList items;
     for (int32_t i = 0; i < count && job.cancelRequested == 0; ++i) {
         const int32_t page = Int32At(job.passPages, i);
         const int32_t flags = Int32At(job.passPageFlags, i);
-        ApplyExportOptions(page, false);
+        ApplyExportOptions(page, false, flattener);
         int32_t info[4] = {};
         SendPageInfo(page, info);
         int32_t pageEntry = -1;
@@ -135,6 +139,8 @@ bool OverlapsRun(const UIDRef& item, const UIDList& run) {
     RectListOwner replaced;
     if (SendReadReplacementTag(ItemArgument(item), nullptr, replaced.get()) == 0 && (*replaced).count != 0)
         return ReplacedBoundsOverlap(*replaced, run);
+    // Nothing to meet: the item's bounds are not even needed.
+    if (run.IsEmpty()) return false;
     const host::PMRect bounds = GetItemBoundsInSpread(item);
     for (int32_t i = 0; i < run.Length(); ++i)
         if (host::Intersect(bounds, GetItemBoundsInSpread(run.GetRef(i)))) return true;

@@ -1,6 +1,8 @@
 #include "page_pass/element_export.h"
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "common/hooks_active.h"
 #include "common/page_item_helpers.h"
@@ -34,14 +36,22 @@ void Fail(const char* path, uint8_t* cancel) {
 bool ExportToNewFile(int32_t pageIndex, const host::UIDList& items, int32_t first, int32_t last, bool picture,
                      PathOwner& path) {
     MakeElementFileName(path.holder(), picture ? kPictureElement : kRunElement);
+    const std::string_view utf8 = path.c_str() != nullptr ? path.c_str() : "";
     host::PMString text;
-    UTF8PathToPMString(&text, path.c_str() != nullptr ? path.c_str() : "");
-    const host::IDFile file = host::FileUtils::PMStringToSysFile(text);
+    UTF8PathToPMString(&text, utf8.data());
+    // An ASCII path comes back from the host's string as it went in.
+    const host::IDFile file =
+        IsAsciiText(utf8) ? host::IDFile(std::string(utf8)) : host::FileUtils::PMStringToSysFile(text);
 
     const int32_t pages[1] = {pageIndex};
     const PageIndexList pageList{pages, 1};
-    host::UIDList element(items.GetDataBase());
-    host::UIDList tree(items.GetDataBase());  // one list for every item's tree
+    // Exports never nest: both lists work in room kept from the last export.
+    static std::vector<host::UID> elementRoom;
+    static std::vector<host::UID> treeRoom;
+    BorrowedUIDList borrowedElement(items.GetDataBase(), elementRoom);
+    BorrowedUIDList borrowedTree(items.GetDataBase(), treeRoom);
+    host::UIDList& element = borrowedElement.list();
+    host::UIDList& tree = borrowedTree.list();  // one list for every item's tree
     for (int32_t i = first; i <= last; ++i) {
         tree.Clear();
         CollectDescendants(items.GetRef(i), tree);
@@ -71,7 +81,7 @@ bool ExportElement(int32_t pageIndex, const host::UIDList& items, int32_t first,
     if (last < first) return false;
     PathOwner path;
     if (!ExportToNewFile(pageIndex, items, first, last, picture, path)) Fail(path.c_str(), cancel);
-    AddElementEntry(pageEntry, path.c_str(), -1, elementIndex, 0, 0);
+    AddElementEntryTaking(pageEntry, path.holder(), -1, elementIndex, 0, 0);
     return true;
 }
 
@@ -91,7 +101,7 @@ void CopyItemFileAsElement(const char* sourcePath, int32_t pageEntry, int32_t* e
     bool samePath = false;
     if (path.c_str() == nullptr || CopyFileTo(sourcePath, path.c_str(), &samePath, nullptr, 0) != 0)
         Fail(path.c_str(), cancel);
-    AddElementEntry(pageEntry, path.c_str(), -1, elementIndex, 0, 0);
+    AddElementEntryTaking(pageEntry, path.holder(), -1, elementIndex, 0, 0);
 }
 
 }  // namespace vespren

@@ -1,7 +1,11 @@
 #include "page_pass/export_hooks.h"
 
+#include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
+#include "common/page_item_helpers.h"
 #include "host/document.h"
 #include "host/draw_events.h"
 #include "host/file_utils.h"
@@ -45,7 +49,9 @@ void SetPageSelectionHook(int16_t* handled, host::IPrintData*, host::IPrintPageS
     pages->Clear();
     const PageIndexList* indexes = HookState().pageIndexes;
     if (indexes == nullptr) return;
-    host::UIDList list(db);
+    static std::vector<host::UID> room;  // export after export, one room
+    BorrowedUIDList borrowed(db, room);
+    host::UIDList& list = borrowed.list();
     for (int32_t i = 0; i < indexes->count; ++i) list.Append(pageList->GetNthPageUID(indexes->indexes[i]));
     pages->SetPages(list, 0);
 }
@@ -61,6 +67,9 @@ int16_t ElementDrawEventHook(int32_t eventType, void* eventData) {
     if ((data->flags & host::kDrawFlagOutput) == 0) return 0;
     const host::UIDList* items = HookState().elementItems;
     if (items == nullptr || items->IsEmpty()) return 0;
+    // A listed UID is drawn whatever object carries it: only an object left
+    // out needs asking whether it belongs to the element's document at all.
+    if (items->Contains(host::GetUID(data->object))) return 0;
     host::InterfacePtr<host::IPersistentObject> object(data->object, host::IID_IPERSISTENTOBJECT);
     if (!object || object->GetObjectDataBase() != items->GetDataBase()) return 0;
     return items->Contains(object->GetUID()) ? 0 : 1;
@@ -68,10 +77,17 @@ int16_t ElementDrawEventHook(int32_t eventType, void* eventData) {
 
 void InsertPostScriptHook(uint8_t* handled, int32_t kind, int32_t flag, host::IPostScriptWriter* writer) {
     if (Active()) {
-        // One buffer for every insertion: an element has thirteen of them.
-        static std::string text;
-        text.clear();
-        AppendPostScriptInsertion(kind, flag, text);
+        // Most of an element's thirteen insertions are a constant marker,
+        // written as it is; the prolog's are built in one kept buffer.
+        static std::string buffer;
+        std::string_view text;
+        if (const std::optional<std::string_view> marker = MarkerOnlyInsertion(kind, flag)) {
+            text = *marker;
+        } else {
+            buffer.clear();
+            AppendPostScriptInsertion(kind, flag, buffer);
+            text = buffer;
+        }
         if (writer != nullptr && !text.empty()) writer->Write(text.data(), static_cast<int32_t>(text.size()));
     }
     if (handled != nullptr) *handled = 1;

@@ -1,6 +1,7 @@
 #include "page_pass/page_items.h"
 
 #include <string>
+#include <vector>
 
 #include "common/export_settings.h"
 #include "common/page_item_helpers.h"
@@ -35,6 +36,31 @@ InterfacePtr<T> Utils(host::PMIID iid) {
     return InterfacePtr<T>(static_cast<T*>(host::UtilsBoss::QueryUtils(iid)));
 }
 
+// Whether the layer holding an item is visible, remembered for the last
+// layer asked.
+class LayerVisibility {
+public:
+    bool Holds(const UIDRef& item) {
+        InterfacePtr<host::IHierarchy> hierarchy(item, host::IID_IHIERARCHY);
+        if (!hierarchy) return false;
+        const host::UID layer = hierarchy->GetLayerUID();
+        if (!known_ || layer != layer_ || item.GetDataBase() != db_) {
+            InterfacePtr<host::ISpreadLayer> spreadLayer(UIDRef(item.GetDataBase(), layer), host::IID_ISPREADLAYER);
+            visible_ = spreadLayer && spreadLayer->IsVisible();
+            layer_ = layer;
+            db_ = item.GetDataBase();
+            known_ = true;
+        }
+        return visible_;
+    }
+
+private:
+    bool known_ = false;
+    bool visible_ = false;
+    host::UID layer_;
+    host::IDataBase* db_ = nullptr;
+};
+
 // Walks `work` from its last entry to its first, keeping frames and text
 // frames, replacing groups by their leaves (appended, not walked again) and
 // dropping the rest; then sorts it back to front and moves it to `out`.
@@ -42,9 +68,11 @@ void KeepAndSort(UIDList& work, const UIDRef& documentPage, bool masterItems, UI
     InterfacePtr<host::IMasterPageUtils> masterUtils;
     if (masterItems) masterUtils = Utils<host::IMasterPageUtils>(host::IID_IMASTERPAGEUTILS);
     host::IDataBase* db = work.GetDataBase();
+    // A page's items lie on a few layers: each layer is asked once.
+    LayerVisibility layers;
     for (int32_t i = work.Length() - 1; i >= 0; --i) {
         const UIDRef item(db, work.At(i));
-        bool keep = IsOnVisibleLayer(item);
+        bool keep = layers.Holds(item);
         if (keep && masterItems) keep = masterUtils && masterUtils->IsMasterItemHidden(item, documentPage) == 0;
         if (keep) {
             const host::ClassID cls = db->GetClass(item.GetUID());
@@ -61,12 +89,12 @@ void KeepAndSort(UIDList& work, const UIDRef& documentPage, bool masterItems, UI
 
 // The rectangle of the page that owns the item, in its spread's coordinates;
 // false when the item has no hierarchy or no page.
-bool OwnerPageBox(const UIDRef& item, host::PMRect& box) {
-    InterfacePtr<host::IHierarchy> hierarchy(item, host::IID_IHIERARCHY);
+bool OwnerPageBox(const UIDRef& item, const host::IHierarchy* hierarchy, host::PMRect& box) {
+    if (hierarchy == nullptr) return false;
     auto ownerUtils = Utils<host::IOwnerPageUtils>(host::IID_IOWNERPAGEUTILS);
     auto layoutUtils = Utils<host::ILayoutUtils>(host::IID_ILAYOUTUTILS);
-    if (!hierarchy || !ownerUtils || !layoutUtils) return false;
-    const host::UID page = ownerUtils->GetOwnerPageUID(hierarchy.get());
+    if (!ownerUtils || !layoutUtils) return false;
+    const host::UID page = ownerUtils->GetOwnerPageUID(hierarchy);
     box = layoutUtils->GetPageBounds(UIDRef(item.GetDataBase(), page), host::PMMatrix{}, 1);
     return true;
 }
@@ -103,7 +131,13 @@ bool CollectPageItems(int32_t pageIndex, UIDList* items, int32_t* count) {
     InterfacePtr<host::IDocument> document(QueryJobDocument());
     if (!document) return false;
     host::IDataBase* db = static_cast<host::IDataBase*>(Job().documentRef.database);
-    if (items != nullptr) *items = UIDList(db);
+    // A list of the same database keeps its room from page to page.
+    if (items != nullptr) {
+        if (items->GetDataBase() == db)
+            items->Clear();
+        else
+            *items = UIDList(db);
+    }
     if (count != nullptr) *count = 0;
 
     InterfacePtr<host::IPageList> pages(document.get(), host::IID_IPAGELIST);
@@ -112,14 +146,15 @@ bool CollectPageItems(int32_t pageIndex, UIDList* items, int32_t* count) {
     if (!master) return false;
     int32_t spreadIndex = -1;
     int32_t pageInSpread = 0;
-    if (!FindItemPosition(document.get(), pageIndex, spreadIndex, pageInSpread)) return false;
-    InterfacePtr<host::ISpreadList> spreads(document.get(), host::IID_ISPREADLIST);
-    if (!spreads) return false;
-    InterfacePtr<host::ISpread> spread(UIDRef(db, spreads->GetNthSpreadUID(spreadIndex)), host::IID_ISPREAD);
+    host::ISpread* found = nullptr;
+    if (!FindItemPosition(document.get(), pageIndex, spreadIndex, pageInSpread, &found)) return false;
+    InterfacePtr<host::ISpread> spread(found);
     if (!spread) return false;
     const UIDRef documentPage(db, spread->GetNthPageUID(pageInSpread));
 
-    UIDList work(db);
+    static std::vector<host::UID> workRoom;  // page after page, one room
+    BorrowedUIDList borrowedWork(db, workRoom);
+    UIDList& work = borrowedWork.list();
     InterfacePtr<host::ISpread> masterSpread(UIDRef(db, master->GetMasterSpreadUID()), host::IID_ISPREAD);
     if (masterSpread) {
         masterSpread->GetItemsOnPage(master->GetMasterPageIndex(), &work, false, false, true);
@@ -130,13 +165,7 @@ bool CollectPageItems(int32_t pageIndex, UIDList* items, int32_t* count) {
     return true;
 }
 
-bool IsOnVisibleLayer(const UIDRef& item) {
-    InterfacePtr<host::IHierarchy> hierarchy(item, host::IID_IHIERARCHY);
-    if (!hierarchy) return false;
-    InterfacePtr<host::ISpreadLayer> layer(UIDRef(item.GetDataBase(), hierarchy->GetLayerUID()),
-                                           host::IID_ISPREADLAYER);
-    return layer && layer->IsVisible();
-}
+bool IsOnVisibleLayer(const UIDRef& item) { return LayerVisibility().Holds(item); }
 
 host::PMRect GetBleedOverhang(const UIDRef& item) {
     host::PMRect bleed;
@@ -157,10 +186,16 @@ void GetOverhangs(const UIDRef& item, host::PMRect& bleed, host::PMRect& paper) 
 }
 
 void GetOverhangs(const UIDRef& item, const host::PMRect& bounds, host::PMRect& bleed, host::PMRect& paper) {
+    InterfacePtr<host::IHierarchy> hierarchy(item, host::IID_IHIERARCHY);
+    GetOverhangs(item, hierarchy.get(), bounds, bleed, paper);
+}
+
+void GetOverhangs(const UIDRef& item, const host::IHierarchy* hierarchy, const host::PMRect& bounds,
+                  host::PMRect& bleed, host::PMRect& paper) {
     bleed = host::PMRect();
     paper = host::PMRect();
     host::PMRect page;
-    if (!OwnerPageBox(item, page)) return;
+    if (!OwnerPageBox(item, hierarchy, page)) return;
     // Each bleed widens its own side: the bleeds of a job may differ per side.
     const ExportOptions& o = JobExportOptions();
     host::PMRect box = page;
@@ -175,6 +210,11 @@ void GetOverhangs(const UIDRef& item, const host::PMRect& bounds, host::PMRect& 
 }
 
 int32_t GetItemPage(const UIDRef& item) {
+    InterfacePtr<host::IHierarchy> hierarchy(item, host::IID_IHIERARCHY);
+    return GetItemPage(item, hierarchy.get());
+}
+
+int32_t GetItemPage(const UIDRef& item, const host::IHierarchy* itemHierarchy) {
     UIDRef current = item;
     if (auto anchors = Utils<host::IAnchorOwnerUtils>(host::IID_IANCHOROWNERUTILS)) {
         UIDRef owner;
@@ -185,13 +225,28 @@ int32_t GetItemPage(const UIDRef& item) {
     host::IDataBase* db = current.GetDataBase();
     if (db == nullptr) return -1;
     InterfacePtr<host::IPageList> pages(UIDRef(db, db->GetRootUID()), host::IID_IPAGELIST);
-    InterfacePtr<host::IHierarchy> hierarchy(current, host::IID_IHIERARCHY);
+    // The item's own hierarchy serves unless an anchor led elsewhere.
+    InterfacePtr<host::IHierarchy> ownerHierarchy;
+    const host::IHierarchy* hierarchy = itemHierarchy;
+    if (current != item) {
+        ownerHierarchy = InterfacePtr<host::IHierarchy>(current, host::IID_IHIERARCHY);
+        hierarchy = ownerHierarchy.get();
+    }
     auto ownerUtils = Utils<host::IOwnerPageUtils>(host::IID_IOWNERPAGEUTILS);
-    if (!pages || !hierarchy || !ownerUtils) return -1;
-    return pages->GetPageIndex(ownerUtils->GetOwnerPageUID(hierarchy.get()));
+    if (!pages || hierarchy == nullptr || !ownerUtils) return -1;
+    return pages->GetPageIndex(ownerUtils->GetOwnerPageUID(hierarchy));
 }
 
 int32_t GetPlacedContentIndex(const UIDRef& item) {
+    host::IDataBase* db = item.GetDataBase();
+    if (db == nullptr) return 0;
+    // Only a frame needs its hierarchy; a placed content is its own content.
+    if (db->GetClass(item.GetUID()) != host::kFrameItemBoss) return GetPlacedContentIndex(item, nullptr);
+    InterfacePtr<host::IHierarchy> hierarchy(item, host::IID_IHIERARCHY);
+    return GetPlacedContentIndex(item, hierarchy.get());
+}
+
+int32_t GetPlacedContentIndex(const UIDRef& item, const host::IHierarchy* hierarchy) {
     host::IDataBase* db = item.GetDataBase();
     if (db == nullptr) return 0;
     UIDRef content;
@@ -199,8 +254,7 @@ int32_t GetPlacedContentIndex(const UIDRef& item) {
     if (cls == host::kPlacedContentBoss) {
         content = item;
     } else if (cls == host::kFrameItemBoss) {
-        InterfacePtr<host::IHierarchy> hierarchy(item, host::IID_IHIERARCHY);
-        if (!hierarchy || hierarchy->GetChildCount() != 1) return 0;
+        if (hierarchy == nullptr || hierarchy->GetChildCount() != 1) return 0;
         const host::UID child = hierarchy->GetChildUID(0);
         if (db->GetClass(child) != host::kPlacedContentBoss) return 0;
         content = UIDRef(db, child);

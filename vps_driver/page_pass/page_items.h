@@ -9,6 +9,10 @@
 #include "host/pm_rect.h"
 #include "host/uid.h"
 
+namespace host {
+class IHierarchy;
+}
+
 namespace vespren {
 
 // The items of page `pageIndex` of the job document, master items first,
@@ -30,14 +34,21 @@ host::PMRect GetPaperOverhang(const host::UIDRef& item);
 void GetOverhangs(const host::UIDRef& item, host::PMRect& bleed, host::PMRect& paper);
 // As above, for a caller that already holds the item's bounds in its spread.
 void GetOverhangs(const host::UIDRef& item, const host::PMRect& bounds, host::PMRect& bleed, host::PMRect& paper);
+// As above, with the item's hierarchy too (may be null: both zero).
+void GetOverhangs(const host::UIDRef& item, const host::IHierarchy* hierarchy, const host::PMRect& bounds,
+                  host::PMRect& bleed, host::PMRect& paper);
 
 // Page-list index of the page that owns the item (an anchored or inline
 // frame counts with the frame that holds it); -1 when none.
 int32_t GetItemPage(const host::UIDRef& item);
+// As above, with the item's own hierarchy (may be null).
+int32_t GetItemPage(const host::UIDRef& item, const host::IHierarchy* itemHierarchy);
 
 // The index within the placed file (a PDF's page) that the item shows; 0
 // when it shows no placed content.
 int32_t GetPlacedContentIndex(const host::UIDRef& item);
+// As above, with the item's hierarchy (may be null).
+int32_t GetPlacedContentIndex(const host::UIDRef& item, const host::IHierarchy* hierarchy);
 
 // The name of the file linked to the item's content (UTF-8, PString). 0 with
 // the name, possibly empty; 1 without a hierarchy or for an empty link name.

@@ -60,6 +60,33 @@ int32_t PagePosition(int32_t page) {
     return pages > 0 ? page % pages : page;
 }
 
+// What one decision reads of the item, each at most once: its hierarchy,
+// its bounds in its spread and, at the first placement compared, its
+// transform.
+struct ItemFacts {
+    explicit ItemFacts(const UIDRef& ref)
+        : item(ref), hierarchy(ref, host::IID_IHIERARCHY), bounds(GetItemBoundsInSpread(ref, hierarchy.get())) {}
+
+    // False without the item's transform.
+    bool Transform(const TransformValues*& values) {
+        if (!transformRead) {
+            hasTransform = ReadTransform(item, transform);
+            transformRead = true;
+        }
+        values = &transform;
+        return hasTransform;
+    }
+
+    const UIDRef& item;
+    InterfacePtr<host::IHierarchy> hierarchy;
+    const host::PMRect bounds;
+
+private:
+    bool transformRead = false;
+    bool hasTransform = false;
+    TransformValues transform = {0, 0, 0, 0};
+};
+
 bool IsOptimiserFrame(const UIDRef& item) {
     return SendReadReplacementTag(const_cast<UIDRef*>(&item), nullptr, nullptr) == 0;
 }
@@ -72,7 +99,8 @@ struct ContentPlacement {
     TransformValues transform = {0, 0, 0, 0};
 };
 
-bool ReadContentPlacement(const UIDRef& item, ContentPlacement& placement) {
+bool ReadContentPlacement(const ItemFacts& facts, ContentPlacement& placement) {
+    const UIDRef& item = facts.item;
     placement = ContentPlacement{};
     if (IsOptimiserFrame(item)) return true;
     int32_t contentClass = 0;
@@ -85,13 +113,12 @@ bool ReadContentPlacement(const UIDRef& item, ContentPlacement& placement) {
         return true;
     }
     placement = ContentPlacement{};
-    InterfacePtr<host::IHierarchy> hierarchy(item, host::IID_IHIERARCHY);
-    if (!hierarchy || hierarchy->GetChildCount() == 0) return false;
+    const host::IHierarchy* hierarchy = facts.hierarchy.get();
+    if (hierarchy == nullptr || hierarchy->GetChildCount() == 0) return false;
     const UIDRef child(item.GetDataBase(), hierarchy->GetChildUID(0));
     placement.contentClass = static_cast<int32_t>(item.GetDataBase()->GetClass(child.GetUID()).Get());
-    const host::PMRect itemBounds = GetItemBoundsInSpread(item);
     host::PMRect childBounds = GetItemBoundsInSpread(child);
-    childBounds.MoveRel(-itemBounds.Left(), -itemBounds.Top());
+    childBounds.MoveRel(-facts.bounds.Left(), -facts.bounds.Top());
     placement.offset = childBounds;
     return ReadTransform(child, placement.transform);
 }
@@ -105,6 +132,20 @@ bool StrictMatch(const PictureEntry& entry, const host::PMRect& bounds, int32_t 
 bool CoversOverhang(const host::PMRect& item, const host::PMRect& entry) {
     return item.Left() >= entry.Left() - kTolerance && item.Top() >= entry.Top() - kTolerance &&
            item.Right() >= entry.Right() - kTolerance && item.Bottom() >= entry.Bottom() - kTolerance;
+}
+
+bool SamePlacementAs(const PictureEntry& entry, ItemFacts& facts) {
+    const UIDRef& item = facts.item;
+    if (item.GetDataBase() == nullptr) return false;
+    const TransformValues* transform = nullptr;
+    if (static_cast<int32_t>(item.GetDataBase()->GetClass(item.GetUID()).Get()) != entry.itemClass ||
+        !facts.Transform(transform) || !SameTransform(*transform, entry.itemTransform))
+        return false;
+    ContentPlacement content;
+    if (!ReadContentPlacement(facts, content)) return false;
+    return content.contentClass == entry.contentClass && SameTransform(content.transform, entry.contentTransform) &&
+           Near(content.offset.Top(), entry.contentOffset.Top()) &&
+           Near(content.offset.Left(), entry.contentOffset.Left());
 }
 
 }  // namespace
@@ -144,12 +185,13 @@ bool GetElementSource(const UIDRef& item, PathBlock* path, bool* isFile, bool* p
 }
 
 bool TryReusePicture(const UIDRef& item, bool relaxed, int32_t pageEntry) {
-    PathOwner elementPath;
     int32_t picture = -1;
     int32_t offsetX = 0;
     int32_t offsetY = 0;
-    if (!FindReusablePicture(item, elementPath.holder(), &picture, relaxed, &offsetX, &offsetY)) return false;
-    AddElementEntry(pageEntry, elementPath.c_str(), picture, nullptr, offsetX, offsetY);
+    if (!FindReusablePicture(item, nullptr, &picture, relaxed, &offsetX, &offsetY)) return false;
+    // The placement copies the picture's path straight from its entry.
+    AddElementEntry(pageEntry, Pictures().entries[static_cast<size_t>(picture)].elementPath, picture, nullptr,
+                    offsetX, offsetY);
     return true;
 }
 
@@ -157,26 +199,28 @@ bool FindReusablePicture(const UIDRef& item, PathBlock* elementPath, int32_t* pi
                          int32_t* offsetX, int32_t* offsetY) {
     PictureTable& pictures = Pictures();
     if (pictures.Count() == 0) return false;
-    const host::PMRect bounds = GetItemBoundsInSpread(item);
+    ItemFacts facts(item);
+    const host::PMRect& bounds = facts.bounds;
     PathOwner source;
     if (!GetElementSource(item, source.holder(), nullptr, nullptr)) return false;
-    const std::vector<int32_t>* candidates = pictures.Find(source.c_str(), GetPlacedContentIndex(item));
+    const std::vector<int32_t>* candidates =
+        pictures.Find(source.c_str(), GetPlacedContentIndex(item, facts.hierarchy.get()));
     if (candidates == nullptr) return false;
     // Each rule reads only what it compares: the page for the strict one,
     // the overhangs for the relaxed one.
-    const int32_t page = relaxed ? -1 : GetItemPage(item);
+    const int32_t page = relaxed ? -1 : GetItemPage(item, facts.hierarchy.get());
 
     host::PMRect bleed;
     host::PMRect paper;
     if (relaxed) {
-        GetOverhangs(item, bounds, bleed, paper);
+        GetOverhangs(item, facts.hierarchy.get(), bounds, bleed, paper);
     }
     for (int32_t index : *candidates) {
         PictureEntry& entry = pictures.entries[static_cast<size_t>(index)];
         const bool match = relaxed ? Near(entry.bounds.Width(), bounds.Width()) &&
                                          Near(entry.bounds.Height(), bounds.Height()) &&
                                          CoversOverhang(bleed, entry.bleedOverhang) &&
-                                         CoversOverhang(paper, entry.paperOverhang) && SamePlacement(index, item)
+                                         CoversOverhang(paper, entry.paperOverhang) && SamePlacementAs(entry, facts)
                                    : StrictMatch(entry, bounds, page);
         if (!match) continue;
         if (elementPath != nullptr) SetPath(elementPath, entry.elementPath);
@@ -191,16 +235,8 @@ bool FindReusablePicture(const UIDRef& item, PathBlock* elementPath, int32_t* pi
 
 bool SamePlacement(int32_t pictureIndex, const UIDRef& item) {
     if (pictureIndex < 0 || pictureIndex >= Pictures().Count() || item.GetDataBase() == nullptr) return false;
-    const PictureEntry& entry = Pictures().entries[static_cast<size_t>(pictureIndex)];
-    TransformValues transform = {0, 0, 0, 0};
-    if (static_cast<int32_t>(item.GetDataBase()->GetClass(item.GetUID()).Get()) != entry.itemClass ||
-        !ReadTransform(item, transform) || !SameTransform(transform, entry.itemTransform))
-        return false;
-    ContentPlacement content;
-    if (!ReadContentPlacement(item, content)) return false;
-    return content.contentClass == entry.contentClass && SameTransform(content.transform, entry.contentTransform) &&
-           Near(content.offset.Top(), entry.contentOffset.Top()) &&
-           Near(content.offset.Left(), entry.contentOffset.Left());
+    ItemFacts facts(item);
+    return SamePlacementAs(Pictures().entries[static_cast<size_t>(pictureIndex)], facts);
 }
 
 bool AddPictureEntry(const UIDRef& item, int32_t elementIndex) {
@@ -208,14 +244,16 @@ bool AddPictureEntry(const UIDRef& item, int32_t elementIndex) {
     PictureEntry entry;
     PathOwner source;
     if (!GetElementSource(item, source.holder(), nullptr, nullptr)) return false;
-    entry.bounds = GetItemBoundsInSpread(item);
-    GetOverhangs(item, entry.bounds, entry.bleedOverhang, entry.paperOverhang);
-    entry.pagePosition = PagePosition(GetItemPage(item));
-    entry.contentIndex = GetPlacedContentIndex(item);
+    ItemFacts facts(item);
+    const host::IHierarchy* hierarchy = facts.hierarchy.get();
+    entry.bounds = facts.bounds;
+    GetOverhangs(item, hierarchy, entry.bounds, entry.bleedOverhang, entry.paperOverhang);
+    entry.pagePosition = PagePosition(GetItemPage(item, hierarchy));
+    entry.contentIndex = GetPlacedContentIndex(item, hierarchy);
     entry.itemClass = static_cast<int32_t>(item.GetDataBase()->GetClass(item.GetUID()).Get());
     if (!ReadTransform(item, entry.itemTransform)) return false;
     ContentPlacement content;
-    if (!ReadContentPlacement(item, content)) return false;
+    if (!ReadContentPlacement(facts, content)) return false;
     entry.contentClass = content.contentClass;
     entry.contentOffset = content.offset;
     std::copy(std::begin(content.transform), std::end(content.transform), std::begin(entry.contentTransform));

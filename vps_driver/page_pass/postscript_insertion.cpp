@@ -1,6 +1,8 @@
 #include "page_pass/postscript_insertion.h"
 
 #include <memory>
+#include <optional>
+#include <string_view>
 
 #include "host/document.h"
 #include "host/hierarchy.h"
@@ -22,7 +24,7 @@ constexpr int32_t kHighestKind = 7;
 
 // Markers by kind: with flag 0, then with any other flag. The trailers pair
 // their Begin marker with a non-zero flag.
-constexpr const char* kMarkers[kHighestKind + 1][2] = {
+constexpr std::string_view kMarkers[kHighestKind + 1][2] = {
     {"%%KVNDocumentHeader", "%%KVNDocumentHeader"},
     {"%%KVNBeginDocumentProlog\n", "%%KVNEndDocumentProlog\n"},
     {"%%KVNBeginDocumentSetup", "%%KVNEndDocumentSetup"},
@@ -45,6 +47,12 @@ std::string PostScriptInsertion(int32_t kind, int32_t flag) {
     return text;
 }
 
+std::optional<std::string_view> MarkerOnlyInsertion(int32_t kind, int32_t flag) {
+    if (kind < 0 || kind > kHighestKind) return std::string_view();
+    if (kind == kPrologKind && (flag == 0 || Settings().imageCache != 0)) return std::nullopt;
+    return kMarkers[kind][flag != 0 ? 1 : 0];
+}
+
 void AppendPostScriptInsertion(int32_t kind, int32_t flag, std::string& text) {
     if (kind < 0 || kind > kHighestKind) return;
     text += kMarkers[kind][flag != 0 ? 1 : 0];
@@ -53,6 +61,9 @@ void AppendPostScriptInsertion(int32_t kind, int32_t flag, std::string& text) {
 }
 
 void AppendFramePostScript(int32_t kind, std::string& text) {
+    // A job without designated frames, known from its first prolog on,
+    // has nothing to ask of its document.
+    if (gFrames && gFrames->IsEmpty()) return;
     InterfacePtr<host::IDocument> document(QueryJobDocument());
     if (!document) return;
     host::IDataBase* db = static_cast<host::IDataBase*>(Job().documentRef.database);

@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "host/uid.h"
 
@@ -13,6 +15,9 @@ namespace vespren {
 // the designated frames' PostScript, at its end the image-cache set when
 // that option is on. Empty for a kind above 7.
 std::string PostScriptInsertion(int32_t kind, int32_t flag);
+// The text when it is a constant marker alone (empty for a kind above 7);
+// nullopt for the prolog's insertions that may carry more.
+std::optional<std::string_view> MarkerOnlyInsertion(int32_t kind, int32_t flag);
 // The same text appended to `text`, for a caller that keeps one buffer.
 void AppendPostScriptInsertion(int32_t kind, int32_t flag, std::string& text);
 

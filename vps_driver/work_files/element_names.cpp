@@ -1,8 +1,9 @@
 #include "work_files/element_names.h"
 
-#include <cstdio>
+#include <charconv>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "common/pstring.h"
 #include "common/text_conversion.h"
@@ -30,30 +31,58 @@ const char* KindSuffix(int32_t kind) {
 
 bool IsBlankOrControl(char16_t c) { return c <= 32; }
 
+// Every element name fits: at most 31 bytes besides the 8 of the stamp.
+constexpr size_t kElementNameBytes = 64;
+
+// Writes the name into `out` and returns its length; zip names still hold
+// what ReplaceNonAscii must see.
+size_t WriteElementFileName(char (&out)[kElementNameBytes], const uint8_t* jobName, uint32_t stamp,
+                            uint32_t counter, int32_t kind, bool pdfElements) {
+    char stampText[8];
+    const size_t stampLength = static_cast<size_t>(
+        std::to_chars(stampText, stampText + sizeof stampText, stamp, 16).ptr - stampText);
+    char counterText[10];
+    const size_t counterLength = static_cast<size_t>(
+        std::to_chars(counterText, counterText + sizeof counterText, counter).ptr - counterText);
+    const std::string_view suffix = KindSuffix(kind);
+
+    const size_t reserved = kExtensionBytes + counterLength + suffix.size();
+    const size_t budget = reserved < kNameWithoutStampBytes ? kNameWithoutStampBytes - reserved : 0;
+    const std::string_view name = PStrView(jobName);
+    size_t length = 0;
+    const auto append = [&](std::string_view part) {
+        std::memcpy(out + length, part.data(), part.size());
+        length += part.size();
+    };
+    append(name.substr(0, Utf8CutLength(name, budget)));
+    append({stampText, stampLength});
+    append(suffix);
+    append({counterText, counterLength});
+    append(pdfElements ? ".pdf" : ".eps");
+    out[length] = '\0';
+    return length;
+}
+
+// Zip entry names are read as plain ASCII by the printers' RIPs.
+std::string AsciiOnly(std::string_view name) {
+    host::PMString text(name);
+    ReplaceNonAscii(text);
+    return text.GetUTF8String();
+}
+
 }  // namespace
+
+bool IsAsciiText(std::string_view text) {
+    for (const char c : text)
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    return true;
+}
 
 std::string ElementFileName(const uint8_t* jobName, uint32_t stamp, uint32_t counter, int32_t kind,
                             bool pdfElements, bool zipContainer) {
-    char stampText[9];
-    std::snprintf(stampText, sizeof stampText, "%x", stamp);
-    const std::string counterText = std::to_string(counter);
-    const std::string suffix = KindSuffix(kind);
-
-    const size_t reserved = kExtensionBytes + counterText.size() + suffix.size();
-    const size_t budget = reserved < kNameWithoutStampBytes ? kNameWithoutStampBytes - reserved : 0;
-    const std::string_view name = PStrView(jobName);
-    std::string result(name.substr(0, Utf8CutLength(name, budget)));
-    result += stampText;
-    result += suffix;
-    result += counterText;
-    result += pdfElements ? ".pdf" : ".eps";
-    if (zipContainer) {
-        // Zip entry names are read as plain ASCII by the printers' RIPs.
-        host::PMString text(result);
-        ReplaceNonAscii(text);
-        result = text.GetUTF8String();
-    }
-    return result;
+    char name[kElementNameBytes];
+    const std::string_view text(name, WriteElementFileName(name, jobName, stamp, counter, kind, pdfElements));
+    return zipContainer && !IsAsciiText(text) ? AsciiOnly(text) : std::string(text);
 }
 
 int16_t MakeElementFileName(PathBlock* path, int32_t kind) {
@@ -69,11 +98,16 @@ int16_t MakeElementFileName(PathBlock* path, int32_t kind) {
     } else {
         result = SetPath(path, job.baseFolder);
     }
-    const std::string name =
-        ElementFileName(job.jobName, static_cast<uint32_t>(job.jobStamp), gElementFileCounter, kind,
-                        job.pdfElements != 0, Settings().vps.createZipContainer != 0);
+    char name[kElementNameBytes];
+    const std::string_view text(name, WriteElementFileName(name, job.jobName, static_cast<uint32_t>(job.jobStamp),
+                                                           gElementFileCounter, kind, job.pdfElements != 0));
     ++gElementFileCounter;
-    if (result == 0) result = AppendPathName(path, name.c_str());
+    if (result == 0) {
+        if (Settings().vps.createZipContainer != 0 && !IsAsciiText(text))
+            result = AppendPathName(path, AsciiOnly(text).c_str());
+        else
+            result = AppendPathName(path, name);
+    }
     if (result == 0) DeletePathFile(path);
     return result;
 }

@@ -31,6 +31,9 @@ int16_t MakeElementFileName(PathBlock* path, int32_t kind);
 std::string ElementFileName(const uint8_t* jobName, uint32_t stamp, uint32_t counter, int32_t kind,
                             bool pdfElements, bool zipContainer);
 
+// Every byte is ASCII: such a path or name needs no conversion to stay as it is.
+bool IsAsciiText(std::string_view text);
+
 // The counter restarts at 1 (job initialisation and job end).
 void ResetElementFileCounter();
 uint32_t ElementFileCounter();

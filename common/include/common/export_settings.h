@@ -3,10 +3,15 @@
 #pragma once
 
 #include <cstdint>
+#include <cstddef>
 #include <span>
 
 #include "common/pstring.h"
 #include "host/uid.h"
+
+namespace host {
+class IPMUnknown;
+}
 
 struct ExportOptions {
     bool pdf = false;          // true: the PDF preferences, false: EPS
@@ -35,8 +40,32 @@ void ApplyPageExportPrefs(std::span<const int32_t> pages, bool pdf, bool secondF
                           double bleedBottom, double bleedRight, int16_t flagA, int16_t flagB, int32_t epsSetting1,
                           int32_t epsSetting2, const uint8_t* flattenerStyle);
 
+// The flattener preset of a name, found once and kept while the name and
+// the workspace stay the same: the workspace's styles do not change between
+// the pages of one pass.
+class FlattenerPresetLookup {
+public:
+    explicit FlattenerPresetLookup(const uint8_t* name) : name_(name) {}
+    // The name (a PString, may be null) the next Find looks for.
+    void Rename(const uint8_t* name) { name_ = name; }
+    // As FindFlattenerPreset, in the given workspace.
+    host::UID Find(const host::IPMUnknown* workspace);
+
+private:
+    const uint8_t* name_;
+    bool known_ = false;
+    const host::IPMUnknown* workspace_ = nullptr;
+    // The PString the kept preset was found for: length byte and text;
+    // `foundLength_` 0 for none.
+    uint8_t foundFor_[kPStringFieldSize] = {};
+    size_t foundLength_ = 0;
+    host::UID preset_;
+};
+
 // The job's settings for one page.
 void ApplyExportOptions(int32_t page, bool secondFlag);
+// As above, for page after page of one pass: `flattener` keeps its preset.
+void ApplyExportOptions(int32_t page, bool secondFlag, FlattenerPresetLookup& flattener);
 
 // UID of the workspace's flattener style of that name (a PString), 0 when none.
 host::UID FindFlattenerPreset(const uint8_t* name);

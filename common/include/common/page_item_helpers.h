@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <span>
+#include <vector>
 
 #include "host/ids.h"
 #include "host/pm_rect.h"
@@ -14,6 +15,8 @@
 
 namespace host {
 class IDocument;
+class IHierarchy;
+class ISpread;
 }
 
 // The item classes a plug-in's CollectGroupLeaves keeps (frames 25089, and in
@@ -35,6 +38,28 @@ void CollectItemTree(const host::UIDRef& item, host::UIDList& list);
 // once each.
 void CollectDescendants(const host::UIDRef& item, host::UIDList& list);
 
+// A UIDList of `db` working in `room`, the kept storage of a list that one
+// caller fills over and over: once grown, it allocates no more. The room
+// goes back, emptied, when the list goes. One borrower at a time.
+class BorrowedUIDList {
+public:
+    BorrowedUIDList(host::IDataBase* db, std::vector<host::UID>& room) : list_(db), room_(room) {
+        list_.Items().swap(room_);
+        list_.Clear();
+    }
+    BorrowedUIDList(const BorrowedUIDList&) = delete;
+    BorrowedUIDList& operator=(const BorrowedUIDList&) = delete;
+    ~BorrowedUIDList() {
+        list_.Clear();
+        list_.Items().swap(room_);
+    }
+    host::UIDList& list() { return list_; }
+
+private:
+    host::UIDList list_;
+    std::vector<host::UID>& room_;
+};
+
 // Appends the ref's UID; a list without a database becomes a one-item list
 // of the ref. Returns true.
 bool AppendRefToList(host::UIDList& list, const host::UIDRef& item);
@@ -43,8 +68,15 @@ host::UIDRef GetListRef(const host::UIDList& list, int32_t index);
 // The item's bounds in its spread's coordinates; the empty rectangle when an
 // interface on the way is missing.
 host::PMRect GetItemBoundsInSpread(const host::UIDRef& item);
+// As above, for a caller that already holds the item's hierarchy (may be
+// null: the empty rectangle).
+host::PMRect GetItemBoundsInSpread(const host::UIDRef& item, const host::IHierarchy* hierarchy);
 
 // Finds the spread and the page within it that hold page `pageIndex` of the
 // document's page list. False, with the spread index -1 and the page output
 // untouched, when no spread holds it.
 bool FindItemPosition(const host::IDocument* document, int32_t pageIndex, int32_t& spreadIndex, int32_t& pageInSpread);
+// As above; with a position found, `spreadFound` (may be null) receives the
+// spread's interface, counted.
+bool FindItemPosition(const host::IDocument* document, int32_t pageIndex, int32_t& spreadIndex, int32_t& pageInSpread,
+                      host::ISpread** spreadFound);

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cstdio>
 #include <cstring>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -18,17 +18,20 @@ namespace {
 int32_t gOwnMessageCode = 0;
 uint64_t gAnswerTicks = 0;  // a job sends thousands of messages: the cheap clock times them
 
-// Put together on the stack and handed over as it is: every record
-// of a long job sends several messages and each is traced.
-void TraceRoute(PluginCode code, int32_t opcode, const char* outcome) {
+// The start of a route's trace line, "<plug-in> -> '<code>' opcode ", is the
+// same for every message sent by that code: each code's is put together once
+// and kept, so a message only adds its opcode and outcome (a long job sends
+// several messages for every record and each is traced).
+constexpr size_t kPrefixRoom = 64;
+struct LinePrefix {
+    PluginCode code = 0;
+    size_t length = 0;  // 0: a free place
+    char text[kPrefixRoom];
+};
+LinePrefix gPrefixes[8];
+
+char* PutPrefix(char* at, std::string_view name, PluginCode code) {
     const auto c = static_cast<uint32_t>(code);
-    const std::string_view name = ThisPlugIn().name;
-    const std::string_view said = outcome;
-    char fixed[160];
-    const size_t size = name.size() + said.size() + 40;
-    std::string spill;
-    char* const start = size <= sizeof fixed ? fixed : (spill.resize(size), spill.data());
-    char* at = start;
     const auto put = [&](std::string_view part) { at = std::copy(part.begin(), part.end(), at); };
     put(name);
     put(" -> '");
@@ -37,33 +40,88 @@ void TraceRoute(PluginCode code, int32_t opcode, const char* outcome) {
                            static_cast<char>(c), '\'', '\0'};
     put(std::string_view(quoted));
     put(" opcode ");
-    at = std::to_chars(at, at + 12, opcode).ptr;
-    put(": ");
-    put(said);
+    return at;
+}
+
+// The code's kept prefix; null when the plug-in's name is too long to keep
+// one, or every place is taken.
+const LinePrefix* PrefixOf(PluginCode code) {
+    for (const LinePrefix& p : gPrefixes) {
+        if (p.length == 0) break;
+        if (p.code == code) return &p;
+    }
+    const std::string_view name = ThisPlugIn().name;
+    if (name.size() + 24 > kPrefixRoom) return nullptr;
+    for (LinePrefix& p : gPrefixes) {
+        if (p.length != 0) continue;
+        p.code = code;
+        p.length = static_cast<size_t>(PutPrefix(p.text, name, code) - p.text);
+        return &p;
+    }
+    return nullptr;
+}
+
+// What came of a message, as its trace line ends; kept in a fixed room for
+// the same reason as the prefixes.
+constexpr size_t kOutcomeRoom = 32;
+struct Outcome {
+    char text[kOutcomeRoom] = {};
+    size_t length = 0;
+};
+constexpr Outcome MakeOutcome(std::string_view said) {
+    Outcome o;
+    for (const char c : said) o.text[o.length++] = c;
+    return o;
+}
+constexpr Outcome kDelivered = MakeOutcome(": delivered");
+constexpr Outcome kNotARoute = MakeOutcome(": not a route of this plug-in");
+constexpr Outcome kNotLoaded = MakeOutcome(": target not loaded");
+
+constexpr size_t kOpcodeRoom = 12;  // an int32 in decimal
+
+void TraceRoute(PluginCode code, int32_t opcode, const Outcome& outcome) {
+    char fixed[kPrefixRoom + kOpcodeRoom + kOutcomeRoom];
+    std::string spill;
+    char* at = fixed;
+    if (const LinePrefix* prefix = PrefixOf(code)) {
+        // The whole room is copied: a fixed size copies in a few moves.
+        std::memcpy(at, prefix->text, kPrefixRoom);
+        at += prefix->length;
+    } else {
+        const std::string_view name = ThisPlugIn().name;
+        spill.resize(name.size() + kPrefixRoom + kOpcodeRoom + kOutcomeRoom);
+        at = PutPrefix(spill.data(), name, code);
+    }
+    const char* const start = spill.empty() ? fixed : spill.data();
+    at = std::to_chars(at, at + kOpcodeRoom, opcode).ptr;
+    std::memcpy(at, outcome.text, kOutcomeRoom);
+    at += outcome.length;
     host::TraceEvent("route", std::string_view(start, static_cast<size_t>(at - start)));
 }
 
 }  // namespace
 
 int32_t CallPluginEntry(PluginCode code, ParameterBlock* block) {
+    // The last row for the code counts.
+    const std::span<const RouteEntry> routes = ThisPlugIn().routes;
     const RouteEntry* route = nullptr;
-    for (const RouteEntry& r : ThisPlugIn().routes)
-        if (r.code == code) route = &r;
+    for (size_t i = routes.size(); i > 0 && route == nullptr; --i)
+        if (routes[i - 1].code == code) route = &routes[i - 1];
     const int32_t opcode = block != nullptr ? block->opcode : 0;
     if (route == nullptr) {
-        TraceRoute(code, opcode, "not a route of this plug-in");
+        TraceRoute(code, opcode, kNotARoute);
         return -1;
     }
     host::ISession* session = host::GetExecutionContextSession();
     host::InterfacePtr<kvn::IModule> module(session, route->sessionInterface);
     if (!module) {
-        TraceRoute(code, opcode, "target not loaded");
+        TraceRoute(code, opcode, kNotLoaded);
         return -1;
     }
     const uint64_t start = host::TickClock::Now();
     module->Execute(block);
     gAnswerTicks += host::TickClock::Now() - start;
-    TraceRoute(code, opcode, "delivered");
+    TraceRoute(code, opcode, kDelivered);
     return 0;
 }
 

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "common/plugin_identity.h"
+#include "common/session_interfaces.h"
 #include "host/host_runtime.h"
 #include "host/session.h"
 #include "host/tick_clock.h"
@@ -112,8 +113,7 @@ int32_t CallPluginEntry(PluginCode code, ParameterBlock* block) {
         TraceRoute(code, opcode, kNotARoute);
         return -1;
     }
-    host::ISession* session = host::GetExecutionContextSession();
-    host::InterfacePtr<kvn::IModule> module(session, route->sessionInterface);
+    const SessionInterfacePtr<kvn::IModule> module(route->sessionInterface);
     if (!module) {
         TraceRoute(code, opcode, kNotLoaded);
         return -1;

@@ -1,0 +1,43 @@
+// Session interfaces a plug-in reaches many times for every record it handles:
+// the targets of its module messages and the family's memory service.
+//
+// The host makes the session boss before any plug-in starts and releases it
+// after every plug-in has shut down, and a boss keeps each object it made, so
+// between this plug-in's start-up and its shutdown an interface found on the
+// session stays where it was found. In that span the first one found is kept
+// and handed out again without asking; outside it (before start-up, after
+// shutdown, in a host that never started the plug-in) every lookup asks the
+// session afresh. An interface the session lacks is never kept.
+#pragma once
+
+#include "host/host_ids.h"
+#include "host/pm_unknown.h"
+
+// Start-up turns keeping on, shutdown turns it off; both forget what was kept.
+void KeepSessionInterfaces(bool keep);
+
+// The session's `iid`, or null. `*counted` says whether the caller must
+// release it (a fresh lookup) or not (a kept one).
+host::IPMUnknown* FindSessionInterface(host::PMIID iid, bool* counted);
+
+// Holds a session interface for the length of a call, releasing it when the
+// lookup was a fresh one.
+template <class I>
+class SessionInterfacePtr {
+public:
+    explicit SessionInterfacePtr(host::PMIID iid) : p_(static_cast<I*>(FindSessionInterface(iid, &counted_))) {}
+    SessionInterfacePtr(const SessionInterfacePtr&) = delete;
+    SessionInterfacePtr& operator=(const SessionInterfacePtr&) = delete;
+    ~SessionInterfacePtr() {
+        if (counted_ && p_ != nullptr) p_->Release();
+    }
+
+    I* get() const { return p_; }
+    I* operator->() const { return p_; }
+    I& operator*() const { return *p_; }
+    explicit operator bool() const { return p_ != nullptr; }
+
+private:
+    bool counted_ = false;
+    I* p_;
+};

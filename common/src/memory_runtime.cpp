@@ -21,7 +21,10 @@ int16_t gLastMemError = kNoErr;
 
 // Another plug-in of the family serves the blocks; it is found on the session
 // (kept while this plug-in runs, see session_interfaces.h).
-SessionInterfacePtr<kvn::IKVNMemory> QueryMemory() { return SessionInterfacePtr<kvn::IKVNMemory>(kvn::IID_IKVNMEMORY); }
+KeptInterfaceSlot gMemorySlot;
+SessionInterfacePtr<kvn::IKVNMemory> QueryMemory() {
+    return SessionInterfacePtr<kvn::IKVNMemory>(kvn::IID_IKVNMEMORY, &gMemorySlot);
+}
 
 // memmove, not memcpy: callers pass ranges that may touch, and a zero count
 // may come with null pointers.

@@ -1,6 +1,7 @@
 #include "common/module_messages.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstring>
 #include <span>
@@ -17,6 +18,8 @@
 namespace {
 
 int32_t gOwnMessageCode = 0;
+// Each route row's target, as kept while the plug-in runs.
+std::array<KeptInterfaceSlot, 8> gRouteSlots{};
 uint64_t gAnswerTicks = 0;  // a job sends thousands of messages: the cheap clock times them
 
 // The start of a route's trace line, "<plug-in> -> '<code>' opcode ", is the
@@ -105,15 +108,16 @@ void TraceRoute(PluginCode code, int32_t opcode, const Outcome& outcome) {
 int32_t CallPluginEntry(PluginCode code, ParameterBlock* block) {
     // The last row for the code counts.
     const std::span<const RouteEntry> routes = ThisPlugIn().routes;
-    const RouteEntry* route = nullptr;
-    for (size_t i = routes.size(); i > 0 && route == nullptr; --i)
-        if (routes[i - 1].code == code) route = &routes[i - 1];
+    size_t row = routes.size();
+    while (row > 0 && routes[row - 1].code != code) --row;
+    const RouteEntry* route = row > 0 ? &routes[row - 1] : nullptr;
     const int32_t opcode = block != nullptr ? block->opcode : 0;
     if (route == nullptr) {
         TraceRoute(code, opcode, kNotARoute);
         return -1;
     }
-    const SessionInterfacePtr<kvn::IModule> module(route->sessionInterface);
+    KeptInterfaceSlot* slot = row <= gRouteSlots.size() ? &gRouteSlots[row - 1] : nullptr;
+    const SessionInterfacePtr<kvn::IModule> module(route->sessionInterface, slot);
     if (!module) {
         TraceRoute(code, opcode, kNotLoaded);
         return -1;

@@ -9,35 +9,44 @@ namespace {
 
 // One plug-in reaches a handful of session interfaces; a lookup beyond the
 // table's room simply is not kept.
-struct Kept {
+struct Entry {
     host::PMIID iid;
     host::IPMUnknown* object;
 };
-std::array<Kept, 8> gKept{};
+std::array<Entry, 8> gKept{};
 size_t gKeptCount = 0;
-bool gKeeping = false;
+// The keeping span now running: 0 while nothing is kept, else a number no
+// earlier span had, so that call sites' slots of an earlier span never match.
+uint64_t gSpan = 0;
+uint64_t gSpansStarted = 0;
+
+host::IPMUnknown* Kept(KeptInterfaceSlot* slot, host::IPMUnknown* object) {
+    if (slot != nullptr) *slot = KeptInterfaceSlot{gSpan, object};
+    return object;
+}
 
 }  // namespace
 
 void KeepSessionInterfaces(bool keep) {
-    gKeeping = keep;
+    gSpan = keep ? ++gSpansStarted : 0;
     gKeptCount = 0;
 }
 
-host::IPMUnknown* FindSessionInterface(host::PMIID iid, bool* counted) {
+host::IPMUnknown* FindSessionInterface(host::PMIID iid, bool* counted, KeptInterfaceSlot* slot) {
     *counted = false;
-    if (gKeeping) {
+    if (gSpan != 0) {
+        if (slot != nullptr && slot->span == gSpan) return slot->object;
         for (size_t i = 0; i < gKeptCount; ++i)
-            if (gKept[i].iid == iid) return gKept[i].object;
+            if (gKept[i].iid == iid) return Kept(slot, gKept[i].object);
     }
     host::ISession* session = host::GetExecutionContextSession();
     host::IPMUnknown* found = session != nullptr ? session->QueryInterface(iid) : nullptr;
     if (found == nullptr) return nullptr;
-    if (gKeeping && gKeptCount < gKept.size()) {
+    if (gSpan != 0 && gKeptCount < gKept.size()) {
         // The session boss owns the object for longer than it is kept here.
-        gKept[gKeptCount++] = Kept{iid, found};
+        gKept[gKeptCount++] = Entry{iid, found};
         found->Release();
-        return found;
+        return Kept(slot, found);
     }
     *counted = true;
     return found;

@@ -79,4 +79,27 @@ TEST_F(SessionInterfacesTest, ShutdownForgetsWhatTheLastHostHad) {
     EXPECT_FALSE(SessionInterfacePtr<kvn::IKVNMemory>(kvn::IID_IKVNMEMORY));
 }
 
+TEST_F(SessionInterfacesTest, ACallSitesSlotServesOnlyItsOwnSpan) {
+    KeptInterfaceSlot slot;
+    {
+        vdptest::TestHost first({.plugIns = {vdptest::kMemoryPlugIn}});
+        KeepSessionInterfaces(true);
+        bool counted = true;
+        host::IPMUnknown* found = FindSessionInterface(kvn::IID_IKVNMEMORY, &counted, &slot);
+        ASSERT_NE(found, nullptr);
+        EXPECT_EQ(slot.object, found);
+        EXPECT_EQ(FindSessionInterface(kvn::IID_IKVNMEMORY, &counted, &slot), found);
+        EXPECT_FALSE(counted);
+        KeepSessionInterfaces(false);
+        // Outside the span the slot is not trusted: a fresh, counted lookup.
+        host::IPMUnknown* fresh = FindSessionInterface(kvn::IID_IKVNMEMORY, &counted, &slot);
+        EXPECT_TRUE(counted);
+        if (fresh != nullptr) fresh->Release();
+    }
+    vdptest::TestHost second({});
+    KeepSessionInterfaces(true);
+    bool counted = true;
+    EXPECT_EQ(FindSessionInterface(kvn::IID_IKVNMEMORY, &counted, &slot), nullptr);
+}
+
 }  // namespace

@@ -13,19 +13,31 @@
 #include "host/host_ids.h"
 #include "host/pm_unknown.h"
 
+#include <cstdint>
+
 // Start-up turns keeping on, shutdown turns it off; both forget what was kept.
 void KeepSessionInterfaces(bool keep);
 
+// A call site that always asks for the same interface may keep its own copy
+// of the kept pointer: one comparison instead of a walk through the table.
+// Valid only for the keeping span it was filled in.
+struct KeptInterfaceSlot {
+    uint64_t span = 0;
+    host::IPMUnknown* object = nullptr;
+};
+
 // The session's `iid`, or null. `*counted` says whether the caller must
-// release it (a fresh lookup) or not (a kept one).
-host::IPMUnknown* FindSessionInterface(host::PMIID iid, bool* counted);
+// release it (a fresh lookup) or not (a kept one). `slot` (may be null) is
+// the call site's own copy for this `iid`.
+host::IPMUnknown* FindSessionInterface(host::PMIID iid, bool* counted, KeptInterfaceSlot* slot = nullptr);
 
 // Holds a session interface for the length of a call, releasing it when the
 // lookup was a fresh one.
 template <class I>
 class SessionInterfacePtr {
 public:
-    explicit SessionInterfacePtr(host::PMIID iid) : p_(static_cast<I*>(FindSessionInterface(iid, &counted_))) {}
+    explicit SessionInterfacePtr(host::PMIID iid, KeptInterfaceSlot* slot = nullptr)
+        : p_(static_cast<I*>(FindSessionInterface(iid, &counted_, slot))) {}
     SessionInterfacePtr(const SessionInterfacePtr&) = delete;
     SessionInterfacePtr& operator=(const SessionInterfacePtr&) = delete;
     ~SessionInterfacePtr() {

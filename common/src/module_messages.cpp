@@ -18,21 +18,29 @@
 namespace {
 
 int32_t gOwnMessageCode = 0;
-// Each route row's target, as kept while the plug-in runs.
-std::array<KeptInterfaceSlot, 8> gRouteSlots{};
 uint64_t gAnswerTicks = 0;  // a job sends thousands of messages: the cheap clock times them
 
-// The start of a route's trace line, "<plug-in> -> '<code>' opcode ", is the
-// same for every message sent by that code: each code's is put together once
-// and kept, so a message only adds its opcode and outcome (a long job sends
-// several messages for every record and each is traced).
+// What this plug-in keeps of each code it sends to (a long job sends several
+// messages for every record, each routed and traced): the code's route row,
+// its target as kept while the plug-in runs, and the start of its trace line,
+// "<plug-in> -> '<code>' opcode ", the same for every message of the code.
 constexpr size_t kPrefixRoom = 64;
-struct LinePrefix {
+struct CodeEntry {
     PluginCode code = 0;
-    size_t length = 0;  // 0: a free place
-    char text[kPrefixRoom];
+    const RouteEntry* route = nullptr;  // null: not a route of this plug-in
+    KeptInterfaceSlot target;
+    size_t prefixLength = 0;  // 0: a free place
+    char prefix[kPrefixRoom];
 };
-LinePrefix gPrefixes[8];
+std::array<CodeEntry, 8> gCodes{};
+
+const RouteEntry* RouteOf(PluginCode code) {
+    // The last row for the code counts.
+    const std::span<const RouteEntry> routes = ThisPlugIn().routes;
+    for (size_t row = routes.size(); row > 0; --row)
+        if (routes[row - 1].code == code) return &routes[row - 1];
+    return nullptr;
+}
 
 char* PutPrefix(char* at, std::string_view name, PluginCode code) {
     const auto c = static_cast<uint32_t>(code);
@@ -47,20 +55,20 @@ char* PutPrefix(char* at, std::string_view name, PluginCode code) {
     return at;
 }
 
-// The code's kept prefix; null when the plug-in's name is too long to keep
-// one, or every place is taken.
-const LinePrefix* PrefixOf(PluginCode code) {
-    for (const LinePrefix& p : gPrefixes) {
-        if (p.length == 0) break;
-        if (p.code == code) return &p;
-    }
-    const std::string_view name = ThisPlugIn().name;
-    if (name.size() + 24 > kPrefixRoom) return nullptr;
-    for (LinePrefix& p : gPrefixes) {
-        if (p.length != 0) continue;
-        p.code = code;
-        p.length = static_cast<size_t>(PutPrefix(p.text, name, code) - p.text);
-        return &p;
+// The code's entry, made on its first message; null when the plug-in's name
+// is too long to keep a prefix for, or every place is taken.
+CodeEntry* EntryOf(PluginCode code) {
+    for (CodeEntry& e : gCodes) {
+        if (e.prefixLength != 0) {
+            if (e.code == code) return &e;
+            continue;
+        }
+        const std::string_view name = ThisPlugIn().name;
+        if (name.size() + 24 > kPrefixRoom) return nullptr;
+        e.code = code;
+        e.route = RouteOf(code);
+        e.prefixLength = static_cast<size_t>(PutPrefix(e.prefix, name, code) - e.prefix);
+        return &e;
     }
     return nullptr;
 }
@@ -83,14 +91,14 @@ constexpr Outcome kNotLoaded = MakeOutcome(": target not loaded");
 
 constexpr size_t kOpcodeRoom = 12;  // an int32 in decimal
 
-void TraceRoute(PluginCode code, int32_t opcode, const Outcome& outcome) {
+void TraceRoute(const CodeEntry* entry, PluginCode code, int32_t opcode, const Outcome& outcome) {
     char fixed[kPrefixRoom + kOpcodeRoom + kOutcomeRoom];
     std::string spill;
     char* at = fixed;
-    if (const LinePrefix* prefix = PrefixOf(code)) {
+    if (entry != nullptr) {
         // The whole room is copied: a fixed size copies in a few moves.
-        std::memcpy(at, prefix->text, kPrefixRoom);
-        at += prefix->length;
+        std::memcpy(at, entry->prefix, kPrefixRoom);
+        at += entry->prefixLength;
     } else {
         const std::string_view name = ThisPlugIn().name;
         spill.resize(name.size() + kPrefixRoom + kOpcodeRoom + kOutcomeRoom);
@@ -106,26 +114,23 @@ void TraceRoute(PluginCode code, int32_t opcode, const Outcome& outcome) {
 }  // namespace
 
 int32_t CallPluginEntry(PluginCode code, ParameterBlock* block) {
-    // The last row for the code counts.
-    const std::span<const RouteEntry> routes = ThisPlugIn().routes;
-    size_t row = routes.size();
-    while (row > 0 && routes[row - 1].code != code) --row;
-    const RouteEntry* route = row > 0 ? &routes[row - 1] : nullptr;
+    CodeEntry* const entry = EntryOf(code);
+    const RouteEntry* const route = entry != nullptr ? entry->route : RouteOf(code);
     const int32_t opcode = block != nullptr ? block->opcode : 0;
     if (route == nullptr) {
-        TraceRoute(code, opcode, kNotARoute);
+        TraceRoute(entry, code, opcode, kNotARoute);
         return -1;
     }
-    KeptInterfaceSlot* slot = row <= gRouteSlots.size() ? &gRouteSlots[row - 1] : nullptr;
-    const SessionInterfacePtr<kvn::IModule> module(route->sessionInterface, slot);
+    const SessionInterfacePtr<kvn::IModule> module(route->sessionInterface,
+                                                   entry != nullptr ? &entry->target : nullptr);
     if (!module) {
-        TraceRoute(code, opcode, kNotLoaded);
+        TraceRoute(entry, code, opcode, kNotLoaded);
         return -1;
     }
     const uint64_t start = host::TickClock::Now();
     module->Execute(block);
     gAnswerTicks += host::TickClock::Now() - start;
-    TraceRoute(code, opcode, kDelivered);
+    TraceRoute(entry, code, opcode, kDelivered);
     return 0;
 }
 

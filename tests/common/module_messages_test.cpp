@@ -144,7 +144,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<RouteLineCase>& info) { return std::string(info.param.name); });
 
 TEST_F(ModuleMessagesTest, ManyCodesEachTraceTheirOwnLine) {
-    vdptest::TestHost h({});
+    auto receiver = ReceiverPlugIn();
+    vdptest::TestHost h({.inProcessPlugIns = {&receiver}});
     for (uint32_t i = 0; i < 20; ++i) {
         const PluginCode code = MakePluginCode("Zzz0") + static_cast<PluginCode>(i);
         ModuleMessage message(static_cast<int32_t>(i));
@@ -153,6 +154,11 @@ TEST_F(ModuleMessagesTest, ManyCodesEachTraceTheirOwnLine) {
         EXPECT_EQ(h->Trace().back().text, std::string("CommonTests -> 'Zzz") + c + "' opcode " + std::to_string(i) +
                                               ": not a route of this plug-in");
     }
+    // A route still reaches its target after more codes than the plug-in keeps.
+    ModuleMessage message(5);
+    EXPECT_EQ(CallPluginEntry(kFoldwrightCode, &message.block), 0);
+    EXPECT_EQ(gReceived.calls, 1);
+    EXPECT_EQ(h->Trace().back().text, "CommonTests -> 'AqmR' opcode 5: delivered");
 }
 
 class LaunchScriptTest : public ModuleMessagesTest {

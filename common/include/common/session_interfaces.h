@@ -26,6 +26,10 @@ struct KeptInterfaceSlot {
     host::IPMUnknown* object = nullptr;
 };
 
+// The keeping span now running (0: none); each span has a number of its own.
+// Only KeepSessionInterfaces changes it.
+inline uint64_t gSessionKeepingSpan = 0;
+
 // The session's `iid`, or null. `*counted` says whether the caller must
 // release it (a fresh lookup) or not (a kept one). `slot` (may be null) is
 // the call site's own copy for this `iid`.
@@ -37,7 +41,10 @@ template <class I>
 class SessionInterfacePtr {
 public:
     explicit SessionInterfacePtr(host::PMIID iid, KeptInterfaceSlot* slot = nullptr)
-        : p_(static_cast<I*>(FindSessionInterface(iid, &counted_, slot))) {}
+        // A slot of the running span answers without a call.
+        : p_(slot != nullptr && gSessionKeepingSpan != 0 && slot->span == gSessionKeepingSpan
+                 ? static_cast<I*>(slot->object)
+                 : static_cast<I*>(FindSessionInterface(iid, &counted_, slot))) {}
     SessionInterfacePtr(const SessionInterfacePtr&) = delete;
     SessionInterfacePtr& operator=(const SessionInterfacePtr&) = delete;
     ~SessionInterfacePtr() {

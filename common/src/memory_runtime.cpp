@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 
+#include "common/session_interfaces.h"
 #include "host/host_runtime.h"
 #include "host/session.h"
 #include "kvn/memory_service.h"
@@ -18,10 +19,11 @@ namespace {
 // Only the host's thread touches it.
 int16_t gLastMemError = kNoErr;
 
-// The service is asked for anew on each call and released on return: another
-// plug-in of the family may come and go with the session.
-host::InterfacePtr<kvn::IKVNMemory> QueryMemory() {
-    return host::InterfacePtr<kvn::IKVNMemory>(host::GetExecutionContextSession(), kvn::IID_IKVNMEMORY);
+// Another plug-in of the family serves the blocks; it is found on the session
+// (kept while this plug-in runs, see session_interfaces.h).
+KeptInterfaceSlot gMemorySlot;
+SessionInterfacePtr<kvn::IKVNMemory> QueryMemory() {
+    return SessionInterfacePtr<kvn::IKVNMemory>(kvn::IID_IKVNMEMORY, &gMemorySlot);
 }
 
 // memmove, not memcpy: callers pass ranges that may touch, and a zero count

@@ -1,13 +1,15 @@
 #include "common/module_messages.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
-#include <cstdio>
 #include <cstring>
+#include <span>
 #include <string>
 #include <string_view>
 
 #include "common/plugin_identity.h"
+#include "common/session_interfaces.h"
 #include "host/host_runtime.h"
 #include "host/session.h"
 #include "host/tick_clock.h"
@@ -18,17 +20,30 @@ namespace {
 int32_t gOwnMessageCode = 0;
 uint64_t gAnswerTicks = 0;  // a job sends thousands of messages: the cheap clock times them
 
-// Put together on the stack and handed over as it is: every record
-// of a long job sends several messages and each is traced.
-void TraceRoute(PluginCode code, int32_t opcode, const char* outcome) {
+// What this plug-in keeps of each code it sends to (a long job sends several
+// messages for every record, each routed and traced): the code's route row,
+// its target as kept while the plug-in runs, and the start of its trace line,
+// "<plug-in> -> '<code>' opcode ", the same for every message of the code.
+constexpr size_t kPrefixRoom = 64;
+struct CodeEntry {
+    PluginCode code = 0;
+    const RouteEntry* route = nullptr;  // null: not a route of this plug-in
+    KeptInterfaceSlot target;
+    size_t prefixLength = 0;  // 0: a free place
+    char prefix[kPrefixRoom];
+};
+std::array<CodeEntry, 8> gCodes{};
+
+const RouteEntry* RouteOf(PluginCode code) {
+    // The last row for the code counts.
+    const std::span<const RouteEntry> routes = ThisPlugIn().routes;
+    for (size_t row = routes.size(); row > 0; --row)
+        if (routes[row - 1].code == code) return &routes[row - 1];
+    return nullptr;
+}
+
+char* PutPrefix(char* at, std::string_view name, PluginCode code) {
     const auto c = static_cast<uint32_t>(code);
-    const std::string_view name = ThisPlugIn().name;
-    const std::string_view said = outcome;
-    char fixed[160];
-    const size_t size = name.size() + said.size() + 40;
-    std::string spill;
-    char* const start = size <= sizeof fixed ? fixed : (spill.resize(size), spill.data());
-    char* at = start;
     const auto put = [&](std::string_view part) { at = std::copy(part.begin(), part.end(), at); };
     put(name);
     put(" -> '");
@@ -37,33 +52,85 @@ void TraceRoute(PluginCode code, int32_t opcode, const char* outcome) {
                            static_cast<char>(c), '\'', '\0'};
     put(std::string_view(quoted));
     put(" opcode ");
-    at = std::to_chars(at, at + 12, opcode).ptr;
-    put(": ");
-    put(said);
+    return at;
+}
+
+// The code's entry, made on its first message; null when the plug-in's name
+// is too long to keep a prefix for, or every place is taken.
+CodeEntry* EntryOf(PluginCode code) {
+    for (CodeEntry& e : gCodes) {
+        if (e.prefixLength != 0) {
+            if (e.code == code) return &e;
+            continue;
+        }
+        const std::string_view name = ThisPlugIn().name;
+        if (name.size() + 24 > kPrefixRoom) return nullptr;
+        e.code = code;
+        e.route = RouteOf(code);
+        e.prefixLength = static_cast<size_t>(PutPrefix(e.prefix, name, code) - e.prefix);
+        return &e;
+    }
+    return nullptr;
+}
+
+// What came of a message, as its trace line ends; kept in a fixed room for
+// the same reason as the prefixes.
+constexpr size_t kOutcomeRoom = 32;
+struct Outcome {
+    char text[kOutcomeRoom] = {};
+    size_t length = 0;
+};
+constexpr Outcome MakeOutcome(std::string_view said) {
+    Outcome o;
+    for (const char c : said) o.text[o.length++] = c;
+    return o;
+}
+constexpr Outcome kDelivered = MakeOutcome(": delivered");
+constexpr Outcome kNotARoute = MakeOutcome(": not a route of this plug-in");
+constexpr Outcome kNotLoaded = MakeOutcome(": target not loaded");
+
+constexpr size_t kOpcodeRoom = 12;  // an int32 in decimal
+
+void TraceRoute(const CodeEntry* entry, PluginCode code, int32_t opcode, const Outcome& outcome) {
+    char fixed[kPrefixRoom + kOpcodeRoom + kOutcomeRoom];
+    std::string spill;
+    char* at = fixed;
+    if (entry != nullptr) {
+        // The whole room is copied: a fixed size copies in a few moves.
+        std::memcpy(at, entry->prefix, kPrefixRoom);
+        at += entry->prefixLength;
+    } else {
+        const std::string_view name = ThisPlugIn().name;
+        spill.resize(name.size() + kPrefixRoom + kOpcodeRoom + kOutcomeRoom);
+        at = PutPrefix(spill.data(), name, code);
+    }
+    const char* const start = spill.empty() ? fixed : spill.data();
+    at = std::to_chars(at, at + kOpcodeRoom, opcode).ptr;
+    std::memcpy(at, outcome.text, kOutcomeRoom);
+    at += outcome.length;
     host::TraceEvent("route", std::string_view(start, static_cast<size_t>(at - start)));
 }
 
 }  // namespace
 
 int32_t CallPluginEntry(PluginCode code, ParameterBlock* block) {
-    const RouteEntry* route = nullptr;
-    for (const RouteEntry& r : ThisPlugIn().routes)
-        if (r.code == code) route = &r;
+    CodeEntry* const entry = EntryOf(code);
+    const RouteEntry* const route = entry != nullptr ? entry->route : RouteOf(code);
     const int32_t opcode = block != nullptr ? block->opcode : 0;
     if (route == nullptr) {
-        TraceRoute(code, opcode, "not a route of this plug-in");
+        TraceRoute(entry, code, opcode, kNotARoute);
         return -1;
     }
-    host::ISession* session = host::GetExecutionContextSession();
-    host::InterfacePtr<kvn::IModule> module(session, route->sessionInterface);
+    const SessionInterfacePtr<kvn::IModule> module(route->sessionInterface,
+                                                   entry != nullptr ? &entry->target : nullptr);
     if (!module) {
-        TraceRoute(code, opcode, "target not loaded");
+        TraceRoute(entry, code, opcode, kNotLoaded);
         return -1;
     }
     const uint64_t start = host::TickClock::Now();
     module->Execute(block);
     gAnswerTicks += host::TickClock::Now() - start;
-    TraceRoute(code, opcode, "delivered");
+    TraceRoute(entry, code, opcode, kDelivered);
     return 0;
 }
 

@@ -1,6 +1,7 @@
 #include "common/startup_shutdown.h"
 
 #include "common/plugin_identity.h"
+#include "common/session_interfaces.h"
 #include "host/idle_task.h"
 #include "host/object_model.h"
 #include "host/session.h"
@@ -10,6 +11,7 @@ PluginStartupShutdown::~PluginStartupShutdown() {
 }
 
 void PluginStartupShutdown::Startup() {
+    KeepSessionInterfaces(true);
     const PluginIdentity& self = ThisPlugIn();
     host::ISession* session = host::GetExecutionContextSession();
     if (self.idleTaskInterface.IsValid()) {
@@ -44,6 +46,8 @@ void PluginStartupShutdown::UnregisterDrawHandler() {
 }
 
 void PluginStartupShutdown::Shutdown() {
+    // Messages and blocks during and after shutdown ask the session afresh.
+    KeepSessionInterfaces(false);
     const PluginIdentity& self = ThisPlugIn();
     DeliverableShutdownFirst();
     UnregisterDrawHandler();

@@ -35,6 +35,16 @@ bool WalkRecords(const uint8_t* bytes, uint32_t payload, Visit visit) {
     return true;
 }
 
+// P when the block is exactly P + 8 bytes (its records not yet walked).
+constexpr uint32_t kNoPayload = UINT32_MAX;
+uint32_t ValidPayload(const void* blob) {
+    if (blob == nullptr) return kNoPayload;
+    const uint32_t size = BlockSize(blob);
+    if (size < kBlobHeaderBytes) return kNoPayload;
+    const uint32_t payload = ReadBig(static_cast<const uint8_t*>(blob));
+    return uint64_t{payload} + kBlobHeaderBytes == size ? payload : kNoPayload;
+}
+
 }  // namespace
 
 uint32_t ByteSwap32(uint32_t value) {
@@ -42,27 +52,30 @@ uint32_t ByteSwap32(uint32_t value) {
 }
 
 bool IsValidBlob(const void* blob) {
-    if (blob == nullptr) return false;
-    const uint32_t size = BlockSize(blob);
-    if (size < kBlobHeaderBytes) return false;
-    const auto* bytes = static_cast<const uint8_t*>(blob);
-    const uint32_t payload = ReadBig(bytes);
-    if (uint64_t{payload} + kBlobHeaderBytes != size) return false;
-    return WalkRecords(bytes, payload, [](uint32_t, uint32_t, uint32_t) { return false; });
+    const uint32_t payload = ValidPayload(blob);
+    return payload != kNoPayload &&
+           WalkRecords(static_cast<const uint8_t*>(blob), payload, [](uint32_t, uint32_t, uint32_t) { return false; });
 }
 
 bool FindTaggedRecord(const void* blob, uint32_t tag, RecordSpan& span) {
-    if (!IsValidBlob(blob)) return false;
-    const auto* bytes = static_cast<const uint8_t*>(blob);
+    // One walk both checks that the records tile the payload and finds the
+    // first with the tag (every candidate item of every page is asked about).
+    const uint32_t payload = ValidPayload(blob);
+    if (payload == kNoPayload) return false;
     bool found = false;
-    WalkRecords(bytes, ReadBig(bytes), [&](uint32_t r, uint32_t n, uint32_t recordTag) {
-        if (recordTag != tag) return false;
-        span.dataOffset = kBlobHeaderBytes + r + kRecordHeaderBytes;
-        span.length = n;
-        found = true;
-        return true;
-    });
-    return found;
+    RecordSpan first;
+    const bool whole = WalkRecords(static_cast<const uint8_t*>(blob), payload,
+                                   [&](uint32_t r, uint32_t n, uint32_t recordTag) {
+                                       if (!found && recordTag == tag) {
+                                           first.dataOffset = kBlobHeaderBytes + r + kRecordHeaderBytes;
+                                           first.length = n;
+                                           found = true;
+                                       }
+                                       return false;
+                                   });
+    if (!whole || !found) return false;
+    span = first;
+    return true;
 }
 
 void ResizeBlock(MemoryBlock* block, uint32_t size) {

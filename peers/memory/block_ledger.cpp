@@ -10,6 +10,8 @@ namespace {
 // block still needs an address of its own.
 size_t StorageBytes(uint32_t size) { return size != 0 ? size : 1; }
 
+constexpr size_t kFirstTableSize = 1024;
+
 uint64_t AttemptFromNow(uint64_t attempts, int32_t n) {
     return n > 0 ? attempts + static_cast<uint64_t>(n) : 0;
 }
@@ -120,7 +122,9 @@ void BlockLedger::LiveTable::Erase(Entry* entry) {
 void BlockLedger::LiveTable::Grow() {
     std::vector<Entry> old;
     old.swap(entries_);
-    entries_.assign(old.empty() ? 64 : old.size() * 2, Entry{});
+    // A job keeps hundreds of blocks alive at once (the paths of its tables):
+    // the first table has room for them, so a job seldom waits for a regrowth.
+    entries_.assign(old.empty() ? kFirstTableSize : old.size() * 2, Entry{});
     count_ = 0;
     for (const Entry& e : old)
         if (e.block != nullptr) Insert(e.block, e.size);

@@ -9,14 +9,17 @@ namespace kvn_memory {
 
 class KVNMemoryService final : public host::CPMUnknown<kvn::IKVNMemory> {
 public:
-    explicit KVNMemoryService(host::IPMUnknown* boss) : CPMUnknown(boss) {}
+    explicit KVNMemoryService(host::IPMUnknown* boss) : CPMUnknown(boss), ledger_(TheLedger()) {}
 
-    void* Allocate(uint32_t size) override { return TheLedger().Allocate(size); }
+    void* Allocate(uint32_t size) override { return ledger_.Allocate(size); }
     // Path blocks are ordinary blocks; the entry exists because callers keep them apart.
-    void* AllocateForPath(uint32_t size) override { return TheLedger().Allocate(size); }
-    uint32_t Size(const void* block) override { return TheLedger().Size(block); }
-    void* Resize(void* block, uint32_t newSize) override { return TheLedger().Resize(block, newSize); }
-    void Free(void* block) override { TheLedger().Free(block); }
+    void* AllocateForPath(uint32_t size) override { return ledger_.Allocate(size); }
+    uint32_t Size(const void* block) override { return ledger_.Size(block); }
+    void* Resize(void* block, uint32_t newSize) override { return ledger_.Resize(block, newSize); }
+    void Free(void* block) override { ledger_.Free(block); }
+
+private:
+    BlockLedger& ledger_;  // the process's one ledger, found once per service object
 };
 
 }  // namespace kvn_memory

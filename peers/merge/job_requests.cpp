@@ -90,13 +90,28 @@ bool SetFails(const MergeSession& s, int32_t set) {
 }
 
 // The page set (index in the batch) that holds a document page; -1 for none.
+// The first record whose pages hold it counts. Records are merged one after
+// another onto the document's end, so their first pages never go down: the
+// records whose pages end after the page are a tail of the batch, and only
+// the tail's first record can be the first to hold it. The driver asks for
+// every page of a long batch: while every record has all its pages, the
+// tail starts where dividing says, so two records are read, not a search's.
 int32_t SetOfPage(const MergeSession& s, int32_t page) {
     const int32_t pages = s.engine.TemplatePageCount();
     const auto& batch = s.engine.Batch();
-    for (size_t r = 0; r < batch.size(); ++r)
-        if (page >= batch[r].firstPage && page < batch[r].firstPage + pages)
-            return static_cast<int32_t>(r) / RecordsPerSet(s);
-    return -1;
+    const auto endsAfterPage = [&](const MergedRecord& r) { return int64_t{r.firstPage} + pages > page; };
+    size_t tail = batch.size();
+    const int64_t fromFirst = batch.empty() ? -1 : int64_t{page} - batch.front().firstPage;
+    const auto guess = static_cast<size_t>(pages > 0 && fromFirst >= 0 ? fromFirst / pages : 0);
+    if (guess < batch.size() && endsAfterPage(batch[guess]) && (guess == 0 || !endsAfterPage(batch[guess - 1]))) {
+        tail = guess;
+    } else {
+        tail = static_cast<size_t>(std::partition_point(batch.begin(), batch.end(),
+                                                        [&](const MergedRecord& r) { return !endsAfterPage(r); }) -
+                                   batch.begin());
+    }
+    if (tail == batch.size() || page < batch[tail].firstPage) return -1;
+    return static_cast<int32_t>(tail) / RecordsPerSet(s);
 }
 
 // 504: P 0 count (0) or merge (1); P 100 current record; P 104 end record;
@@ -412,13 +427,15 @@ constexpr std::array kJobRequests{
 }  // namespace
 
 bool HandleJobRequest(MergeSession& session, ParameterBlock& block) {
+    // The picture questions come for every item of every page: they go first.
+    if (HandlePictureRequest(session, block)) return true;
     for (const Row& row : kJobRequests) {
         if (row.opcode != block.opcode) continue;
         block.status = 0;
         row.handle(session, block);
         return true;
     }
-    return HandlePictureRequest(session, block);
+    return false;
 }
 
 }  // namespace kvn_merge

@@ -220,8 +220,9 @@ int32_t MergeEngine::Merge(const RecordSource& source, const JobDescription& job
                     const host::UID content =
                         placed && placed->GetChildCount() > 0 ? placed->GetChildUID(0) : host::kInvalidUID;
                     pictures_.push_back({frame.First(), content, file});
-                    pictureOf_.try_emplace(frame.First().Get(), pictures_.size() - 1);
-                    pictureOf_.try_emplace(content.Get(), pictures_.size() - 1);
+                    const auto index = static_cast<uint32_t>(pictures_.size() - 1);
+                    pictureOf_.TryEmplace(frame.First().Get(), index);
+                    pictureOf_.TryEmplace(content.Get(), index);
                 }
             }
             if (!ok) break;
@@ -236,7 +237,7 @@ int32_t MergeEngine::Merge(const RecordSource& source, const JobDescription& job
 void MergeEngine::ForgetBatch() {
     batch_.clear();
     pictures_.clear();
-    pictureOf_.clear();
+    pictureOf_.Clear();
 }
 
 void MergeEngine::DiscardBatch() {
@@ -253,8 +254,8 @@ void MergeEngine::DiscardBatch() {
 }
 
 const MergedPicture* MergeEngine::FindPicture(host::UID item) const {
-    auto it = pictureOf_.find(item.Get());
-    return it != pictureOf_.end() ? &pictures_[it->second] : nullptr;
+    const uint32_t index = pictureOf_.Find(item.Get());
+    return index != UidIndex::kNone ? &pictures_[index] : nullptr;
 }
 
 std::string ItemStoryText(const host::UIDRef& column) { return StoryText(column); }

@@ -8,13 +8,13 @@
 
 #include <cstdint>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "host/pm_rect.h"
 #include "host/uid.h"
 #include "job_description.h"
 #include "record_source.h"
+#include "uid_index.h"
 
 namespace kvn_merge {
 
@@ -84,7 +84,7 @@ private:
     std::vector<MergedPicture> pictures_;
     // Frame and content UIDs to the first of `pictures_` that has them: the
     // driver asks about every item of every page.
-    std::unordered_map<uint32_t, size_t> pictureOf_;
+    UidIndex pictureOf_;
 };
 
 }  // namespace kvn_merge

@@ -26,15 +26,16 @@ MergeSession& Session() {
     return session;
 }
 
-std::string CurrentWorkFolder(MergeSession& session) {
+const std::string& CurrentWorkFolder(MergeSession& session) {
+    static const std::string kNone;
     if (session.workFolderGiven) return session.givenWorkFolder;
     if (session.scratchFolder.empty()) {
         // The driver empties the folder it is given, so it is always one made
         // here for the purpose, never a folder of the user's.
         std::error_code error;
         std::string pattern = (std::filesystem::temp_directory_path(error) / "kvn-merge-work-XXXXXX").string();
-        if (error) return {};
-        if (mkdtemp(pattern.data()) == nullptr) return {};
+        if (error) return kNone;
+        if (mkdtemp(pattern.data()) == nullptr) return kNone;
         session.scratchFolder = pattern;
     }
     return session.scratchFolder;

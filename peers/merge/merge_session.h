@@ -91,7 +91,9 @@ inline constexpr size_t kReceivedKept = 10'000;
 MergeSession& Session();
 
 // The folder 537 names; empty for none. Makes the scratch folder when needed.
-std::string CurrentWorkFolder(MergeSession& session);
+// The text is the session's own (asked for by every element export): copy it
+// to keep it past a change of the session.
+const std::string& CurrentWorkFolder(MergeSession& session);
 
 // What the merge plug-in holds on the host goes back: the timer, the scratch folder.
 void ReleaseSessionHoldings(MergeSession& session);

@@ -53,7 +53,7 @@ void AddDriver(MergeSession& session, ParameterBlock& block) {
 void NameWorkFolder(MergeSession& session, ParameterBlock& block) {
     if (block.params == nullptr) return;
     auto** out = static_cast<char**>(kvn::PointerArgument(*block.params, 584));
-    const std::string folder = CurrentWorkFolder(session);
+    const std::string& folder = CurrentWorkFolder(session);
     if (out == nullptr || folder.empty()) return;
     host::InterfacePtr<kvn::IKVNMemory> memory(host::GetExecutionContextSession(), kvn::IID_IKVNMEMORY);
     if (!memory) return;

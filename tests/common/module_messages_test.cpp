@@ -104,6 +104,63 @@ TEST_F(ModuleMessagesTest, EveryRecordIsZeroButWhatTheSenderFilled) {
     EXPECT_EQ(std::memcmp(&gReceived.params, &expected, sizeof expected), 0);
 }
 
+// Each message leaves one "route" line: the sending plug-in, the code as
+// four characters (ending early at a zero byte), the opcode and what came of it.
+struct RouteLineCase {
+    const char* name;
+    bool receiverLoaded;
+    PluginCode code;
+    int32_t opcode;
+    const char* line;
+};
+
+class RouteLineTest : public ModuleMessagesTest, public ::testing::WithParamInterface<RouteLineCase> {};
+
+TEST_P(RouteLineTest, TracesTheMessage) {
+    const RouteLineCase& c = GetParam();
+    auto receiver = ReceiverPlugIn();
+    vdptest::TestHost h(c.receiverLoaded ? vdptest::TestHostOptions{.inProcessPlugIns = {&receiver}}
+                                         : vdptest::TestHostOptions{});
+    // The same code twice: the second line is put together from what the first kept.
+    for (int i = 0; i < 2; ++i) {
+        ModuleMessage message(c.opcode);
+        CallPluginEntry(c.code, &message.block);
+        ASSERT_FALSE(h->Trace().empty());
+        EXPECT_EQ(h->Trace().back().category, "route");
+        EXPECT_EQ(h->Trace().back().text, c.line);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Outcomes, RouteLineTest,
+    ::testing::Values(
+        RouteLineCase{"Delivered", true, kFoldwrightCode, 1414, "CommonTests -> 'AqmR' opcode 1414: delivered"},
+        RouteLineCase{"TargetNotLoaded", false, kFoldwrightCode, 7, "CommonTests -> 'AqmR' opcode 7: target not loaded"},
+        RouteLineCase{"NotARoute", true, MakePluginCode("ZZZZ"), 42,
+                      "CommonTests -> 'ZZZZ' opcode 42: not a route of this plug-in"},
+        RouteLineCase{"CodeEndsAtAZeroByte", true, 0x41420043, -2147483647 - 1,
+                      "CommonTests -> 'AB opcode -2147483648: not a route of this plug-in"},
+        RouteLineCase{"ZeroCode", true, 0, 0, "CommonTests -> ' opcode 0: not a route of this plug-in"}),
+    [](const ::testing::TestParamInfo<RouteLineCase>& info) { return std::string(info.param.name); });
+
+TEST_F(ModuleMessagesTest, ManyCodesEachTraceTheirOwnLine) {
+    auto receiver = ReceiverPlugIn();
+    vdptest::TestHost h({.inProcessPlugIns = {&receiver}});
+    for (uint32_t i = 0; i < 20; ++i) {
+        const PluginCode code = MakePluginCode("Zzz0") + static_cast<PluginCode>(i);
+        ModuleMessage message(static_cast<int32_t>(i));
+        CallPluginEntry(code, &message.block);
+        const char c = static_cast<char>('0' + i);
+        EXPECT_EQ(h->Trace().back().text, std::string("CommonTests -> 'Zzz") + c + "' opcode " + std::to_string(i) +
+                                              ": not a route of this plug-in");
+    }
+    // A route still reaches its target after more codes than the plug-in keeps.
+    ModuleMessage message(5);
+    EXPECT_EQ(CallPluginEntry(kFoldwrightCode, &message.block), 0);
+    EXPECT_EQ(gReceived.calls, 1);
+    EXPECT_EQ(h->Trace().back().text, "CommonTests -> 'AqmR' opcode 5: delivered");
+}
+
 class LaunchScriptTest : public ModuleMessagesTest {
 protected:
     static uint8_t* PString(const char* text, uint8_t (&buffer)[256]) {

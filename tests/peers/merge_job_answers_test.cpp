@@ -254,6 +254,27 @@ TEST_F(MergeJobTest, StartPushesTheOptionsThen306WithTheJob) {
     EXPECT_EQ(start.totalPageSets, 3);
 }
 
+// 543 for every page around a batch of two one-page records: the template's
+// page and a page past the batch belong to no page set.
+TEST_F(MergeJobTest, EveryPageOfTheBatchIsFoundInItsOwnPageSet) {
+    Start();
+    ASSERT_EQ(Pages(), 1);
+    ASSERT_EQ(Merge(1, 1, 4), 2) << "a batch holds two page sets of one record";
+    struct Expected {
+        int32_t page, result, set;
+    };
+    for (const Expected& e : {Expected{0, 1, -1}, Expected{1, 0, 0}, Expected{2, 0, 1}, Expected{3, 1, -1},
+                              Expected{-5, 1, -1}}) {
+        int32_t set = -1;
+        Request page(543);
+        page.Long(100) = e.page;
+        page.Arg(592) = &set;
+        SendToMerge(page);
+        EXPECT_EQ(page.reply.result, e.result) << "page " << e.page;
+        EXPECT_EQ(set, e.set) << "page " << e.page;
+    }
+}
+
 TEST_F(MergeJobTest, ABatchIsMergedAnsweredPageSetByPageSetAndRolledBack) {
     Start();
     const int32_t templatePages = Pages();

@@ -13,7 +13,6 @@
 #include "job/job_tables.h"
 #include "report/report_lists.h"
 #include "work_files/element_names.h"
-#include "work_files/file_copy.h"
 
 namespace vespren {
 namespace {
@@ -98,8 +97,10 @@ bool ExportElementInto(int32_t pageIndex, const host::UIDList& items, int32_t it
 void CopyItemFileAsElement(const char* sourcePath, int32_t pageEntry, int32_t* elementIndex, uint8_t* cancel) {
     PathOwner path;
     MakeElementFileName(path.holder(), kPictureElement);
-    bool samePath = false;
-    if (path.c_str() == nullptr || CopyFileTo(sourcePath, path.c_str(), &samePath, nullptr, 0) != 0)
+    // The host's copy: a whole-file copy needs none of the driver's large
+    // copy buffer, whose size follows the machine's free memory.
+    if (path.c_str() == nullptr || sourcePath == nullptr ||
+        !host::FileUtils::CopyFileW(host::IDFile(sourcePath), host::IDFile(path.c_str())))
         Fail(path.c_str(), cancel);
     AddElementEntryTaking(pageEntry, path.holder(), -1, elementIndex, 0, 0);
 }

@@ -49,6 +49,7 @@ public:
     DocumentDatabase(const DocumentDatabase&) = delete;
     DocumentDatabase& operator=(const DocumentDatabase&) = delete;
 
+    DocumentDatabase* AsDocument() override { return this; }
     ClassID GetClass(UID uid) const override;
     bool IsValidUID(UID uid) const override { return Find(uid) != nullptr; }
     IPMUnknown* Instantiate(UID uid, PMIID iid) const override;
@@ -59,7 +60,11 @@ public:
     void ObjectCreated(Boss& boss, ImplementationID impl, const RegistrationEntry& entry, IPMUnknown* object) override;
 
     // --- Records ------------------------------------------------------------
-    const ObjectRecord* Find(UID uid) const;
+    const ObjectRecord* Find(UID uid) const {
+        // Asked for every object a query reaches: the dense ids in place.
+        if (uid.Get() < byUID_.size()) return byUID_[uid.Get()];
+        return FindFar(uid);
+    }
     template <class T>
     const T* Get(UID uid) const {
         const ObjectRecord* r = Find(uid);
@@ -109,6 +114,7 @@ public:
     void RestorePluginData(UID uid, uint32_t impl, const std::vector<uint8_t>& bytes);
 
 private:
+    const ObjectRecord* FindFar(UID uid) const;
     void JournalObject(UID uid);
     // Every change of a record passes through here, before the change is made.
     void Changed() { ++changes_; }
@@ -117,7 +123,20 @@ private:
     // Releases the boss of an object that is gone, or keeps it as an orphan
     // while someone else holds it; orphans left free since are released too.
     void DropBoss(UID uid);
-    void IndexBoss(UID uid, Boss* boss) const;
+    // The boss made for a UID, null for none; SetBoss(uid, nullptr) forgets it.
+    Boss* LiveBoss(UID uid) const {
+        if (uid.Get() < bossByUID_.size()) return bossByUID_[uid.Get()];
+        return uid.Get() < kIndexedUIDs ? nullptr : FarBoss(uid);
+    }
+    Boss* FarBoss(UID uid) const;
+    void SetBoss(UID uid, Boss* boss) const;
+    // Visits every boss in UID order (the order they are stored and let go in).
+    template <class F>
+    void ForEachBoss(F&& visit) const {
+        for (size_t i = 0; i < bossByUID_.size(); ++i)
+            if (bossByUID_[i] != nullptr) visit(UID{static_cast<uint32_t>(i)}, bossByUID_[i]);
+        for (const auto& [uid, boss] : farBosses_) visit(uid, boss);
+    }
 
     ObjectModel& model_;
     JournalSource& journals_;
@@ -130,8 +149,10 @@ private:
     uint64_t changes_ = 0;
     mutable std::vector<UID> pages_;
     mutable uint64_t pagesAtChange_ = ~uint64_t{0};
-    mutable std::map<UID, Boss*> bosses_;
-    mutable std::vector<Boss*> bossByUID_;  // as `byUID_`, for `bosses_`
+    // The bosses made, by UID: dense ids in place (as `byUID_`), so making
+    // one allocates nothing once the table has grown; others in the map.
+    mutable std::vector<Boss*> bossByUID_;
+    mutable std::map<UID, Boss*> farBosses_;
     std::vector<UID> orphans_;
     uint32_t nextUID_ = 3;
     std::optional<IDFile> file_;
@@ -139,7 +160,9 @@ private:
 };
 
 // The document behind a database pointer; null for the workspace's and for none.
-inline DocumentDatabase* AsDocument(IDataBase* db) { return dynamic_cast<DocumentDatabase*>(db); }
+inline DocumentDatabase* AsDocument(IDataBase* db) {
+    return db != nullptr ? static_cast<BossDatabase*>(db)->AsDocument() : nullptr;
+}
 
 // The database and UID behind an interface of a document object.
 DocumentDatabase* DatabaseOf(const IPMUnknown* object);

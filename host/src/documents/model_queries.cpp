@@ -6,12 +6,19 @@
 
 namespace host::doc {
 
-UID ParentOf(const DocumentDatabase& db, UID uid) {
-    if (const ItemRecord* item = db.Get<ItemRecord>(uid)) return item->parent;
-    if (const SpreadLayerRecord* layer = db.Get<SpreadLayerRecord>(uid)) return layer->spread;
-    if (const PageRecord* page = db.Get<PageRecord>(uid)) return page->spread;
+namespace {
+
+UID ParentInRecord(const ObjectRecord* r) {
+    if (r == nullptr) return kInvalidUID;
+    if (const ItemRecord* item = std::get_if<ItemRecord>(&r->data)) return item->parent;
+    if (const SpreadLayerRecord* layer = std::get_if<SpreadLayerRecord>(&r->data)) return layer->spread;
+    if (const PageRecord* page = std::get_if<PageRecord>(&r->data)) return page->spread;
     return kInvalidUID;
 }
+
+}  // namespace
+
+UID ParentOf(const DocumentDatabase& db, UID uid) { return ParentInRecord(db.Find(uid)); }
 
 std::vector<UID> ChildrenOf(const DocumentDatabase& db, UID uid) {
     if (const ItemRecord* item = db.Get<ItemRecord>(uid)) return item->children;
@@ -69,7 +76,13 @@ PMMatrix InnerToParent(const DocumentDatabase& db, UID uid) {
 
 PMMatrix InnerToAncestor(const DocumentDatabase& db, UID uid, UID ancestor) {
     PMMatrix m;
-    for (UID x = uid; x.IsValid() && x != ancestor; x = ParentOf(db, x)) m = m.Then(InnerToParent(db, x));
+    // One look-up per level gives both the level's matrix and its parent.
+    for (UID x = uid; x.IsValid() && x != ancestor;) {
+        const ObjectRecord* r = db.Find(x);
+        const ItemRecord* item = r != nullptr ? std::get_if<ItemRecord>(&r->data) : nullptr;
+        m = m.Then(item != nullptr ? item->matrix : PMMatrix{});
+        x = ParentInRecord(r);
+    }
     return m;
 }
 

@@ -1,5 +1,7 @@
 #include "host/pm_string.h"
 
+#include <cstdint>
+#include <cstring>
 #include <type_traits>
 
 #include "host/host_runtime.h"
@@ -70,18 +72,34 @@ void EncodeUtf8(char32_t cp, std::string& out) {
 }
 
 // Paths, names and keys are mostly ASCII; such text converts unit for unit,
-// without decoding each character.
-template <typename Char>
-bool AllAscii(std::basic_string_view<Char> text) {
-    for (const Char c : text)
-        if (static_cast<char32_t>(static_cast<std::make_unsigned_t<Char>>(c)) >= 0x80) return false;
-    return true;
+// without decoding each character. Eight bytes are checked at a time.
+template <class Char>
+size_t AsciiPrefix(std::basic_string_view<Char> text) {
+    static_assert(sizeof(Char) == 1 || sizeof(Char) == 2);
+    constexpr size_t kPerWord = 8 / sizeof(Char);
+    constexpr uint64_t kHighBits = sizeof(Char) == 1 ? 0x8080808080808080u : 0xFF80FF80FF80FF80u;
+    size_t i = 0;
+    for (; i + kPerWord <= text.size(); i += kPerWord) {
+        uint64_t word;
+        std::memcpy(&word, text.data() + i, 8);
+        if ((word & kHighBits) != 0) break;
+    }
+    while (i < text.size() && static_cast<std::make_unsigned_t<Char>>(text[i]) < 0x80) ++i;
+    return i;
+}
+
+template <class To, class From>
+To Widen(std::basic_string_view<From> text) {
+    To out(text.size(), typename To::value_type{});
+    for (size_t i = 0; i < text.size(); ++i)
+        out[i] = static_cast<typename To::value_type>(static_cast<std::make_unsigned_t<From>>(text[i]));
+    return out;
 }
 
 }  // namespace
 
 std::u16string Utf8ToUtf16(std::string_view utf8) {
-    if (AllAscii(utf8)) return std::u16string(utf8.begin(), utf8.end());
+    if (AsciiPrefix(utf8) == utf8.size()) return Widen<std::u16string>(utf8);
     std::u16string out;
     out.reserve(utf8.size());
     for (size_t i = 0; i < utf8.size();) {
@@ -98,7 +116,7 @@ std::u16string Utf8ToUtf16(std::string_view utf8) {
 }
 
 std::string Utf16ToUtf8(std::u16string_view utf16) {
-    if (AllAscii(utf16)) return std::string(utf16.begin(), utf16.end());
+    if (AsciiPrefix(utf16) == utf16.size()) return Widen<std::string>(utf16);
     std::string out;
     out.reserve(utf16.size());
     for (size_t i = 0; i < utf16.size(); ++i) {
@@ -116,7 +134,12 @@ std::string Utf16ToUtf8(std::u16string_view utf16) {
 }
 
 bool IsValidUtf8(std::string_view bytes) {
-    for (size_t i = 0; i < bytes.size();) {
+    for (size_t i = AsciiPrefix(bytes); i < bytes.size();) {
+        // Paths and names are mostly ASCII: no decoding for those bytes.
+        if (static_cast<unsigned char>(bytes[i]) < 0x80) {
+            ++i;
+            continue;
+        }
         const size_t start = i;
         const char32_t cp = DecodeUtf8(bytes, i);
         // A decoded U+FFFD is genuine only when the input spelled it (EF BF BD).

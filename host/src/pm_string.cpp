@@ -4,6 +4,10 @@
 #include <cstring>
 #include <type_traits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "host/host_runtime.h"
 
 namespace host {
@@ -72,27 +76,54 @@ void EncodeUtf8(char32_t cp, std::string& out) {
 }
 
 // Paths, names and keys are mostly ASCII; such text converts unit for unit,
-// without decoding each character. Eight bytes are checked at a time.
+// without decoding each character. The driver converts a few paths per page,
+// so ASCII is checked and widened or narrowed sixteen units a round.
 template <class Char>
 size_t AsciiPrefix(std::basic_string_view<Char> text) {
     static_assert(sizeof(Char) == 1 || sizeof(Char) == 2);
-    constexpr size_t kPerWord = 8 / sizeof(Char);
-    constexpr uint64_t kHighBits = sizeof(Char) == 1 ? 0x8080808080808080u : 0xFF80FF80FF80FF80u;
     size_t i = 0;
-    for (; i + kPerWord <= text.size(); i += kPerWord) {
-        uint64_t word;
-        std::memcpy(&word, text.data() + i, 8);
-        if ((word & kHighBits) != 0) break;
+#if defined(__SSE2__)
+    const auto* data = reinterpret_cast<const char*>(text.data());
+    for (; i + 16 / sizeof(Char) <= text.size(); i += 16 / sizeof(Char)) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i * sizeof(Char)));
+        if constexpr (sizeof(Char) == 1) {
+            if (_mm_movemask_epi8(v) != 0) break;
+        } else {
+            // A unit from 0x80 on reaches 0x8000 by this saturating sum: the
+            // top bit of its high byte (the odd bytes' bits of the mask).
+            const __m128i sum = _mm_adds_epu16(v, _mm_set1_epi16(0x7F80));
+            if ((_mm_movemask_epi8(sum) & 0xAAAA) != 0) break;
+        }
     }
+#endif
     while (i < text.size() && static_cast<std::make_unsigned_t<Char>>(text[i]) < 0x80) ++i;
     return i;
 }
 
+// ASCII text unit for unit into the other width.
 template <class To, class From>
 To Widen(std::basic_string_view<From> text) {
-    To out(text.size(), typename To::value_type{});
-    for (size_t i = 0; i < text.size(); ++i)
-        out[i] = static_cast<typename To::value_type>(static_cast<std::make_unsigned_t<From>>(text[i]));
+    using ToChar = typename To::value_type;
+    To out(text.size(), ToChar{});
+    ToChar* to = out.data();
+    const From* from = text.data();
+    const size_t n = text.size();
+    size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 16 <= n; i += 16) {
+        if constexpr (sizeof(From) == 1) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), _mm_unpacklo_epi8(v, zero));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i + 8), _mm_unpackhi_epi8(v, zero));
+        } else {
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i + 8));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), _mm_packus_epi16(a, b));  // units < 0x80: exact
+        }
+    }
+#endif
+    for (; i < n; ++i) to[i] = static_cast<ToChar>(static_cast<std::make_unsigned_t<From>>(from[i]));
     return out;
 }
 

@@ -323,7 +323,8 @@ std::vector<std::string> Host::Audit() const {
 int32_t Host::LiveBossCount() const { return static_cast<int32_t>(impl_->model.LiveBossCount()); }
 
 void TraceEvent(const char* category, std::string_view text) {
-    if (Host* host = Host::Current()) host->AddTrace(category, text);
+    // Every routed message passes here: straight to the store.
+    if (gCurrentHost != nullptr) gCurrentHost->impl().AddTrace(category, text);
 }
 
 int64_t HostWallSeconds() {

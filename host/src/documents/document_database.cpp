@@ -236,8 +236,15 @@ void DocumentDatabase::RestorePluginData(UID uid, uint32_t impl, const std::vect
 }
 
 DocumentDatabase* DatabaseOf(const IPMUnknown* object) {
+    UID uid;
+    return DatabaseOf(object, uid);
+}
+
+DocumentDatabase* DatabaseOf(const IPMUnknown* object, UID& uid) {
     Boss* boss = Boss::From(object);
-    return boss != nullptr && boss->Database() != nullptr ? boss->Database()->AsDocument() : nullptr;
+    DocumentDatabase* db = boss != nullptr && boss->Database() != nullptr ? boss->Database()->AsDocument() : nullptr;
+    if (db != nullptr) uid = boss->GetUID();
+    return db;
 }
 
 UID UIDOf(const IPMUnknown* object) {

@@ -166,6 +166,8 @@ inline DocumentDatabase* AsDocument(IDataBase* db) {
 
 // The database and UID behind an interface of a document object.
 DocumentDatabase* DatabaseOf(const IPMUnknown* object);
+// Both at once (one look at the boss); `uid` is left alone when there is no document.
+DocumentDatabase* DatabaseOf(const IPMUnknown* object, UID& uid);
 UID UIDOf(const IPMUnknown* object);
 
 }  // namespace host::doc

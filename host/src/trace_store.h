@@ -34,6 +34,9 @@ private:
     // when together they do not fit.
     static constexpr size_t kInlineBytes = 136;
     struct Slot {
+        // The bytes are written before they are read: not cleared when the
+        // ring grows by a slot.
+        Slot() {}  // NOLINT(modernize-use-equals-default)
         uint32_t categorySize = 0;
         uint32_t textSize = 0;
         std::array<char, kInlineBytes> bytes;

@@ -51,6 +51,12 @@ const std::vector<UID>& DocumentDatabase::Pages() const {
     return pages_;
 }
 
+void DocumentDatabase::RememberOwnerPage(UID item, UID page) const {
+    if (item.Get() >= byUID_.size()) return;
+    if (item.Get() >= ownerPages_.size()) ownerPages_.resize(byUID_.size());
+    ownerPages_[item.Get()] = OwnerPageMemo{changes_ + 1, page};
+}
+
 void DocumentDatabase::JournalObject(UID uid) {
     Journal* journal = journals_.CurrentJournal(*this);
     if (journal == nullptr || journal->objects.count(uid) != 0) return;

@@ -93,6 +93,14 @@ public:
     // The pages of the document's spreads in spread order, kept until the
     // next change of any record (roll-backs included).
     const std::vector<UID>& Pages() const;
+    // The page an item is on as a query last found it, while no record has
+    // changed since: the driver asks it for the same items several times a page.
+    bool RecallOwnerPage(UID item, UID& page) const {
+        if (item.Get() >= ownerPages_.size() || ownerPages_[item.Get()].atChange != changes_ + 1) return false;
+        page = ownerPages_[item.Get()].page;
+        return true;
+    }
+    void RememberOwnerPage(UID item, UID page) const;
     const RootRecord& Root() const { return *Get<RootRecord>(kRootUID); }
     RootRecord& EditRoot() { return *Edit<RootRecord>(kRootUID); }
     const WorkspaceRecord& Workspace() const { return *Get<WorkspaceRecord>(kWorkspaceUID); }
@@ -148,6 +156,11 @@ private:
     std::vector<ObjectRecord*> byUID_;
     uint64_t changes_ = 0;
     mutable std::vector<UID> pages_;
+    struct OwnerPageMemo {
+        uint64_t atChange = 0;  // changes_ + 1 when found; 0: never
+        UID page;
+    };
+    mutable std::vector<OwnerPageMemo> ownerPages_;
     mutable uint64_t pagesAtChange_ = ~uint64_t{0};
     // The bosses made, by UID: dense ids in place (as `byUID_`), so making
     // one allocates nothing once the table has grown; others in the map.

@@ -7,7 +7,7 @@
 namespace host {
 
 Boss* Boss::Make(ObjectModel& model, ClassID cls, const BossLayout& layout, BossDatabase* db) {
-    void* memory = ::operator new(sizeof(Boss) + TableBytes(layout.interfaces.size()));
+    void* memory = ::operator new(InPlaceOffset(layout.interfaces.size()) + layout.inPlaceBytes);
     return new (memory) Boss(model, cls, layout, db);
 }
 
@@ -22,7 +22,11 @@ Boss::~Boss() {
     // still use an earlier one while it is destroyed.
     for (uint32_t made = madeCount_; made > 0; --made) {
         const uint32_t index = MadeOrder()[made - 1];
-        layout_.interfaces[index].entry->deleter(Objects()[index]);
+        const BossLayout::Interface& in = layout_.interfaces[index];
+        if (in.place != BossLayout::kOnHeap)
+            in.entry->destroy(Objects()[index]);
+        else
+            in.entry->deleter(Objects()[index]);
     }
     model_.BossDestroyed(this);
 }
@@ -30,7 +34,8 @@ Boss::~Boss() {
 IPMUnknown* Boss::Instantiate(uint32_t index) const {
     const BossLayout::Interface& in = layout_.interfaces[index];
     if (in.entry == nullptr || in.entry->factory == nullptr) return nullptr;
-    IPMUnknown* object = in.entry->factory(const_cast<Boss*>(this));
+    IPMUnknown* object = in.place != BossLayout::kOnHeap ? in.entry->construct(InPlace() + in.place, const_cast<Boss*>(this))
+                                                         : in.entry->factory(const_cast<Boss*>(this));
     if (object == nullptr) return nullptr;
     // One implementation may serve several interfaces: its object is kept
     // with the first of them.

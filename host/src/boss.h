@@ -26,8 +26,14 @@ struct BossLayout {
         ImplementationID impl;
         const RegistrationEntry* entry;
         uint32_t owner;  // the first interface with the same implementation
+        // Where in the boss's storage the object is made, for an owner whose
+        // implementation can be made in place; kOnHeap otherwise.
+        uint32_t place;
     };
+    static constexpr uint32_t kOnHeap = ~uint32_t{0};
     std::vector<Interface> interfaces;
+    // The storage for the objects made in place, behind the object table.
+    size_t inPlaceBytes = 0;
 
     // The first interface with `iid`, or -1.
     int32_t IndexOf(PMIID iid) const {
@@ -77,6 +83,13 @@ private:
     IPMUnknown** Objects() const { return reinterpret_cast<IPMUnknown**>(const_cast<Boss*>(this) + 1); }
     uint32_t* MadeOrder() const { return reinterpret_cast<uint32_t*>(Objects() + count_); }
     static size_t TableBytes(size_t count) { return count * (sizeof(IPMUnknown*) + sizeof(uint32_t)); }
+    // The host's own implementations keep no heap block each: the objects of
+    // a boss (several bosses per page exported) live in its one allocation.
+    static size_t InPlaceOffset(size_t count) {
+        constexpr size_t kAlign = alignof(std::max_align_t);
+        return (sizeof(Boss) + TableBytes(count) + kAlign - 1) / kAlign * kAlign;
+    }
+    char* InPlace() const { return reinterpret_cast<char*>(const_cast<Boss*>(this)) + InPlaceOffset(count_); }
     IPMUnknown* Instantiate(uint32_t index) const;
 
     ObjectModel& model_;

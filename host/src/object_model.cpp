@@ -1,6 +1,7 @@
 #include "object_model.h"
 
 #include <algorithm>
+#include <cstddef>
 
 #include "boss.h"
 
@@ -92,8 +93,15 @@ const BossLayout& ObjectModel::LayoutOf(BossClass& bossClass) {
                 break;
             }
         }
-        layout->interfaces.push_back(
-            BossLayout::Interface{bindings[i].iid, bindings[i].impl, FindImplementation(bindings[i].impl), owner});
+        const RegistrationEntry* entry = FindImplementation(bindings[i].impl);
+        uint32_t place = BossLayout::kOnHeap;
+        if (owner == i && entry != nullptr && entry->factory != nullptr && entry->construct != nullptr &&
+            entry->destroy != nullptr && entry->size != nullptr) {
+            constexpr size_t kAlign = alignof(std::max_align_t);
+            place = static_cast<uint32_t>(layout->inPlaceBytes);
+            layout->inPlaceBytes += (entry->size() + kAlign - 1) / kAlign * kAlign;
+        }
+        layout->interfaces.push_back(BossLayout::Interface{bindings[i].iid, bindings[i].impl, entry, owner, place});
     }
     bossClass.layout = layouts_.emplace_back(std::move(layout)).get();
     return *bossClass.layout;

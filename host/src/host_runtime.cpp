@@ -327,6 +327,20 @@ void TraceEvent(const char* category, std::string_view text) {
     if (gCurrentHost != nullptr) gCurrentHost->impl().AddTrace(category, text);
 }
 
+ISession* GetExecutionContextSession() {
+    // Asked on every memory block and service look-up a plug-in makes.
+    if (gCurrentHost == nullptr) return nullptr;
+    Host::Impl& im = gCurrentHost->impl();
+    if (im.session == nullptr) return nullptr;
+    if (im.sessionInterface != nullptr) return im.sessionInterface;
+    // The session boss's ISession lives as long as the boss; the host holds it.
+    IPMUnknown* session = im.session->QueryInterface(IID_ISESSION);
+    if (session == nullptr) return nullptr;
+    session->Release();
+    im.sessionInterface = static_cast<ISession*>(session);
+    return im.sessionInterface;
+}
+
 int64_t HostWallSeconds() {
     Host* host = Host::Current();
     return host != nullptr ? host->WallSeconds() : static_cast<int64_t>(std::time(nullptr));

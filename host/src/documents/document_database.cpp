@@ -155,7 +155,8 @@ Boss* DocumentDatabase::BossOf(UID uid) const {
 
 IPMUnknown* DocumentDatabase::Instantiate(UID uid, PMIID iid) const {
     if (Find(uid) == nullptr) return nullptr;
-    Boss* boss = BossOf(uid);
+    Boss* boss = LiveBoss(uid);
+    if (boss == nullptr) boss = BossOf(uid);
     return boss != nullptr ? boss->QueryInterface(iid) : nullptr;
 }
 

@@ -100,11 +100,12 @@ size_t AsciiPrefix(std::basic_string_view<Char> text) {
     return i;
 }
 
-// ASCII text unit for unit into the other width.
+// ASCII text unit for unit into the other width, into `out` (its storage
+// reused).
 template <class To, class From>
-To Widen(std::basic_string_view<From> text) {
+void Widen(std::basic_string_view<From> text, To& out) {
     using ToChar = typename To::value_type;
-    To out(text.size(), ToChar{});
+    out.resize(text.size());
     ToChar* to = out.data();
     const From* from = text.data();
     const size_t n = text.size();
@@ -124,14 +125,16 @@ To Widen(std::basic_string_view<From> text) {
     }
 #endif
     for (; i < n; ++i) to[i] = static_cast<ToChar>(static_cast<std::make_unsigned_t<From>>(from[i]));
-    return out;
 }
 
 }  // namespace
 
 std::u16string Utf8ToUtf16(std::string_view utf8) {
-    if (AsciiPrefix(utf8) == utf8.size()) return Widen<std::u16string>(utf8);
     std::u16string out;
+    if (AsciiPrefix(utf8) == utf8.size()) {
+        Widen(utf8, out);
+        return out;
+    }
     out.reserve(utf8.size());
     for (size_t i = 0; i < utf8.size();) {
         const char32_t cp = DecodeUtf8(utf8, i);
@@ -147,8 +150,17 @@ std::u16string Utf8ToUtf16(std::string_view utf8) {
 }
 
 std::string Utf16ToUtf8(std::u16string_view utf16) {
-    if (AsciiPrefix(utf16) == utf16.size()) return Widen<std::string>(utf16);
     std::string out;
+    Utf16ToUtf8(utf16, out);
+    return out;
+}
+
+void Utf16ToUtf8(std::u16string_view utf16, std::string& out) {
+    if (AsciiPrefix(utf16) == utf16.size()) {
+        Widen(utf16, out);
+        return;
+    }
+    out.clear();
     out.reserve(utf16.size());
     for (size_t i = 0; i < utf16.size(); ++i) {
         char32_t cp = utf16[i];
@@ -161,7 +173,6 @@ std::string Utf16ToUtf8(std::u16string_view utf16) {
         }
         EncodeUtf8(cp, out);
     }
-    return out;
 }
 
 bool IsValidUtf8(std::string_view bytes) {

@@ -60,6 +60,12 @@ TEST(PMStringTest, OneOtherCharacterAnywhereInALongAsciiText) {
         }
     }
     EXPECT_EQ(host::Utf16ToUtf8(std::u16string(40, u'z')), std::string(40, 'z'));
+    // Into a string that already holds a longer text: only the new one is left.
+    std::string into(50, 'q');
+    host::Utf16ToUtf8(u"\u00E9t\u00E9", into);
+    EXPECT_EQ(into, "\xC3\xA9t\xC3\xA9");
+    host::Utf16ToUtf8(u"ab", into);
+    EXPECT_EQ(into, "ab");
     EXPECT_EQ(host::Utf8ToUtf16(std::string(40, 'z')), std::u16string(40, u'z'));
 }
 

@@ -30,15 +30,22 @@ std::span<const UID> ChildrenOf(const DocumentDatabase& db, UID uid) {
 }
 
 UID SpreadLayerOf(const DocumentDatabase& db, UID uid) {
-    // Bounded by the document's size: a parent chain never loops.
-    for (UID x = uid; x.IsValid(); x = ParentOf(db, x))
-        if (db.GetClass(x) == kSpreadLayerBoss) return x;
+    // Bounded by the document's size: a parent chain never loops. One
+    // look-up per level gives both the level's class and its parent.
+    for (UID x = uid; x.IsValid();) {
+        const ObjectRecord* r = db.Find(x);
+        if (r != nullptr && r->cls == kSpreadLayerBoss) return x;
+        x = ParentInRecord(r);
+    }
     return kInvalidUID;
 }
 
 UID SpreadOf(const DocumentDatabase& db, UID uid) {
-    for (UID x = uid; x.IsValid(); x = ParentOf(db, x))
-        if (db.Get<SpreadRecord>(x) != nullptr) return x;
+    for (UID x = uid; x.IsValid();) {
+        const ObjectRecord* r = db.Find(x);
+        if (r != nullptr && std::holds_alternative<SpreadRecord>(r->data)) return x;
+        x = ParentInRecord(r);
+    }
     return kInvalidUID;
 }
 

@@ -322,7 +322,7 @@ std::vector<std::string> Host::Audit() const {
 
 int32_t Host::LiveBossCount() const { return static_cast<int32_t>(impl_->model.LiveBossCount()); }
 
-void TraceEvent(const char* category, std::string_view text) {
+void TraceEvent(std::string_view category, std::string_view text) {
     // Every routed message passes here: straight to the store.
     if (gCurrentHost != nullptr) gCurrentHost->impl().AddTrace(category, text);
 }

@@ -11,7 +11,8 @@ void TraceStore::Add(std::string_view category, std::string_view text) {
         if (slots_.empty()) slots_.reserve(capacity_);
         slots_.emplace_back();
     }
-    Slot& slot = slots_[added_ % capacity_];
+    Slot& slot = slots_[next_];
+    if (++next_ == capacity_) next_ = 0;
     slot.categorySize = static_cast<uint32_t>(category.size());
     slot.textSize = static_cast<uint32_t>(text.size());
     if (category.size() + text.size() <= kInlineBytes) {

@@ -52,6 +52,7 @@ private:
     size_t capacity_;
     std::vector<Slot> slots_;
     uint64_t added_ = 0;  // records added so far; the next one's sequence
+    size_t next_ = 0;     // its slot: added_ % capacity_
     // The readable list and the sequence of its first record.
     mutable std::vector<TraceRecord> records_;
     mutable uint64_t recordsFirst_ = 0;

@@ -1,45 +1,49 @@
 #include "boss.h"
 
+#include <cstring>
+
 #include "object_model.h"
 
 namespace host {
 
-Boss::Boss(ObjectModel& model, ClassID cls, const std::vector<InterfaceBinding>& interfaces, BossDatabase* db)
-    : model_(model), cls_(cls), db_(db) {
-    slots_.reserve(interfaces.size());
-    for (const InterfaceBinding& b : interfaces)
-        slots_.push_back(Slot{b.iid, b.impl, model.FindImplementation(b.impl), nullptr, 0});
+Boss* Boss::Make(ObjectModel& model, ClassID cls, const BossLayout& layout, BossDatabase* db) {
+    void* memory = ::operator new(InPlaceOffset(layout.interfaces.size()) + layout.inPlaceBytes);
+    return new (memory) Boss(model, cls, layout, db);
+}
+
+Boss::Boss(ObjectModel& model, ClassID cls, const BossLayout& layout, BossDatabase* db)
+    : model_(model), cls_(cls), layout_(layout), count_(static_cast<uint32_t>(layout.interfaces.size())), db_(db) {
+    std::memset(static_cast<void*>(Objects()), 0, TableBytes(count_));
     model_.BossCreated(this);
 }
 
 Boss::~Boss() {
     // Objects go in the reverse order of their making, so a later object may
     // still use an earlier one while it is destroyed.
-    for (uint32_t order = madeCount_; order > 0; --order) {
-        for (const Slot& s : slots_) {
-            if (s.made == order) {
-                s.entry->deleter(s.object);
-                break;
-            }
-        }
+    for (uint32_t made = madeCount_; made > 0; --made) {
+        const uint32_t index = MadeOrder()[made - 1];
+        const BossLayout::Interface& in = layout_.interfaces[index];
+        if (in.place != BossLayout::kOnHeap)
+            in.entry->destroy(Objects()[index]);
+        else
+            in.entry->deleter(Objects()[index]);
     }
     model_.BossDestroyed(this);
 }
 
-IPMUnknown* Boss::Instantiate(const Slot& slot) const {
-    if (slot.entry == nullptr || slot.entry->factory == nullptr) return nullptr;
-    // One implementation may serve several interfaces of the same boss.
-    for (const Slot& s : slots_) {
-        if (s.impl == slot.impl && s.object != nullptr) {
-            slot.object = s.object;
-            return slot.object;
-        }
-    }
-    slot.object = slot.entry->factory(const_cast<Boss*>(this));
-    if (slot.object == nullptr) return nullptr;
-    slot.made = ++madeCount_;
-    if (model_.onObjectCreated) model_.onObjectCreated(*const_cast<Boss*>(this), slot.impl, *slot.entry, slot.object);
-    return slot.object;
+IPMUnknown* Boss::Instantiate(uint32_t index) const {
+    const BossLayout::Interface& in = layout_.interfaces[index];
+    if (in.entry == nullptr || in.entry->factory == nullptr) return nullptr;
+    IPMUnknown* object = in.place != BossLayout::kOnHeap ? in.entry->construct(InPlace() + in.place, const_cast<Boss*>(this))
+                                                         : in.entry->factory(const_cast<Boss*>(this));
+    if (object == nullptr) return nullptr;
+    // One implementation may serve several interfaces: its object is kept
+    // with the first of them.
+    Objects()[in.owner] = object;
+    MadeOrder()[madeCount_++] = in.owner;
+    if (in.entry->persist != nullptr && model_.onObjectCreated)
+        model_.onObjectCreated(*const_cast<Boss*>(this), in.impl, *in.entry, object);
+    return object;
 }
 
 IPMUnknown* Boss::QueryInterface(PMIID iid) const {
@@ -47,9 +51,11 @@ IPMUnknown* Boss::QueryInterface(PMIID iid) const {
         AddRef();
         return const_cast<Boss*>(this);
     }
-    for (const Slot& s : slots_) {
-        if (s.iid != iid) continue;
-        IPMUnknown* object = s.object != nullptr ? s.object : Instantiate(s);
+    const BossLayout::Interface* in = layout_.interfaces.data();
+    for (uint32_t i = 0, n = count_; i < n; ++i) {
+        if (in[i].iid != iid) continue;
+        IPMUnknown* object = Objects()[in[i].owner];
+        if (object == nullptr) object = Instantiate(in[i].owner);
         if (object == nullptr) return nullptr;
         AddRef();
         return object;
@@ -64,9 +70,7 @@ int32_t Boss::Release() const {
 }
 
 bool Boss::HasInterface(PMIID iid) const {
-    for (const Slot& s : slots_)
-        if (s.iid == iid) return true;
-    return false;
+    return layout_.IndexOf(iid) >= 0;
 }
 
 Boss* Boss::From(const IPMUnknown* object) {

@@ -2,7 +2,9 @@
 // interfaces, with one reference count for all of them.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <new>
 #include <vector>
 
 #include "host/plugin.h"
@@ -14,10 +16,40 @@ namespace host {
 class BossDatabase;
 class ObjectModel;
 
+// A class's interfaces as every new boss of it starts out: each one's
+// implementation already looked up, and the interface whose object it shares
+// when one implementation serves several. Made once per class, so making a
+// boss (several per page exported) looks nothing up.
+struct BossLayout {
+    struct Interface {
+        PMIID iid;
+        ImplementationID impl;
+        const RegistrationEntry* entry;
+        uint32_t owner;  // the first interface with the same implementation
+        // Where in the boss's storage the object is made, for an owner whose
+        // implementation can be made in place; kOnHeap otherwise.
+        uint32_t place;
+    };
+    static constexpr uint32_t kOnHeap = ~uint32_t{0};
+    std::vector<Interface> interfaces;
+    // The storage for the objects made in place, behind the object table.
+    size_t inPlaceBytes = 0;
+
+    // The first interface with `iid`, or -1.
+    int32_t IndexOf(PMIID iid) const {
+        for (uint32_t i = 0; i < interfaces.size(); ++i)
+            if (interfaces[i].iid == iid) return static_cast<int32_t>(i);
+        return -1;
+    }
+};
+
 class Boss final : public IPMUnknown {
 public:
-    Boss(ObjectModel& model, ClassID cls, const std::vector<InterfaceBinding>& interfaces, BossDatabase* db);
+    // A boss with no reference yet; `layout` must outlive it. The boss and its
+    // table of objects are one allocation.
+    static Boss* Make(ObjectModel& model, ClassID cls, const BossLayout& layout, BossDatabase* db);
     ~Boss() override;
+    static void operator delete(void* p) { ::operator delete(p); }
 
     IPMUnknown* QueryInterface(PMIID iid) const override;
     int32_t AddRef() const override { return ++refs_; }
@@ -31,11 +63,13 @@ public:
     UID GetUID() const { return uid_; }
     void SetUID(UID uid) { uid_ = uid; }
 
-    // Calls `visit(impl, entry, object)` for each implementation made so far.
+    // Calls `visit(impl, entry, object)` once for each implementation object
+    // made so far, in the order of the class's interfaces.
     template <class F>
     void ForEachObject(F&& visit) const {
-        for (const Slot& s : slots_)
-            if (s.object != nullptr) visit(s.impl, *s.entry, s.object);
+        const BossLayout::Interface* in = layout_.interfaces.data();
+        for (uint32_t i = 0; i < count_; ++i)
+            if (Objects()[i] != nullptr) visit(in[i].impl, *in[i].entry, Objects()[i]);
     }
     bool HasInterface(PMIID iid) const;
 
@@ -43,28 +77,36 @@ public:
     static Boss* From(const IPMUnknown* object);
 
 private:
-    struct Slot {
-        PMIID iid;
-        ImplementationID impl;
-        const RegistrationEntry* entry;
-        mutable IPMUnknown* object;
-        mutable uint32_t made;
-    };
-    IPMUnknown* Instantiate(const Slot& slot) const;
+    Boss(ObjectModel& model, ClassID cls, const BossLayout& layout, BossDatabase* db);
+    // Behind the boss: the object of each interface that owns one (null until
+    // made), then the owning interfaces in the order their objects were made.
+    IPMUnknown** Objects() const { return reinterpret_cast<IPMUnknown**>(const_cast<Boss*>(this) + 1); }
+    uint32_t* MadeOrder() const { return reinterpret_cast<uint32_t*>(Objects() + count_); }
+    static size_t TableBytes(size_t count) { return count * (sizeof(IPMUnknown*) + sizeof(uint32_t)); }
+    // The host's own implementations keep no heap block each: the objects of
+    // a boss (several bosses per page exported) live in its one allocation.
+    static size_t InPlaceOffset(size_t count) {
+        constexpr size_t kAlign = alignof(std::max_align_t);
+        return (sizeof(Boss) + TableBytes(count) + kAlign - 1) / kAlign * kAlign;
+    }
+    char* InPlace() const { return reinterpret_cast<char*>(const_cast<Boss*>(this)) + InPlaceOffset(count_); }
+    IPMUnknown* Instantiate(uint32_t index) const;
 
     ObjectModel& model_;
     ClassID cls_;
-    std::vector<Slot> slots_;
+    const BossLayout& layout_;
+    uint32_t count_;
+    // How many implementation objects were made so far.
+    mutable uint32_t madeCount_ = 0;
     BossDatabase* db_;
     UID uid_;
     mutable int32_t refs_ = 0;
-    // How many implementation objects were made so far; a slot's `made` is
-    // its object's place in that order (0: not made by this slot).
-    mutable uint32_t madeCount_ = 0;
     // The object model's list of live bosses.
     Boss* livePrev_ = nullptr;
     Boss* liveNext_ = nullptr;
     friend class ObjectModel;
 };
+
+static_assert(sizeof(Boss) % alignof(IPMUnknown*) == 0, "the object table follows the boss");
 
 }  // namespace host

@@ -9,11 +9,18 @@
 namespace host {
 
 class Boss;
+namespace doc {
+class DocumentDatabase;
+}
 
+// Every database the host hands out is one of these.
 class BossDatabase : public IDataBase {
 public:
     explicit BossDatabase(std::string name) : name_(std::move(name)) {}
     virtual ~BossDatabase() = default;
+    // The document this database is; null for the workspace's. Asked for
+    // every object a query reaches, so no cast through the type system.
+    virtual doc::DocumentDatabase* AsDocument() { return nullptr; }
     // Called after an implementation object of one of the database's bosses
     // was made; a document hands persistent objects their stored data here.
     virtual void ObjectCreated(Boss&, ImplementationID, const RegistrationEntry&, IPMUnknown*) {}

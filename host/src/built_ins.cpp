@@ -159,19 +159,6 @@ const ResourceTable& BuiltInResources() {
     return table;
 }
 
-ISession* GetExecutionContextSession() {
-    Host* host = Host::Current();
-    if (host == nullptr || host->impl().session == nullptr) return nullptr;
-    Host::Impl& im = host->impl();
-    if (im.sessionInterface != nullptr) return im.sessionInterface;
-    // The session boss's ISession lives as long as the boss; the host holds it.
-    IPMUnknown* session = im.session->QueryInterface(IID_ISESSION);
-    if (session == nullptr) return nullptr;
-    session->Release();
-    im.sessionInterface = static_cast<ISession*>(session);
-    return im.sessionInterface;
-}
-
 IDataBase* GetDataBase(const IPMUnknown* object) {
     Boss* boss = Boss::From(object);
     return boss != nullptr ? static_cast<IDataBase*>(boss->Database()) : nullptr;

@@ -322,8 +322,23 @@ std::vector<std::string> Host::Audit() const {
 
 int32_t Host::LiveBossCount() const { return static_cast<int32_t>(impl_->model.LiveBossCount()); }
 
-void TraceEvent(const char* category, std::string_view text) {
-    if (Host* host = Host::Current()) host->AddTrace(category, text);
+void TraceEvent(std::string_view category, std::string_view text) {
+    // Every routed message passes here: straight to the store.
+    if (gCurrentHost != nullptr) gCurrentHost->impl().AddTrace(category, text);
+}
+
+ISession* GetExecutionContextSession() {
+    // Asked on every memory block and service look-up a plug-in makes.
+    if (gCurrentHost == nullptr) return nullptr;
+    Host::Impl& im = gCurrentHost->impl();
+    if (im.session == nullptr) return nullptr;
+    if (im.sessionInterface != nullptr) return im.sessionInterface;
+    // The session boss's ISession lives as long as the boss; the host holds it.
+    IPMUnknown* session = im.session->QueryInterface(IID_ISESSION);
+    if (session == nullptr) return nullptr;
+    session->Release();
+    im.sessionInterface = static_cast<ISession*>(session);
+    return im.sessionInterface;
 }
 
 int64_t HostWallSeconds() {

@@ -1,6 +1,7 @@
 #include "object_model.h"
 
 #include <algorithm>
+#include <cstddef>
 
 #include "boss.h"
 
@@ -10,18 +11,23 @@ void ObjectModel::Add(const RegistrationEntry& entry) {
     RegistrationEntry copy = entry;
     copy.next = nullptr;
     implementations_.emplace(entry.id, copy);  // the first registration of an ID wins
+    RegistriesChanged();
+}
+
+void ObjectModel::RegistriesChanged() {
+    for (auto& [cls, bossClass] : classes_) bossClass.layout = nullptr;
 }
 
 void ObjectModel::AddResources(const ResourceTable& resources, const std::vector<PMIID>& withheldSessionInterfaces) {
     for (const BossDefinition& def : resources.bosses) {
         if (IsWithheld(def.cls)) continue;
-        auto& bindings = classes_[def.cls];
+        auto& bindings = classes_[def.cls].bindings;
         for (const InterfaceBinding& b : def.interfaces)
             if (!IsWithheld(def.cls, b.iid)) bindings.push_back(b);
     }
     for (const AddInDefinition& def : resources.addIns) {
         if (IsWithheld(def.cls)) continue;
-        auto& bindings = classes_[def.cls];
+        auto& bindings = classes_[def.cls].bindings;
         for (const InterfaceBinding& b : def.interfaces) {
             const bool withheld = def.cls == kSessionBoss &&
                                   std::find(withheldSessionInterfaces.begin(), withheldSessionInterfaces.end(),
@@ -32,6 +38,7 @@ void ObjectModel::AddResources(const ResourceTable& resources, const std::vector
     for (const ServiceRegistration& s : resources.services)
         services_.emplace_back(s.service, ServiceProvider{s.cls, resources.name});
     for (const StringEntry& s : resources.strings) strings_.emplace(s.key, s.text);
+    RegistriesChanged();
 }
 
 bool ObjectModel::IsWithheld(ClassID cls) const {
@@ -73,10 +80,37 @@ std::vector<Boss*> ObjectModel::LiveBosses() const {
     return out;
 }
 
+const BossLayout& ObjectModel::LayoutOf(BossClass& bossClass) {
+    if (bossClass.layout != nullptr) return *bossClass.layout;
+    auto layout = std::make_unique<BossLayout>();
+    const auto& bindings = bossClass.bindings;
+    layout->interfaces.reserve(bindings.size());
+    for (uint32_t i = 0; i < bindings.size(); ++i) {
+        uint32_t owner = i;
+        for (uint32_t j = 0; j < i; ++j) {
+            if (bindings[j].impl == bindings[i].impl) {
+                owner = j;
+                break;
+            }
+        }
+        const RegistrationEntry* entry = FindImplementation(bindings[i].impl);
+        uint32_t place = BossLayout::kOnHeap;
+        if (owner == i && entry != nullptr && entry->factory != nullptr && entry->construct != nullptr &&
+            entry->destroy != nullptr && entry->size != nullptr) {
+            constexpr size_t kAlign = alignof(std::max_align_t);
+            place = static_cast<uint32_t>(layout->inPlaceBytes);
+            layout->inPlaceBytes += (entry->size() + kAlign - 1) / kAlign * kAlign;
+        }
+        layout->interfaces.push_back(BossLayout::Interface{bindings[i].iid, bindings[i].impl, entry, owner, place});
+    }
+    bossClass.layout = layouts_.emplace_back(std::move(layout)).get();
+    return *bossClass.layout;
+}
+
 Boss* ObjectModel::NewBoss(ClassID cls, BossDatabase* db) {
     auto it = classes_.find(cls);
     if (it == classes_.end()) return nullptr;
-    return new Boss(*this, cls, it->second, db);
+    return Boss::Make(*this, cls, LayoutOf(it->second), db);
 }
 
 IPMUnknown* ObjectModel::CreateObject(ClassID cls, PMIID iid) {

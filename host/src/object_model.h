@@ -3,17 +3,16 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
+#include "boss.h"
 #include "host/plugin.h"
 
 namespace host {
-
-class Boss;
-class BossDatabase;
 
 class ObjectModel final : public IImplementationRegistry {
 public:
@@ -44,15 +43,23 @@ public:
     std::vector<Boss*> LiveBosses() const;
     size_t LiveBossCount() const { return liveCount_; }
 
-    // Called after an implementation object was made (the workspace restores
-    // persistent data through it).
+    // Called after a persistent implementation object was made (the workspace
+    // and documents restore its stored data through it).
     std::function<void(Boss&, ImplementationID, const RegistrationEntry&, IPMUnknown*)> onObjectCreated;
 
     size_t ImplementationCount() const { return implementations_.size(); }
 
 private:
     std::unordered_map<ImplementationID, RegistrationEntry> implementations_;
-    std::unordered_map<ClassID, std::vector<InterfaceBinding>> classes_;
+    struct BossClass {
+        std::vector<InterfaceBinding> bindings;
+        // Prepared on the first boss made since the registries last changed.
+        const BossLayout* layout = nullptr;
+    };
+    std::unordered_map<ClassID, BossClass> classes_;
+    // Every layout prepared so far: a boss keeps pointing at its own even
+    // when a later plug-in changes its class.
+    std::vector<std::unique_ptr<BossLayout>> layouts_;
     std::vector<std::pair<ServiceID, ServiceProvider>> services_;
     std::unordered_map<std::string, std::string> strings_;
     Boss* liveFirst_ = nullptr;
@@ -62,6 +69,8 @@ private:
 
     bool IsWithheld(ClassID cls) const;
     bool IsWithheld(ClassID cls, PMIID iid) const;
+    const BossLayout& LayoutOf(BossClass& bossClass);
+    void RegistriesChanged();
 };
 
 }  // namespace host

@@ -11,20 +11,23 @@ void TraceStore::Add(std::string_view category, std::string_view text) {
         if (slots_.empty()) slots_.reserve(capacity_);
         slots_.emplace_back();
     }
-    Slot& slot = slots_[added_ % capacity_];
-    slot.category.assign(category);
-    slot.size = static_cast<uint32_t>(text.size());
-    if (text.size() <= kInlineText) {
-        std::memcpy(slot.text.data(), text.data(), text.size());
+    Slot& slot = slots_[next_];
+    if (++next_ == capacity_) next_ = 0;
+    slot.categorySize = static_cast<uint32_t>(category.size());
+    slot.textSize = static_cast<uint32_t>(text.size());
+    if (category.size() + text.size() <= kInlineBytes) {
+        if (!category.empty()) std::memcpy(slot.bytes.data(), category.data(), category.size());
+        if (!text.empty()) std::memcpy(slot.bytes.data() + category.size(), text.data(), text.size());
     } else {
-        slot.longText.assign(text);
+        slot.longBytes.assign(category);
+        slot.longBytes.append(text);
     }
     ++added_;
 }
 
 TraceRecord TraceStore::Last() const {
     const Slot& slot = SlotOf(added_ - 1);
-    return TraceRecord{slot.category, std::string(slot.Text())};
+    return TraceRecord{std::string(slot.Category()), std::string(slot.Text())};
 }
 
 const std::vector<TraceRecord>& TraceStore::Records() const {
@@ -36,7 +39,7 @@ const std::vector<TraceRecord>& TraceStore::Records() const {
     }
     for (uint64_t sequence = recordsFirst_ + records_.size(); sequence < added_; ++sequence) {
         const Slot& slot = SlotOf(sequence);
-        records_.push_back(TraceRecord{slot.category, std::string(slot.Text())});
+        records_.push_back(TraceRecord{std::string(slot.Category()), std::string(slot.Text())});
     }
     return records_;
 }

@@ -30,21 +30,29 @@ public:
     const std::vector<TraceRecord>& Records() const;
 
 private:
-    static constexpr size_t kInlineText = 104;
+    // Category and text side by side in the slot; both go to `longBytes`
+    // when together they do not fit.
+    static constexpr size_t kInlineBytes = 136;
     struct Slot {
-        std::string category;  // short: held in place by the string itself
-        uint32_t size = 0;
-        std::array<char, kInlineText> text;
-        std::string longText;  // a text longer than the slot holds
-        std::string_view Text() const {
-            return size <= kInlineText ? std::string_view(text.data(), size) : std::string_view(longText);
+        // The bytes are written before they are read: not cleared when the
+        // ring grows by a slot.
+        Slot() {}  // NOLINT(modernize-use-equals-default)
+        uint32_t categorySize = 0;
+        uint32_t textSize = 0;
+        std::array<char, kInlineBytes> bytes;
+        std::string longBytes;
+        const char* Data() const {
+            return categorySize + textSize <= kInlineBytes ? bytes.data() : longBytes.data();
         }
+        std::string_view Category() const { return std::string_view(Data(), categorySize); }
+        std::string_view Text() const { return std::string_view(Data() + categorySize, textSize); }
     };
     const Slot& SlotOf(uint64_t sequence) const { return slots_[sequence % capacity_]; }
 
     size_t capacity_;
     std::vector<Slot> slots_;
     uint64_t added_ = 0;  // records added so far; the next one's sequence
+    size_t next_ = 0;     // its slot: added_ % capacity_
     // The readable list and the sequence of its first record.
     mutable std::vector<TraceRecord> records_;
     mutable uint64_t recordsFirst_ = 0;

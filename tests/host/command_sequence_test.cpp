@@ -5,6 +5,7 @@
 #include "document_test_support.h"
 #include "host/cmd_utils.h"
 #include "host/command_data.h"
+#include "host/hierarchy.h"
 #include "host/host_ids.h"
 #include "host/layer.h"
 #include "host/link_manager.h"
@@ -133,6 +134,23 @@ TEST_F(CommandSequenceTest, RollingBackAnAbortableSequenceRestoresTheDocumentExa
     host::CmdUtils::RollBackCommandSequence(sequence);
     host::CmdUtils::EndCommandSequence(sequence);
     EXPECT_EQ(Text(), before);
+}
+
+// The page an item is on is kept between queries too.
+TEST_F(CommandSequenceTest, TheOwnerPageFollowsEveryChangeAndRollBack) {
+    InterfacePtr<host::IOwnerPageUtils> owner(
+        static_cast<host::IOwnerPageUtils*>(host::UtilsBoss::QueryUtils(host::IID_IOWNERPAGEUTILS)));
+    InterfacePtr<host::IHierarchy> text(host::UIDRef(db_, UID{70}), host::IID_IHIERARCHY);
+    ASSERT_TRUE(owner && text);
+    const UID page = owner->GetOwnerPageUID(text.get());
+    ASSERT_TRUE(page.IsValid());
+    EXPECT_EQ(owner->GetOwnerPageUID(text.get()), page);
+    host::ICommandSequence* sequence = host::CmdUtils::BeginAbortableCmdSeq();
+    ChangeEverything();  // deletes the text frame
+    EXPECT_EQ(owner->GetOwnerPageUID(text.get()), host::kInvalidUID);
+    EXPECT_EQ(host::CmdUtils::RollBackCommandSequence(sequence), 0);
+    EXPECT_EQ(host::CmdUtils::EndCommandSequence(sequence), 0);
+    EXPECT_EQ(owner->GetOwnerPageUID(text.get()), page);
 }
 
 // The page list is kept between queries: each change and each roll-back

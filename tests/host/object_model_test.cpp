@@ -1,6 +1,9 @@
 // Bosses, interfaces and reference counts.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "host/object_model.h"
 #include "host/session.h"
 #include "support/fake_plugin.h"
@@ -89,6 +92,48 @@ TEST_F(ObjectModelTest, AuditNamesAReferenceLeftBehind) {
     EXPECT_NE(problems[0].find("0x7E0100"), std::string::npos) << problems[0];
     kept->Release();
     EXPECT_TRUE((*host_)->Audit().empty());
+}
+
+// Objects the host can make inside the boss's own storage and objects on the
+// heap share one boss: one implementation behind two interfaces is one
+// object, and they all go in the reverse order of their making.
+std::vector<std::string> gMade;
+
+template <int N>
+class Recorder final : public host::CPMUnknown<IName> {
+public:
+    explicit Recorder(IPMUnknown* boss) : CPMUnknown(boss) { gMade.push_back("+" + std::to_string(N)); }
+    ~Recorder() override { gMade.push_back("-" + std::to_string(N)); }
+    const char* Name() const override { return "recorder"; }
+};
+
+TEST(BossStorageTest, ObjectsInPlaceAndOnTheHeapShareOneBossAndGoInReverseOrder) {
+    constexpr PMIID kA{0x7E0011}, kB{0x7E0012}, kC{0x7E0013}, kD{0x7E0014};
+    constexpr uint32_t kMixedClass = 0x7E0110;
+    const host::RegistrationEntry inPlace1 = host::MakeRegistrationEntry<Recorder<1>>(host::ImplementationID{0x7E0211});
+    const host::RegistrationEntry inPlace3 = host::MakeRegistrationEntry<Recorder<3>>(host::ImplementationID{0x7E0213});
+    ASSERT_NE(inPlace1.construct, nullptr);
+    vdptest::FakePlugIn plugIn;
+    plugIn.Entry(inPlace1).Implementation<Recorder<2>>(0x7E0212).Entry(inPlace3);
+    plugIn.Class(kMixedClass, {{kA, host::ImplementationID{0x7E0211}},
+                               {kB, host::ImplementationID{0x7E0212}},
+                               {kC, host::ImplementationID{0x7E0211}},
+                               {kD, host::ImplementationID{0x7E0213}}});
+    vdptest::TestHost host(vdptest::TestHostOptions{.inProcessPlugIns = {&plugIn}});
+    gMade.clear();
+    auto* d = host::CreateObjectAs<IName>(host::ClassID{kMixedClass}, kD);
+    ASSERT_NE(d, nullptr);
+    host::InterfacePtr<IName> b(d, kB);
+    host::InterfacePtr<IName> a(d, kA);
+    host::InterfacePtr<IName> c(d, kC);
+    ASSERT_TRUE(a && b && c);
+    EXPECT_EQ(a.get(), c.get());
+    EXPECT_STREQ(c->Name(), "recorder");
+    a.reset();
+    b.reset();
+    c.reset();
+    d->Release();
+    EXPECT_EQ(gMade, (std::vector<std::string>{"+3", "+2", "+1", "-1", "-2", "-3"}));
 }
 
 TEST(SessionTest, NoHostNoSession) { EXPECT_EQ(host::GetExecutionContextSession(), nullptr); }

@@ -34,4 +34,39 @@ TEST(PMStringTest, BrokenInputBecomesReplacementCharacters) {
     EXPECT_EQ(host::Utf16ToUtf8(std::u16string(1, char16_t{0xD800})), "\xEF\xBF\xBD");
 }
 
+// Long ASCII runs convert in blocks: one other character anywhere in them,
+// first, last or past a block's end, must still be seen and converted.
+TEST(PMStringTest, OneOtherCharacterAnywhereInALongAsciiText) {
+    struct Other {
+        const char* utf8;
+        char16_t utf16;
+    };
+    const Other others[] = {{"\xC3\xA9", u'\u00E9'}, {"\xC4\x80", u'\u0100'}, {"\xE4\xB8\xAD", u'\u4E2D'},
+                            {"\xEF\xBF\xBF", u'\uFFFF'}};
+    for (const Other& other : others) {
+        for (size_t length : {15u, 16u, 17u, 33u}) {
+            for (size_t at = 0; at < length; ++at) {
+                std::string utf8(length, 'a');
+                std::u16string utf16(length, u'a');
+                utf8.replace(at, 1, other.utf8);
+                utf16[at] = other.utf16;
+                EXPECT_EQ(host::Utf8ToUtf16(utf8), utf16) << length << " " << at;
+                EXPECT_EQ(host::Utf16ToUtf8(utf16), utf8) << length << " " << at;
+                EXPECT_TRUE(host::IsValidUtf8(utf8)) << length << " " << at;
+                std::string broken(length, 'a');
+                broken[at] = '\xFF';
+                EXPECT_FALSE(host::IsValidUtf8(broken)) << length << " " << at;
+            }
+        }
+    }
+    EXPECT_EQ(host::Utf16ToUtf8(std::u16string(40, u'z')), std::string(40, 'z'));
+    // Into a string that already holds a longer text: only the new one is left.
+    std::string into(50, 'q');
+    host::Utf16ToUtf8(u"\u00E9t\u00E9", into);
+    EXPECT_EQ(into, "\xC3\xA9t\xC3\xA9");
+    host::Utf16ToUtf8(u"ab", into);
+    EXPECT_EQ(into, "ab");
+    EXPECT_EQ(host::Utf8ToUtf16(std::string(40, 'z')), std::u16string(40, u'z'));
+}
+
 }  // namespace

@@ -32,6 +32,11 @@ public:
         entries_.push_back(e);
         return *this;
     }
+    // An entry made elsewhere (host::MakeRegistrationEntry, say).
+    FakePlugIn& Entry(const host::RegistrationEntry& e) {
+        entries_.push_back(e);
+        return *this;
+    }
     FakePlugIn& Class(uint32_t cls, std::vector<host::InterfaceBinding> interfaces);
     FakePlugIn& AddIn(host::ClassID cls, std::vector<host::InterfaceBinding> interfaces);
     FakePlugIn& Service(host::ServiceID service, uint32_t cls);

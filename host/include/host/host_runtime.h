@@ -164,7 +164,7 @@ private:
 };
 
 // Plug-ins may add to the trace that the host program prints.
-void TraceEvent(const char* category, std::string_view text);
+void TraceEvent(std::string_view category, std::string_view text);
 // Wall-clock seconds of the running host (the real time without one).
 int64_t HostWallSeconds();
 

@@ -51,6 +51,8 @@ private:
 std::u16string Utf8ToUtf16(std::string_view utf8);
 // Unpaired surrogates become U+FFFD.
 std::string Utf16ToUtf8(std::u16string_view utf16);
+// The same into `out`, whose storage is reused.
+void Utf16ToUtf8(std::u16string_view utf16, std::string& out);
 bool IsValidUtf8(std::string_view bytes);
 
 }  // namespace host

@@ -1,7 +1,9 @@
 #include "host/arranger.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "document_database.h"
 #include "model_queries.h"
@@ -11,17 +13,40 @@ namespace host {
 void Arranger::SortItemsBackToFront() {
     doc::DocumentDatabase* db = doc::AsDocument(list_->GetDataBase());
     if (db == nullptr) return;
+    // The driver sorts the items of every page it exports: the keys of all
+    // items share one array.
     struct Keyed {
-        std::optional<std::vector<int64_t>> key;
+        uint32_t begin;
+        uint32_t size;
+        bool hasKey;
         UID uid;
     };
+    std::vector<int64_t> keys;
+    keys.reserve(8 * list_->Items().size());
     std::vector<Keyed> keyed;
     keyed.reserve(list_->Items().size());
-    for (UID uid : *list_) keyed.push_back({doc::StackingKey(*db, uid), uid});
-    std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
-        if (!a.key || !b.key) return a.key.has_value() && !b.key.has_value();
-        return *a.key < *b.key;
-    });
+    for (UID uid : *list_) {
+        const size_t begin = keys.size();
+        const bool hasKey = doc::AppendStackingKey(*db, uid, keys);
+        keyed.push_back({static_cast<uint32_t>(begin), static_cast<uint32_t>(keys.size() - begin), hasKey, uid});
+    }
+    // Items without a key go last.
+    const auto before = [&keys](const Keyed& a, const Keyed& b) {
+        if (!a.hasKey || !b.hasKey) return a.hasKey && !b.hasKey;
+        return std::lexicographical_compare(keys.begin() + a.begin, keys.begin() + a.begin + a.size,
+                                            keys.begin() + b.begin, keys.begin() + b.begin + b.size);
+    };
+    if (keyed.size() <= 16) {
+        // A page's few items: stable in place, without the merge buffer.
+        for (size_t i = 1; i < keyed.size(); ++i) {
+            const Keyed item = keyed[i];
+            size_t j = i;
+            for (; j > 0 && before(item, keyed[j - 1]); --j) keyed[j] = keyed[j - 1];
+            keyed[j] = item;
+        }
+    } else {
+        std::stable_sort(keyed.begin(), keyed.end(), before);
+    }
     for (size_t i = 0; i < keyed.size(); ++i) list_->Items()[i] = keyed[i].uid;
 }
 

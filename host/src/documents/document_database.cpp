@@ -10,12 +10,12 @@ DocumentDatabase::DocumentDatabase(ObjectModel& model, JournalSource& journals, 
     : BossDatabase(std::move(name)), model_(model), journals_(journals) {}
 
 DocumentDatabase::~DocumentDatabase() {
-    for (auto& [uid, boss] : bosses_) {
+    ForEachBoss([](UID, Boss* boss) {
         // A boss someone still holds outlives the document; it must not reach
         // back into a database that is gone. The audit reports it.
         if (boss->RefCount() > 1) boss->SetDatabase(nullptr);
         boss->Release();
-    }
+    });
 }
 
 ClassID DocumentDatabase::GetClass(UID uid) const {
@@ -23,8 +23,7 @@ ClassID DocumentDatabase::GetClass(UID uid) const {
     return r != nullptr ? r->cls : ClassID{};
 }
 
-const ObjectRecord* DocumentDatabase::Find(UID uid) const {
-    if (uid.Get() < byUID_.size()) return byUID_[uid.Get()];
+const ObjectRecord* DocumentDatabase::FindFar(UID uid) const {
     if (uid.Get() < kIndexedUIDs) return nullptr;
     auto it = records_.find(uid);
     return it == records_.end() ? nullptr : &it->second;
@@ -50,6 +49,12 @@ const std::vector<UID>& DocumentDatabase::Pages() const {
     }
     pagesAtChange_ = changes_;
     return pages_;
+}
+
+void DocumentDatabase::RememberOwnerPage(UID item, UID page) const {
+    if (item.Get() >= byUID_.size()) return;
+    if (item.Get() >= ownerPages_.size()) ownerPages_.resize(byUID_.size());
+    ownerPages_[item.Get()] = OwnerPageMemo{changes_ + 1, page};
 }
 
 void DocumentDatabase::JournalObject(UID uid) {
@@ -83,7 +88,7 @@ void DocumentDatabase::Remove(UID uid) {
     if (it == records_.end()) return;
     // The boss goes with its object, so the record that a roll-back brings
     // back must hold the live state of the plug-in data it names.
-    if (bosses_.count(uid) != 0) {
+    if (LiveBoss(uid) != nullptr) {
         for (auto& [id, bytes] : CapturePluginData(uid)) {
             auto stored = it->second.plugins.find(id);
             if (stored != it->second.plugins.end()) stored->second = std::move(bytes);
@@ -99,27 +104,36 @@ void DocumentDatabase::Remove(UID uid) {
 void DocumentDatabase::DropBoss(UID uid) {
     // Bosses held elsewhere when their object went are let go once free.
     std::erase_if(orphans_, [&](UID orphan) {
-        auto it = bosses_.find(orphan);
-        if (it == bosses_.end() || Find(orphan) != nullptr) return true;  // gone, or brought back
-        if (it->second->RefCount() > 1) return false;
-        it->second->Release();
-        bosses_.erase(it);
-        IndexBoss(orphan, nullptr);
+        Boss* boss = LiveBoss(orphan);
+        if (boss == nullptr || Find(orphan) != nullptr) return true;  // gone, or brought back
+        if (boss->RefCount() > 1) return false;
+        boss->Release();
+        SetBoss(orphan, nullptr);
         return true;
     });
-    auto it = bosses_.find(uid);
-    if (it == bosses_.end()) return;
-    if (it->second->RefCount() > 1) {
+    Boss* boss = LiveBoss(uid);
+    if (boss == nullptr) return;
+    if (boss->RefCount() > 1) {
         orphans_.push_back(uid);
         return;
     }
-    it->second->Release();
-    bosses_.erase(it);
-    IndexBoss(uid, nullptr);
+    boss->Release();
+    SetBoss(uid, nullptr);
 }
 
-void DocumentDatabase::IndexBoss(UID uid, Boss* boss) const {
-    if (uid.Get() >= kIndexedUIDs) return;
+Boss* DocumentDatabase::FarBoss(UID uid) const {
+    auto it = farBosses_.find(uid);
+    return it != farBosses_.end() ? it->second : nullptr;
+}
+
+void DocumentDatabase::SetBoss(UID uid, Boss* boss) const {
+    if (uid.Get() >= kIndexedUIDs) {
+        if (boss != nullptr)
+            farBosses_.insert_or_assign(uid, boss);
+        else
+            farBosses_.erase(uid);
+        return;
+    }
     if (uid.Get() >= bossByUID_.size()) {
         if (boss == nullptr) return;
         bossByUID_.resize(uid.Get() + 1, nullptr);
@@ -128,25 +142,21 @@ void DocumentDatabase::IndexBoss(UID uid, Boss* boss) const {
 }
 
 Boss* DocumentDatabase::BossOf(UID uid) const {
-    if (uid.Get() < bossByUID_.size() && bossByUID_[uid.Get()] != nullptr) return bossByUID_[uid.Get()];
-    if (uid.Get() >= kIndexedUIDs) {
-        auto it = bosses_.find(uid);
-        if (it != bosses_.end()) return it->second;
-    }
+    if (Boss* boss = LiveBoss(uid)) return boss;
     const ObjectRecord* r = Find(uid);
     if (r == nullptr) return nullptr;
     Boss* boss = model_.NewBoss(r->cls, const_cast<DocumentDatabase*>(this));
     if (boss == nullptr) return nullptr;
     boss->SetUID(uid);
     boss->AddRef();
-    bosses_.emplace(uid, boss);
-    IndexBoss(uid, boss);
+    SetBoss(uid, boss);
     return boss;
 }
 
 IPMUnknown* DocumentDatabase::Instantiate(UID uid, PMIID iid) const {
     if (Find(uid) == nullptr) return nullptr;
-    Boss* boss = BossOf(uid);
+    Boss* boss = LiveBoss(uid);
+    if (boss == nullptr) boss = BossOf(uid);
     return boss != nullptr ? boss->QueryInterface(iid) : nullptr;
 }
 
@@ -163,9 +173,9 @@ void DocumentDatabase::ObjectCreated(Boss& boss, ImplementationID impl, const Re
 
 PluginData DocumentDatabase::CapturePluginData(UID uid) const {
     PluginData data;
-    auto it = bosses_.find(uid);
-    if (it == bosses_.end()) return data;
-    it->second->ForEachObject([&](ImplementationID impl, const RegistrationEntry& entry, IPMUnknown* object) {
+    Boss* boss = LiveBoss(uid);
+    if (boss == nullptr) return data;
+    boss->ForEachObject([&](ImplementationID impl, const RegistrationEntry& entry, IPMUnknown* object) {
         if (entry.persist == nullptr) return;
         InterfacePtr<MemoryStream> stream(MemoryStream::CreateWriting());
         entry.persist(object, stream.get(), impl);
@@ -192,14 +202,14 @@ void DocumentDatabase::PreDirty(const IPMUnknown* object, ImplementationID impl,
 }
 
 void DocumentDatabase::StorePluginData() {
-    for (auto& [uid, boss] : bosses_) {
+    ForEachBoss([&](UID uid, Boss*) {
         auto it = records_.find(uid);
-        if (it == records_.end()) continue;
+        if (it == records_.end()) return;
         for (auto& [id, bytes] : CapturePluginData(uid)) {
             auto stored = it->second.plugins.find(id);
             if (stored != it->second.plugins.end()) stored->second = std::move(bytes);
         }
-    }
+    });
 }
 
 void DocumentDatabase::RestoreRecord(UID uid, const std::optional<ObjectRecord>& before) {
@@ -217,15 +227,15 @@ void DocumentDatabase::RestoreRecord(UID uid, const std::optional<ObjectRecord>&
 void DocumentDatabase::RestorePluginData(UID uid, uint32_t impl, const std::vector<uint8_t>& bytes) {
     auto record = records_.find(uid);
     if (record == records_.end()) return;
-    auto it = bosses_.find(uid);
-    if (it == bosses_.end()) {
+    Boss* boss = LiveBoss(uid);
+    if (boss == nullptr) {
         // No live object: the next boss made for the UID reads the record.
         // Data the record does not name was never changed and stays out.
         auto stored = record->second.plugins.find(impl);
         if (stored != record->second.plugins.end()) stored->second = bytes;
         return;
     }
-    it->second->ForEachObject([&](ImplementationID id, const RegistrationEntry& entry, IPMUnknown* object) {
+    boss->ForEachObject([&](ImplementationID id, const RegistrationEntry& entry, IPMUnknown* object) {
         if (id.Get() != impl || entry.persist == nullptr) return;
         InterfacePtr<IPMStream> stream(MemoryStream::CreateReading(bytes));
         entry.persist(object, stream.get(), id);
@@ -233,8 +243,15 @@ void DocumentDatabase::RestorePluginData(UID uid, uint32_t impl, const std::vect
 }
 
 DocumentDatabase* DatabaseOf(const IPMUnknown* object) {
+    UID uid;
+    return DatabaseOf(object, uid);
+}
+
+DocumentDatabase* DatabaseOf(const IPMUnknown* object, UID& uid) {
     Boss* boss = Boss::From(object);
-    return boss != nullptr ? dynamic_cast<DocumentDatabase*>(boss->Database()) : nullptr;
+    DocumentDatabase* db = boss != nullptr && boss->Database() != nullptr ? boss->Database()->AsDocument() : nullptr;
+    if (db != nullptr) uid = boss->GetUID();
+    return db;
 }
 
 UID UIDOf(const IPMUnknown* object) {

@@ -49,6 +49,7 @@ public:
     DocumentDatabase(const DocumentDatabase&) = delete;
     DocumentDatabase& operator=(const DocumentDatabase&) = delete;
 
+    DocumentDatabase* AsDocument() override { return this; }
     ClassID GetClass(UID uid) const override;
     bool IsValidUID(UID uid) const override { return Find(uid) != nullptr; }
     IPMUnknown* Instantiate(UID uid, PMIID iid) const override;
@@ -59,7 +60,11 @@ public:
     void ObjectCreated(Boss& boss, ImplementationID impl, const RegistrationEntry& entry, IPMUnknown* object) override;
 
     // --- Records ------------------------------------------------------------
-    const ObjectRecord* Find(UID uid) const;
+    const ObjectRecord* Find(UID uid) const {
+        // Asked for every object a query reaches: the dense ids in place.
+        if (uid.Get() < byUID_.size()) return byUID_[uid.Get()];
+        return FindFar(uid);
+    }
     template <class T>
     const T* Get(UID uid) const {
         const ObjectRecord* r = Find(uid);
@@ -88,6 +93,14 @@ public:
     // The pages of the document's spreads in spread order, kept until the
     // next change of any record (roll-backs included).
     const std::vector<UID>& Pages() const;
+    // The page an item is on as a query last found it, while no record has
+    // changed since: the driver asks it for the same items several times a page.
+    bool RecallOwnerPage(UID item, UID& page) const {
+        if (item.Get() >= ownerPages_.size() || ownerPages_[item.Get()].atChange != changes_ + 1) return false;
+        page = ownerPages_[item.Get()].page;
+        return true;
+    }
+    void RememberOwnerPage(UID item, UID page) const;
     const RootRecord& Root() const { return *Get<RootRecord>(kRootUID); }
     RootRecord& EditRoot() { return *Edit<RootRecord>(kRootUID); }
     const WorkspaceRecord& Workspace() const { return *Get<WorkspaceRecord>(kWorkspaceUID); }
@@ -109,6 +122,7 @@ public:
     void RestorePluginData(UID uid, uint32_t impl, const std::vector<uint8_t>& bytes);
 
 private:
+    const ObjectRecord* FindFar(UID uid) const;
     void JournalObject(UID uid);
     // Every change of a record passes through here, before the change is made.
     void Changed() { ++changes_; }
@@ -117,7 +131,20 @@ private:
     // Releases the boss of an object that is gone, or keeps it as an orphan
     // while someone else holds it; orphans left free since are released too.
     void DropBoss(UID uid);
-    void IndexBoss(UID uid, Boss* boss) const;
+    // The boss made for a UID, null for none; SetBoss(uid, nullptr) forgets it.
+    Boss* LiveBoss(UID uid) const {
+        if (uid.Get() < bossByUID_.size()) return bossByUID_[uid.Get()];
+        return uid.Get() < kIndexedUIDs ? nullptr : FarBoss(uid);
+    }
+    Boss* FarBoss(UID uid) const;
+    void SetBoss(UID uid, Boss* boss) const;
+    // Visits every boss in UID order (the order they are stored and let go in).
+    template <class F>
+    void ForEachBoss(F&& visit) const {
+        for (size_t i = 0; i < bossByUID_.size(); ++i)
+            if (bossByUID_[i] != nullptr) visit(UID{static_cast<uint32_t>(i)}, bossByUID_[i]);
+        for (const auto& [uid, boss] : farBosses_) visit(uid, boss);
+    }
 
     ObjectModel& model_;
     JournalSource& journals_;
@@ -129,9 +156,16 @@ private:
     std::vector<ObjectRecord*> byUID_;
     uint64_t changes_ = 0;
     mutable std::vector<UID> pages_;
+    struct OwnerPageMemo {
+        uint64_t atChange = 0;  // changes_ + 1 when found; 0: never
+        UID page;
+    };
+    mutable std::vector<OwnerPageMemo> ownerPages_;
     mutable uint64_t pagesAtChange_ = ~uint64_t{0};
-    mutable std::map<UID, Boss*> bosses_;
-    mutable std::vector<Boss*> bossByUID_;  // as `byUID_`, for `bosses_`
+    // The bosses made, by UID: dense ids in place (as `byUID_`), so making
+    // one allocates nothing once the table has grown; others in the map.
+    mutable std::vector<Boss*> bossByUID_;
+    mutable std::map<UID, Boss*> farBosses_;
     std::vector<UID> orphans_;
     uint32_t nextUID_ = 3;
     std::optional<IDFile> file_;
@@ -139,10 +173,14 @@ private:
 };
 
 // The document behind a database pointer; null for the workspace's and for none.
-inline DocumentDatabase* AsDocument(IDataBase* db) { return dynamic_cast<DocumentDatabase*>(db); }
+inline DocumentDatabase* AsDocument(IDataBase* db) {
+    return db != nullptr ? static_cast<BossDatabase*>(db)->AsDocument() : nullptr;
+}
 
 // The database and UID behind an interface of a document object.
 DocumentDatabase* DatabaseOf(const IPMUnknown* object);
+// Both at once (one look at the boss); `uid` is left alone when there is no document.
+DocumentDatabase* DatabaseOf(const IPMUnknown* object, UID& uid);
 UID UIDOf(const IPMUnknown* object);
 
 }  // namespace host::doc

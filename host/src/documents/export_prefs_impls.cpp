@@ -1,6 +1,7 @@
 // The workspace's EPS and PDF export preferences, the commands that set
 // them and the flattener-style list.
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "../boss.h"
@@ -14,6 +15,14 @@
 
 namespace host::doc {
 namespace {
+
+// The command data of a page's export gets every setter at once: room for
+// all of them on the first, not a new array each time the log doubles.
+template <class T>
+void LogSetter(std::vector<PrefValue>& log, T&& value) {
+    if (log.empty()) log.reserve(20);
+    log.emplace_back(std::forward<T>(value));
+}
 
 // Values of the EPS preferences; the defaults are what a fresh workspace holds.
 struct EPSValues {
@@ -53,7 +62,7 @@ public:
     void SetFlattenerStyle(UID x) override { Set(v_.flattenerStyle, x); }
     void SetPageRange(const PMString& x) override {
         v_.pageRange = x;
-        log_.emplace_back(x.GetUTF8String());
+        LogSetter(log_, x.GetUTF8String());
     }
 
     int32_t GetPageRangeFormat() const override { return v_.pageRangeFormat; }
@@ -80,7 +89,7 @@ private:
     template <class T>
     void Set(T& field, T value) {
         field = value;
-        log_.emplace_back(value);
+        LogSetter(log_, value);
     }
     EPSValues v_;
     std::vector<PrefValue> log_;
@@ -127,7 +136,7 @@ private:
     template <class T>
     void Set(T& field, T value) {
         field = value;
-        log_.emplace_back(value);
+        LogSetter(log_, value);
     }
     PDFValues v_;
     std::vector<PrefValue> log_;

@@ -25,7 +25,7 @@ public:
     int32_t GetChildCount() const override { return Db() != nullptr ? static_cast<int32_t>(ChildrenOf(*Db(), Uid()).size()) : 0; }
     UID GetChildUID(int32_t index) const override {
         if (Db() == nullptr) return kInvalidUID;
-        const std::vector<UID> children = ChildrenOf(*Db(), Uid());
+        const std::span<const UID> children = ChildrenOf(*Db(), Uid());
         return index >= 0 && index < static_cast<int32_t>(children.size()) ? children[static_cast<size_t>(index)]
                                                                            : kInvalidUID;
     }
@@ -186,10 +186,12 @@ void RegisterItemImplementations(IImplementationRegistry& registry) {
 namespace host {
 
 void InnerToArbitraryParentMatrix(PMMatrix* m, const IPMUnknown* item, const IPMUnknown* ancestor) {
-    doc::DocumentDatabase* db = doc::DatabaseOf(item);
-    if (m == nullptr || db == nullptr) return;
+    if (m == nullptr) return;
+    UID uid;
+    doc::DocumentDatabase* db = doc::DatabaseOf(item, uid);
+    if (db == nullptr) return;
     const UID stop = ancestor != nullptr ? doc::UIDOf(ancestor) : kInvalidUID;
-    *m = m->Then(doc::InnerToAncestor(*db, doc::UIDOf(item), stop));
+    *m = m->Then(doc::InnerToAncestor(*db, uid, stop));
 }
 
 }  // namespace host

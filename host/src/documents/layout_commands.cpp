@@ -93,7 +93,7 @@ public:
         if (db == nullptr || itemList_.IsEmpty()) return Fail();
         for (UID item : itemList_) {
             const UID parent = ParentOf(*db, item);
-            std::vector<UID> children = ChildrenOf(*db, parent);
+            const std::span<const UID> children = ChildrenOf(*db, parent);
             auto it = std::find(children.begin(), children.end(), item);
             // An item already at the back cannot go further back.
             if (it == children.end() || it == children.begin()) return Fail();

@@ -6,30 +6,46 @@
 
 namespace host::doc {
 
-UID ParentOf(const DocumentDatabase& db, UID uid) {
-    if (const ItemRecord* item = db.Get<ItemRecord>(uid)) return item->parent;
-    if (const SpreadLayerRecord* layer = db.Get<SpreadLayerRecord>(uid)) return layer->spread;
-    if (const PageRecord* page = db.Get<PageRecord>(uid)) return page->spread;
+namespace {
+
+UID ParentInRecord(const ObjectRecord* r) {
+    if (r == nullptr) return kInvalidUID;
+    if (const ItemRecord* item = std::get_if<ItemRecord>(&r->data)) return item->parent;
+    if (const SpreadLayerRecord* layer = std::get_if<SpreadLayerRecord>(&r->data)) return layer->spread;
+    if (const PageRecord* page = std::get_if<PageRecord>(&r->data)) return page->spread;
     return kInvalidUID;
 }
 
-std::vector<UID> ChildrenOf(const DocumentDatabase& db, UID uid) {
-    if (const ItemRecord* item = db.Get<ItemRecord>(uid)) return item->children;
-    if (const SpreadLayerRecord* layer = db.Get<SpreadLayerRecord>(uid)) return layer->children;
-    if (const SpreadRecord* spread = db.Get<SpreadRecord>(uid)) return spread->layers;
+}  // namespace
+
+UID ParentOf(const DocumentDatabase& db, UID uid) { return ParentInRecord(db.Find(uid)); }
+
+std::span<const UID> ChildrenOf(const DocumentDatabase& db, UID uid) {
+    const ObjectRecord* r = db.Find(uid);
+    if (r == nullptr) return {};
+    if (const ItemRecord* item = std::get_if<ItemRecord>(&r->data)) return item->children;
+    if (const SpreadLayerRecord* layer = std::get_if<SpreadLayerRecord>(&r->data)) return layer->children;
+    if (const SpreadRecord* spread = std::get_if<SpreadRecord>(&r->data)) return spread->layers;
     return {};
 }
 
 UID SpreadLayerOf(const DocumentDatabase& db, UID uid) {
-    // Bounded by the document's size: a parent chain never loops.
-    for (UID x = uid; x.IsValid(); x = ParentOf(db, x))
-        if (db.GetClass(x) == kSpreadLayerBoss) return x;
+    // Bounded by the document's size: a parent chain never loops. One
+    // look-up per level gives both the level's class and its parent.
+    for (UID x = uid; x.IsValid();) {
+        const ObjectRecord* r = db.Find(x);
+        if (r != nullptr && r->cls == kSpreadLayerBoss) return x;
+        x = ParentInRecord(r);
+    }
     return kInvalidUID;
 }
 
 UID SpreadOf(const DocumentDatabase& db, UID uid) {
-    for (UID x = uid; x.IsValid(); x = ParentOf(db, x))
-        if (db.Get<SpreadRecord>(x) != nullptr) return x;
+    for (UID x = uid; x.IsValid();) {
+        const ObjectRecord* r = db.Find(x);
+        if (r != nullptr && std::holds_alternative<SpreadRecord>(r->data)) return x;
+        x = ParentInRecord(r);
+    }
     return kInvalidUID;
 }
 
@@ -69,7 +85,13 @@ PMMatrix InnerToParent(const DocumentDatabase& db, UID uid) {
 
 PMMatrix InnerToAncestor(const DocumentDatabase& db, UID uid, UID ancestor) {
     PMMatrix m;
-    for (UID x = uid; x.IsValid() && x != ancestor; x = ParentOf(db, x)) m = m.Then(InnerToParent(db, x));
+    // One look-up per level gives both the level's matrix and its parent.
+    for (UID x = uid; x.IsValid() && x != ancestor;) {
+        const ObjectRecord* r = db.Find(x);
+        const ItemRecord* item = r != nullptr ? std::get_if<ItemRecord>(&r->data) : nullptr;
+        m = m.Then(item != nullptr ? item->matrix : PMMatrix{});
+        x = ParentInRecord(r);
+    }
     return m;
 }
 
@@ -110,6 +132,14 @@ UID OwnerPageOf(const DocumentDatabase& db, UID item) {
     return best;
 }
 
+UID KeptOwnerPageOf(const DocumentDatabase& db, UID item) {
+    UID page;
+    if (db.RecallOwnerPage(item, page)) return page;
+    page = OwnerPageOf(db, item);
+    db.RememberOwnerPage(item, page);
+    return page;
+}
+
 namespace {
 
 void AppendDescendants(const DocumentDatabase& db, UID uid, std::vector<UID>& out) {
@@ -129,7 +159,7 @@ void ItemsOnPage(const DocumentDatabase& db, UID spreadUID, int32_t position, bo
     if (includePage) out.push_back(page);
     for (UID layerUID : spread->layers) {
         for (UID child : db.Get<SpreadLayerRecord>(layerUID)->children) {
-            const UID owner = OwnerPageOf(db, child);
+            const UID owner = KeptOwnerPageOf(db, child);
             if (owner != page && !(includePasteboard && !owner.IsValid())) continue;
             out.push_back(child);
             if (!topLevelOnly) AppendDescendants(db, child, out);
@@ -137,21 +167,19 @@ void ItemsOnPage(const DocumentDatabase& db, UID spreadUID, int32_t position, bo
     }
 }
 
-std::optional<std::vector<int64_t>> StackingKey(const DocumentDatabase& db, UID uid) {
-    // Sorting a page's items asks for a key per item: one allocation each,
-    // deep enough for the usual nesting, and the key turned round in place.
-    std::vector<int64_t> reversed;
-    reversed.reserve(8);
+bool AppendStackingKey(const DocumentDatabase& db, UID uid, std::vector<int64_t>& out) {
+    // The key is found from the item up and turned round in place at the end.
+    const size_t start = out.size();
     UID x = uid;
     for (;;) {
         const UID parent = ParentOf(db, x);
-        if (!parent.IsValid()) return std::nullopt;
+        if (!parent.IsValid()) break;
         if (const SpreadLayerRecord* layer = db.Get<SpreadLayerRecord>(parent)) {
             const auto& c = layer->children;
-            reversed.push_back(std::find(c.begin(), c.end(), x) - c.begin());
+            out.push_back(std::find(c.begin(), c.end(), x) - c.begin());
             const RootRecord& root = db.Root();
             const auto& layers = root.layers;
-            reversed.push_back(std::find(layers.begin(), layers.end(), layer->layer) - layers.begin());
+            out.push_back(std::find(layers.begin(), layers.end(), layer->layer) - layers.begin());
             const auto& masters = root.masters;
             const auto& spreads = root.spreads;
             auto m = std::find(masters.begin(), masters.end(), layer->spread);
@@ -160,26 +188,34 @@ std::optional<std::vector<int64_t>> StackingKey(const DocumentDatabase& db, UID 
                     ? m - masters.begin()
                     : static_cast<int64_t>(masters.size()) + (std::find(spreads.begin(), spreads.end(), layer->spread) -
                                                               spreads.begin());
-            reversed.push_back(spreadRank);
-            break;
+            out.push_back(spreadRank);
+            std::reverse(out.begin() + static_cast<std::ptrdiff_t>(start), out.end());
+            return true;
         }
         const ItemRecord* p = db.Get<ItemRecord>(parent);
-        if (p == nullptr) return std::nullopt;
+        if (p == nullptr) break;
         auto it = std::find(p->children.begin(), p->children.end(), x);
         if (it != p->children.end()) {
-            reversed.push_back(it - p->children.begin());
+            out.push_back(it - p->children.begin());
         } else if (const StoryRecord* story = db.Get<StoryRecord>(p->story)) {
             // An inline object under the column that shows its story: after
             // the column's own drawing, in text order.
             const auto& inl = story->inlines;
-            reversed.push_back(static_cast<int64_t>(p->children.size()) + (std::find(inl.begin(), inl.end(), x) - inl.begin()));
+            out.push_back(static_cast<int64_t>(p->children.size()) + (std::find(inl.begin(), inl.end(), x) - inl.begin()));
         } else {
-            return std::nullopt;
+            break;
         }
         x = parent;
     }
-    std::reverse(reversed.begin(), reversed.end());
-    return reversed;
+    out.resize(start);
+    return false;
+}
+
+std::optional<std::vector<int64_t>> StackingKey(const DocumentDatabase& db, UID uid) {
+    std::vector<int64_t> key;
+    key.reserve(8);
+    if (!AppendStackingKey(db, uid, key)) return std::nullopt;
+    return key;
 }
 
 const std::vector<UID>& DocumentPages(const DocumentDatabase& db) { return db.Pages(); }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -16,8 +17,9 @@ namespace host::doc {
 // Parent in the hierarchy: items name theirs, spread layers and pages their
 // spread; kInvalidUID for a spread or an object outside the hierarchy.
 UID ParentOf(const DocumentDatabase& db, UID uid);
-// Children in the hierarchy: a spread's spread layers, a layer's or item's children.
-std::vector<UID> ChildrenOf(const DocumentDatabase& db, UID uid);
+// Children in the hierarchy: a spread's spread layers, a layer's or item's
+// children. A view of the record: valid until the next change of a record.
+std::span<const UID> ChildrenOf(const DocumentDatabase& db, UID uid);
 // The spread layer above the object (the object itself for a spread layer).
 UID SpreadLayerOf(const DocumentDatabase& db, UID uid);
 UID SpreadOf(const DocumentDatabase& db, UID uid);
@@ -35,6 +37,8 @@ PMRect BoundsInSpread(const DocumentDatabase& db, UID uid);
 
 // The page the item is on (spread.h has the rule), kInvalidUID for none.
 UID OwnerPageOf(const DocumentDatabase& db, UID item);
+// The same, found again only after a change of a record.
+UID KeptOwnerPageOf(const DocumentDatabase& db, UID item);
 // Items on page `position` of a spread; see ISpread::GetItemsOnPage.
 void ItemsOnPage(const DocumentDatabase& db, UID spread, int32_t position, bool includePage, bool includePasteboard,
                  bool topLevelOnly, std::vector<UID>& out);
@@ -42,6 +46,8 @@ void ItemsOnPage(const DocumentDatabase& db, UID spread, int32_t position, bool 
 // Where the object lies in the stacking order (arranger.h); nullopt for an
 // object that is on no spread.
 std::optional<std::vector<int64_t>> StackingKey(const DocumentDatabase& db, UID uid);
+// The same key appended to `out`; false (and `out` as it was) for none.
+bool AppendStackingKey(const DocumentDatabase& db, UID uid, std::vector<int64_t>& out);
 
 // A link's path as the file system knows it: relative paths start at the
 // document's folder.

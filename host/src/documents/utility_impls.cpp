@@ -32,8 +32,9 @@ class OwnerPageUtilsImpl final : public CPMUnknown<IOwnerPageUtils> {
 public:
     using CPMUnknown::CPMUnknown;
     UID GetOwnerPageUID(const IHierarchy* item) const override {
-        DocumentDatabase* db = DatabaseOf(item);
-        return db != nullptr ? OwnerPageOf(*db, UIDOf(item)) : kInvalidUID;
+        UID uid;
+        DocumentDatabase* db = DatabaseOf(item, uid);
+        return db != nullptr ? KeptOwnerPageOf(*db, uid) : kInvalidUID;
     }
 };
 

@@ -126,7 +126,7 @@ public:
     explicit DeleteConfirmPrefsImpl(IPMUnknown* boss) : Int16DataImpl(boss) { value_ = 1; }
     void Set(int16_t value) override {
         value_ = value;
-        TraceEvent("export", "delete confirmation set to " + std::to_string(value));
+        TraceEvent("export", (TraceLine() << "delete confirmation set to " << value).Text());
     }
 };
 

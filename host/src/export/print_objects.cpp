@@ -1,5 +1,6 @@
 #include "print_objects.h"
 
+#include "../trace_line.h"
 #include "host/host_runtime.h"
 
 namespace host::exp {
@@ -21,27 +22,29 @@ void PrintData::CopyOutputOptions(const IPrintData* from, int32_t value) {
         mode_ = 0;
         last_ = 0;
     }
-    TraceEvent("print", "output options copied (" + std::to_string(value) + ")");
+    TraceEvent("print", (TraceLine() << "output options copied (" << value << ")").Text());
 }
 
 void PrintData::SetOutputFlag(bool on) {
     flag_ = on;
-    TraceEvent("print", std::string("output flag ") + (on ? "1" : "0"));
+    TraceEvent("print", on ? "output flag 1" : "output flag 0");
 }
 
 void PrintData::SetOutputMode(int32_t mode) {
     mode_ = mode;
-    TraceEvent("print", "output mode " + std::to_string(mode));
+    TraceEvent("print", (TraceLine() << "output mode " << mode).Text());
 }
 
 void PrintData::SetOutputFileName(const PMString& path) {
-    file_ = path.GetUTF8String();
-    TraceEvent("print", "output file " + file_);
+    // The driver's hooks name a file for every page: the strings keep their storage.
+    Utf16ToUtf8(path.GetUTF16(), file_);
+    traceText_.assign("output file ").append(file_);
+    TraceEvent("print", traceText_);
 }
 
 void PrintData::SetLastSetting(int32_t value) {
     last_ = value;
-    TraceEvent("print", "output last setting " + std::to_string(value));
+    TraceEvent("print", (TraceLine() << "output last setting " << value).Text());
 }
 
 IPMUnknown* PageSelection::QueryInterface(PMIID iid) const {
@@ -50,7 +53,12 @@ IPMUnknown* PageSelection::QueryInterface(PMIID iid) const {
 }
 
 void PageSelection::Clear() {
-    pages_ = UIDList(GetDataBase());
+    // Emptied in place: the hooks set the pages again right after.
+    IDataBase* db = GetDataBase();
+    if (pages_.GetDataBase() == db)
+        pages_.Clear();
+    else
+        pages_ = UIDList(db);
     TraceEvent("print", "page selection emptied");
 }
 
@@ -58,7 +66,7 @@ void PageSelection::PrepareForPageList() { TraceEvent("print", "page selection p
 
 void PageSelection::SetPages(const UIDList& pages, int32_t mode) {
     pages_ = pages;
-    TraceEvent("print", std::to_string(pages.Length()) + " pages selected (" + std::to_string(mode) + ")");
+    TraceEvent("print", (TraceLine() << pages.Length() << " pages selected (" << mode << ")").Text());
 }
 
 }  // namespace host::exp

@@ -147,6 +147,25 @@ TEST(FilterJobNameCharsTest, Table) {
     }
 }
 
+// A byte of 0x80 or more anywhere - in a whole eight-byte word or in the
+// bytes after the last one - makes a text not plain ASCII.
+TEST(IsAsciiTextTest, EveryPlaceOfANonAsciiByte) {
+    EXPECT_TRUE(vespren::IsAsciiText(""));
+    EXPECT_TRUE(vespren::IsAsciiText("\x7f"));
+    for (size_t length = 1; length <= 19; ++length) {
+        const std::string plain(length, '~');
+        EXPECT_TRUE(vespren::IsAsciiText(plain)) << length;
+        for (size_t at = 0; at < length; ++at) {
+            std::string text = plain;
+            text[at] = '\x80';
+            EXPECT_FALSE(vespren::IsAsciiText(text)) << length << " " << at;
+            text[at] = '\xff';
+            EXPECT_FALSE(vespren::IsAsciiText(text)) << length << " " << at;
+        }
+    }
+    EXPECT_FALSE(vespren::IsAsciiText("/work/folder/Caf" + kE + "/element.eps"));
+}
+
 TEST_F(MakeElementFileNameTest, CleanJobFileNameTable) {
     const FilterCase cases[] = {
         {"  ..a:b..  ", "__a_b__"},

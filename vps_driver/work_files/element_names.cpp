@@ -1,6 +1,7 @@
 #include "work_files/element_names.h"
 
 #include <charconv>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -73,8 +74,17 @@ std::string AsciiOnly(std::string_view name) {
 }  // namespace
 
 bool IsAsciiText(std::string_view text) {
-    for (const char c : text)
-        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    // Asked of every element path: eight bytes at a time, their high bits together.
+    constexpr uint64_t kHighBits = 0x8080808080808080ull;
+    const char* at = text.data();
+    size_t left = text.size();
+    for (; left >= sizeof(uint64_t); left -= sizeof(uint64_t), at += sizeof(uint64_t)) {
+        uint64_t word;
+        std::memcpy(&word, at, sizeof word);
+        if ((word & kHighBits) != 0) return false;
+    }
+    for (; left != 0; --left, ++at)
+        if (static_cast<unsigned char>(*at) >= 0x80) return false;
     return true;
 }
 

@@ -82,7 +82,12 @@ struct Host::Impl {
     bool started = false;
     bool shutDown = false;
 
-    void AddTrace(std::string_view category, std::string_view text);
+    // A long job routes messages for every record: the host keeps only the
+    // latest records (onTrace still sees each).
+    void AddTrace(std::string_view category, std::string_view text) {
+        trace.Add(category, text);
+        if (options.onTrace) options.onTrace(trace.Last());
+    }
     void CreateHostObjects();
     void ReleaseHostObjects();
     Boss* NewWorkspace();

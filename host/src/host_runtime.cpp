@@ -67,13 +67,6 @@ Host::Impl::Impl(HostOptions opts)
     scheduler.callbackWorkMs = options.virtualClock ? options.callbackWorkMs : 0;
 }
 
-void Host::Impl::AddTrace(std::string_view category, std::string_view text) {
-    // A long job routes messages for every record: the host keeps only the
-    // latest records (onTrace still sees each).
-    trace.Add(category, text);
-    if (options.onTrace) options.onTrace(trace.Last());
-}
-
 Boss* Host::Impl::NewWorkspace() {
     Boss* ws = model.NewBoss(kWorkspaceBoss, &workspaceDb);
     if (ws != nullptr) ws->AddRef();

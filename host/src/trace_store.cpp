@@ -5,24 +5,10 @@
 
 namespace host {
 
-void TraceStore::Add(std::string_view category, std::string_view text) {
-    if (slots_.size() < capacity_) {
-        // The whole ring at once: growing it would move every slot kept.
-        if (slots_.empty()) slots_.reserve(capacity_);
-        slots_.emplace_back();
-    }
-    Slot& slot = slots_[next_];
-    if (++next_ == capacity_) next_ = 0;
-    slot.categorySize = static_cast<uint32_t>(category.size());
-    slot.textSize = static_cast<uint32_t>(text.size());
-    if (category.size() + text.size() <= kInlineBytes) {
-        if (!category.empty()) std::memcpy(slot.bytes.data(), category.data(), category.size());
-        if (!text.empty()) std::memcpy(slot.bytes.data() + category.size(), text.data(), text.size());
-    } else {
-        slot.longBytes.assign(category);
-        slot.longBytes.append(text);
-    }
-    ++added_;
+void TraceStore::AddLong(std::string_view category, std::string_view text) {
+    Slot& slot = NextSlot(category, text);
+    slot.longBytes.assign(category);
+    slot.longBytes.append(text);
 }
 
 TraceRecord TraceStore::Last() const {

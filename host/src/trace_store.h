@@ -10,6 +10,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,7 +24,14 @@ public:
     // Keeps at least `kept` of the latest records (fewer than twice that).
     explicit TraceStore(size_t kept) : capacity_(2 * kept - 1) {}
 
-    void Add(std::string_view category, std::string_view text);
+    // Every routed message adds a record: the usual one (a short line) is
+    // copied into its slot here; a long line goes out of line.
+    void Add(std::string_view category, std::string_view text) {
+        if (category.size() + text.size() > kInlineBytes) return AddLong(category, text);
+        Slot& slot = NextSlot(category, text);
+        if (!category.empty()) std::memcpy(slot.bytes.data(), category.data(), category.size());
+        if (!text.empty()) std::memcpy(slot.bytes.data() + category.size(), text.data(), text.size());
+    }
     // The record added last, as a listener sees it.
     TraceRecord Last() const;
     // The kept records, oldest first.
@@ -47,6 +55,22 @@ private:
         std::string_view Category() const { return std::string_view(Data(), categorySize); }
         std::string_view Text() const { return std::string_view(Data() + categorySize, textSize); }
     };
+    // A line too long for a slot's own bytes.
+    void AddLong(std::string_view category, std::string_view text);
+    // The slot of the record added now, sized for `category` and `text`.
+    Slot& NextSlot(std::string_view category, std::string_view text) {
+        if (next_ == slots_.size()) {
+            // The whole ring at once: growing it would move every slot kept.
+            if (slots_.empty()) slots_.reserve(capacity_);
+            slots_.emplace_back();
+        }
+        Slot& slot = slots_[next_];
+        if (++next_ == capacity_) next_ = 0;
+        ++added_;
+        slot.categorySize = static_cast<uint32_t>(category.size());
+        slot.textSize = static_cast<uint32_t>(text.size());
+        return slot;
+    }
     const Slot& SlotOf(uint64_t sequence) const { return slots_[sequence % capacity_]; }
 
     size_t capacity_;

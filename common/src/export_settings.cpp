@@ -1,5 +1,6 @@
 #include "common/export_settings.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -25,14 +26,23 @@ host::InterfacePtr<host::IPMUnknown> QueryWorkspace() {
     return host::InterfacePtr<host::IPMUnknown>(session != nullptr ? session->QueryWorkspace() : nullptr);
 }
 
-// "+1+3" for the pages 0 and 2.
+// "+1+3" for the pages 0 and 2. Set before every export of a page: a page
+// or a few are written in place, without building a string.
 host::PMString PageRangeText(std::span<const int32_t> pages) {
-    std::string text;
-    for (int32_t page : pages) {
-        text += '+';
-        text += std::to_string(page + 1);
+    constexpr size_t kEntryRoom = 12;  // '+' and an int32_t's number plus one
+    char fixed[8 * kEntryRoom];
+    std::string spill;
+    char* text = fixed;
+    if (pages.size() > sizeof(fixed) / kEntryRoom) {
+        spill.resize(pages.size() * kEntryRoom);
+        text = spill.data();
     }
-    return host::PMString(text, false);
+    char* at = text;
+    for (int32_t page : pages) {
+        *at++ = '+';
+        at = std::to_chars(at, at + kEntryRoom - 1, int64_t{page} + 1).ptr;
+    }
+    return host::PMString(std::string_view(text, static_cast<size_t>(at - text)), false);
 }
 
 void ApplyPDF(const host::IPMUnknown* workspace, bool secondFlag, double top, double left, double bottom,

@@ -222,8 +222,9 @@ FileResultCode FileDelete(const char* path, int16_t* osError) {
     }
     // The entry itself is judged: a link is removed as a link.
     // A name with nothing behind it (each new element file's, above all) is
-    // answered from that look alone.
-    struct stat entry {};
+    // answered from that look alone. The entry is read only when lstat
+    // filled it: it is not cleared before.
+    struct stat entry;
     if (::lstat(path, &entry) != 0) {
         if (errno == ENOENT) {
             SetOsError(osError, kOsErrorFileNotFound);

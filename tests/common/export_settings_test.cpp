@@ -4,6 +4,8 @@
 
 #include <array>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "common/export_settings.h"
 #include "document_fixture.h"
@@ -48,6 +50,19 @@ TEST_F(ExportSettingsTest, EPSForTwoPagesSetsEveryValueInOrder) {
     host::InterfacePtr<host::IEPSExportPrefs> prefs(Workspace().get(), host::IID_IEPSEXPORTPREFS);
     EXPECT_EQ(prefs->GetPageRange().GetUTF8String(), "+1+3");
     EXPECT_EQ(prefs->GetFlattenerStyle(), style.GetUID());
+}
+
+TEST_F(ExportSettingsTest, ARangeOfManyPagesNamesEveryPage) {
+    // More pages than the range text's own room: the long case takes its own.
+    std::vector<int32_t> pages;
+    std::string expected;
+    for (int32_t page : {0, 9, 99, 999, 9999, 99999, 999999, 9999999, 99999999, 999999999, 2147483646}) {
+        pages.push_back(page);
+        expected += "+" + std::to_string(int64_t{page} + 1);
+    }
+    ApplyPageExportPrefs(pages, false, false, 0, 0, 0, 0, 0, 0, 0, 0, Name("").data());
+    host::InterfacePtr<host::IEPSExportPrefs> prefs(Workspace().get(), host::IID_IEPSEXPORTPREFS);
+    EXPECT_EQ(prefs->GetPageRange().GetUTF8String(), expected);
 }
 
 TEST_F(ExportSettingsTest, ABleedOfOneSixteenSixteenUnitIsNotZero) {

@@ -1,10 +1,12 @@
 // Routing module messages by code, the sender pattern and the script launch.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <filesystem>
+#include <new>
 
 #include "common/module_messages.h"
 #include "host/script_args.h"
@@ -49,6 +51,19 @@ vdptest::FakePlugIn ReceiverPlugIn() {
 bool AllZero(const void* bytes, size_t n) {
     const auto* b = static_cast<const uint8_t*>(bytes);
     return std::all_of(b, b + n, [](uint8_t v) { return v == 0; });
+}
+
+TEST(MessageRecordsTest, EveryRecordStartsZeroWhateverItsMemoryHeld) {
+    alignas(MessageRecords) uint8_t room[sizeof(MessageRecords)];
+    std::memset(room, 0xAB, sizeof room);
+    auto* message = new (room) MessageRecords(574);
+    EXPECT_EQ(message->block.status, -1);
+    EXPECT_EQ(message->block.opcode, 574);
+    EXPECT_EQ(message->block.reply, &message->reply);
+    EXPECT_EQ(message->block.params, &message->params);
+    EXPECT_TRUE(AllZero(&message->reply, sizeof message->reply));
+    EXPECT_TRUE(AllZero(&message->params, sizeof message->params));
+    message->~MessageRecords();
 }
 
 class ModuleMessagesTest : public ::testing::Test {

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 // One message: the sender owns it for the length of the call.
 struct ParameterBlock {
@@ -53,11 +54,14 @@ static_assert(offsetof(ParamRecord, strings) == 904);
 // One message's records on the sender's stack: every record zero, status
 // preset to -1, the records linked to the block. Lives for the length of the call.
 struct MessageRecords {
-    ParameterBlock block{};
-    ReplyRecord reply{};
-    ParamRecord params{};
+    ParameterBlock block;
+    ReplyRecord reply;
+    ParamRecord params;
 
     explicit MessageRecords(int32_t opcode) {
+        // The records lie end to end: one clear of them all costs less than
+        // one per record, and a job sends several messages for every record.
+        std::memset(static_cast<void*>(this), 0, sizeof(MessageRecords));
         block.status = -1;
         block.opcode = opcode;
         block.reply = &reply;
@@ -66,6 +70,9 @@ struct MessageRecords {
     MessageRecords(const MessageRecords&) = delete;
     MessageRecords& operator=(const MessageRecords&) = delete;
 };
+static_assert(offsetof(MessageRecords, reply) == sizeof(ParameterBlock));
+static_assert(offsetof(MessageRecords, params) == sizeof(ParameterBlock) + sizeof(ReplyRecord));
+static_assert(sizeof(MessageRecords) == sizeof(ParameterBlock) + sizeof(ReplyRecord) + sizeof(ParamRecord));
 
 // A four-character code, first character in the most significant byte.
 using PluginCode = int32_t;

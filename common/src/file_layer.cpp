@@ -94,22 +94,13 @@ FileResultCode FileOpen(const char* path, int16_t permission, int16_t* descripto
 FileResultCode FileGetSize(int16_t descriptor, int32_t* size, int16_t* osError, FileResultCode incoming) {
     if (incoming != kFileOk) return incoming;
     if (size == nullptr) return kFileOk;
-    SetOsError(osError, 0);
-    FileResultCode result = kFileOk;
-    const off_t current = ::lseek(descriptor, 0, SEEK_CUR);
-    const off_t end = ::lseek(descriptor, 0, SEEK_END);
-    if (end < 0) {
-        SetOsError(osError, errno);
-        *size = -1;
-        result = kFileSizeFailed;
-    } else if (end > std::numeric_limits<int32_t>::max()) {
+    int64_t whole = -1;
+    FileResultCode result = FileGetSize64(descriptor, &whole, osError, kFileOk);
+    if (result == kFileOk && whole > std::numeric_limits<int32_t>::max()) {
         SetOsError(osError, EOVERFLOW);
-        *size = -1;
         result = kFileSizeFailed;
-    } else {
-        *size = static_cast<int32_t>(end);
     }
-    if (current >= 0) ::lseek(descriptor, current, SEEK_SET);
+    *size = result == kFileOk ? static_cast<int32_t>(whole) : -1;
     return result;
 }
 
@@ -119,9 +110,10 @@ FileResultCode FileGetSize64(int16_t descriptor, int64_t* size, int16_t* osError
     SetOsError(osError, 0);
     const off_t current = ::lseek(descriptor, 0, SEEK_CUR);
     const off_t end = ::lseek(descriptor, 0, SEEK_END);
+    const int endError = errno;  // the seek back must not hide why the end was not found
     if (current >= 0) ::lseek(descriptor, current, SEEK_SET);
     if (end < 0) {
-        SetOsError(osError, errno);
+        SetOsError(osError, endError);
         *size = -1;
         return kFileSizeFailed;
     }

@@ -142,13 +142,20 @@ bool IsListedForMode4(const UIDRef& item) {
     return listed.Contains(item.GetUID());
 }
 
+namespace {
+
+UIDList DrawableDescendants(const UIDRef& group) {
+    UIDList descendants(group.GetDataBase());
+    InterfacePtr<host::IHierarchy> hierarchy(group, host::IID_IHIERARCHY);
+    if (hierarchy) hierarchy->GetDescendents(&descendants, host::IID_IDRAWABLEITEM);
+    return descendants;
+}
+
+}  // namespace
+
 bool IsDescendantOf(const UIDRef& group, host::UID uid) {
     if (group.IsNil() || !IsGroupItem(group)) return false;
-    InterfacePtr<host::IHierarchy> hierarchy(group, host::IID_IHIERARCHY);
-    if (!hierarchy) return false;
-    UIDList descendants(group.GetDataBase());
-    hierarchy->GetDescendents(&descendants, host::IID_IDRAWABLEITEM);
-    return descendants.Contains(uid);
+    return DrawableDescendants(group).Contains(uid);
 }
 
 int GroupOverlapsKeptItem(const UIDList& items, int32_t n) {
@@ -156,10 +163,12 @@ int GroupOverlapsKeptItem(const UIDList& items, int32_t n) {
     auto types = Utils<host::IPageItemTypeUtils>(host::IID_IPAGEITEMTYPEUTILS);
     if (!types || !types->IsGroup(group)) return 0;
     const host::PMRect groupBounds = GetItemBoundsInSpread(group);
+    // The group's own items are read once, not once for every other item.
+    const UIDList descendants = DrawableDescendants(group);
     for (int32_t i = 0; i < items.Length(); ++i) {
         if (i == n) continue;
         const UIDRef other = items.GetRef(i);
-        if (IsDescendantOf(group, other.GetUID())) continue;
+        if (descendants.Contains(other.GetUID())) continue;
         if (!host::Intersect(GetItemBoundsInSpread(other), groupBounds)) continue;
         if (types->IsTextFrame(other) || types->IsGraphicFrame(other) || HasPlainKind(other)) return 1;
     }

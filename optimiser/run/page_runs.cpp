@@ -125,8 +125,6 @@ void RunPage(host::IDocument* document, int32_t pageIndex, const UIDList& items,
     }
 }
 
-
-
 }  // namespace
 
 bool IsOnLayer(const UIDRef& item, const UIDRef& layerRef) {
@@ -143,10 +141,9 @@ bool CollectLayerPageItems(host::IDocument* document, int32_t pageIndex, const U
     items = UIDList(db);
     int32_t spreadIndex = -1;
     int32_t position = 0;
-    if (!FindItemPosition(document, pageIndex, spreadIndex, position)) return false;
-    InterfacePtr<host::ISpreadList> spreads(document, host::IID_ISPREADLIST);
-    if (!spreads) return false;
-    InterfacePtr<host::ISpread> spread(UIDRef(db, spreads->GetNthSpreadUID(spreadIndex)), host::IID_ISPREAD);
+    host::ISpread* found = nullptr;
+    if (!FindItemPosition(document, pageIndex, spreadIndex, position, &found)) return false;
+    InterfacePtr<host::ISpread> spread(found);
     if (!spread) return false;
     UIDList work(db);
     spread->GetItemsOnPage(position, &work, false, false, true);

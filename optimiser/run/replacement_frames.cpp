@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "common/export_settings.h"
+#include "common/page_item_helpers.h"
 #include "host/arranger.h"
 #include "host/cmd_utils.h"
 #include "host/command_data.h"
@@ -42,13 +43,11 @@ bool FindFramePlace(host::IDocument* document, int32_t pageIndex, FramePlace& pl
     host::IDataBase* db = host::GetDataBase(document);
     const host::UID page = PageUIDOf(document, kDocumentPages, pageIndex, 0);
     if (page == host::kInvalidUID) return false;
-    InterfacePtr<host::ISpreadList> spreads(document, host::IID_ISPREADLIST);
-    if (!spreads) return false;
-    InterfacePtr<host::ISpread> holder;
-    for (int32_t s = 0; s < spreads->GetSpreadCount() && !holder; ++s) {
-        InterfacePtr<host::ISpread> spread(UIDRef(db, spreads->GetNthSpreadUID(s)), host::IID_ISPREAD);
-        if (spread && spread->GetPageIndex(page) >= 0) holder = std::move(spread);
-    }
+    int32_t spreadIndex = -1;
+    int32_t position = 0;
+    host::ISpread* found = nullptr;
+    if (!FindItemPosition(document, pageIndex, spreadIndex, position, &found)) return false;
+    const InterfacePtr<host::ISpread> holder(found);
     if (!holder) return false;
     InterfacePtr<host::ILayerList> layers(document, host::IID_ILAYERLIST);
     if (!layers) return false;

@@ -189,8 +189,10 @@ int16_t OptimisePageRuns(host::IDocument* document, int32_t pageCount, const UID
     OptimiserRunState& state = RunState();
     UIDList replaced(host::GetDataBase(document));
     UIDList items;
+    // The flattener preset is found once for the pass, not once per page.
+    FlattenerPresetLookup flattener(JobExportOptions().flattenerStyle);
     for (int32_t p = 0; p < pageCount && state.abortFlag == 0; ++p) {
-        ApplyExportOptions(p, state.exportPrefsFlag != 0);
+        ApplyExportOptions(p, state.exportPrefsFlag != 0, flattener);
         CollectLayerPageItems(document, p, layerRef, items);
         RunPage(document, p, items, replaced);
     }

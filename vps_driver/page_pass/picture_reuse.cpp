@@ -232,12 +232,6 @@ bool FindReusablePicture(const UIDRef& item, PathBlock* elementPath, int32_t* pi
     return false;
 }
 
-bool SamePlacement(int32_t pictureIndex, const UIDRef& item) {
-    if (pictureIndex < 0 || pictureIndex >= Pictures().Count() || item.GetDataBase() == nullptr) return false;
-    ItemFacts facts(item);
-    return SamePlacementAs(Pictures().entries[static_cast<size_t>(pictureIndex)], facts);
-}
-
 bool AddPictureEntry(const UIDRef& item, int32_t elementIndex) {
     if (elementIndex < 0 || elementIndex >= Elements().Count() || item.GetDataBase() == nullptr) return false;
     PictureEntry entry;

@@ -120,20 +120,9 @@ bool GetPageEntry(int32_t index, int32_t* bookletIndex, int32_t* pageKey, int32_
 
 bool AddElementEntry(int32_t pageEntryIndex, const char* path, int32_t pictureIndex, int32_t* index,
                      int32_t offsetX, int32_t offsetY) {
-    ElementEntry entry;
-    entry.pageEntryIndex = pageEntryIndex;
-    entry.pictureIndex = pictureIndex;
-    entry.offsetX = offsetX;
-    entry.offsetY = offsetY;
-    if (SetPath(&entry.elementPath, path) != 0) return false;
-    try {
-        gElements.entries.push_back(entry);
-    } catch (const std::bad_alloc&) {
-        FreePath(&entry.elementPath);
-        return false;
-    }
-    if (index != nullptr) *index = gElements.Count() - 1;
-    return true;
+    PathOwner copy;
+    if (SetPath(copy.holder(), path) != 0) return false;
+    return AddElementEntryTaking(pageEntryIndex, copy.holder(), pictureIndex, index, offsetX, offsetY);
 }
 
 bool AddElementEntryTaking(int32_t pageEntryIndex, PathBlock* path, int32_t pictureIndex, int32_t* index,

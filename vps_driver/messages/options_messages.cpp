@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/export_settings.h"
 #include "common/file_layer.h"
 #include "common/prefs_file.h"
 #include "common/pstring.h"
@@ -61,9 +62,6 @@ void StoreTranslation(uint8_t* field, const std::string& key) {
     text.Translate();
     PMStringToPString(text, field, static_cast<int32_t>(kTextFieldSize));
 }
-
-// Points as 16.16 fixed point, rounded half up.
-int32_t ToFixed(double points) { return static_cast<int32_t>(std::floor(points * kFixedOne + 0.5)); }
 
 // Copies `text` into a 1,024-byte field, cut on a character boundary so that
 // the terminator always fits.
@@ -141,8 +139,8 @@ void ApplyPaper(PpmlSettings& ppml, const double* width, const double* height) {
         ppml.paperSelection = ppml.bleed != 0 ? kPaperDocumentSizeWithBleed : kPaperDocumentSize;
         selectionKey = ppml.bleed != 0 ? 1 : 0;
     } else {
-        ppml.paperWidth = ToFixed(*width);
-        ppml.paperHeight = ToFixed(*height);
+        ppml.paperWidth = PointsToFixed(*width);
+        ppml.paperHeight = PointsToFixed(*height);
         StorePointsText(ppml.paperWidthText, *width);
         StorePointsText(ppml.paperHeightText, *height);
         ppml.paperSelection = kPaperCustomSize;
@@ -179,7 +177,7 @@ int16_t HandlePpmlOptions(const ParamRecord* params) {
     ApplyPageSetsPerJob(Arg<int32_t>(params, 592), false);
     ApplySubset(Arg<char>(params, 600));
     if (const auto* bleed = Arg<double>(params, 624)) {
-        ppml.bleed = ToFixed(*bleed);
+        ppml.bleed = PointsToFixed(*bleed);
         StorePointsText(ppml.bleedText, *bleed);
     }
     ApplyPaper(ppml, Arg<double>(params, 608), Arg<double>(params, 616));

@@ -1,7 +1,6 @@
 #include "page_pass/document_queries.h"
 
-#include <cmath>
-
+#include "common/export_settings.h"
 #include "common/pstring.h"
 #include "host/file_utils.h"
 #include "host/host_ids.h"
@@ -22,8 +21,6 @@ const host::IDFile* JobDocumentFile() {
     const host::IDFile* file = database->GetSysFile();
     return file != nullptr ? file : database->GetReadOnlySysFile();
 }
-
-int32_t ToFixed(double points) { return static_cast<int32_t>(std::floor(points * 65536.0 + 0.5)); }
 
 }  // namespace
 
@@ -48,8 +45,8 @@ bool GetDocumentPageSize(int32_t* width, int32_t* height) {
     host::InterfacePtr<host::IPageSetupPrefs> setup(workspace, host::IID_IPAGESETUPPREFS);
     if (!setup) return false;
     const host::PMPoint size = setup->GetPageSize();
-    if (width != nullptr) *width = ToFixed(size.x);
-    if (height != nullptr) *height = ToFixed(size.y);
+    if (width != nullptr) *width = PointsToFixed(size.x);
+    if (height != nullptr) *height = PointsToFixed(size.y);
     return true;
 }
 

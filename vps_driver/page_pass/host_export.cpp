@@ -93,11 +93,8 @@ bool ExportPdf(const host::UIDRef& documentRef, host::IDocument* document, const
 
 void RunHostExport(const host::UIDRef& document, const PageIndexList* pages, const host::UIDList* elementItems,
                    bool asPdf, const host::IDFile& file, int16_t* result) {
+    if (pages == nullptr) return;
     SetActive(true);
-    if (pages == nullptr) {
-        SetActive(false);
-        return;
-    }
     ExportHookState& state = HookState();
     state.pageIndexes = pages;
     state.elementItems = elementItems;

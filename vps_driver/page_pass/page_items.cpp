@@ -165,8 +165,6 @@ bool CollectPageItems(int32_t pageIndex, UIDList* items, int32_t* count) {
     return true;
 }
 
-bool IsOnVisibleLayer(const UIDRef& item) { return LayerVisibility().Holds(item); }
-
 host::PMRect GetBleedOverhang(const UIDRef& item) {
     host::PMRect bleed;
     host::PMRect paper;
@@ -209,11 +207,6 @@ void GetOverhangs(const UIDRef& item, const host::IHierarchy* hierarchy, const h
     paper = Overhang(box, bounds);
 }
 
-int32_t GetItemPage(const UIDRef& item) {
-    InterfacePtr<host::IHierarchy> hierarchy(item, host::IID_IHIERARCHY);
-    return GetItemPage(item, hierarchy.get());
-}
-
 int32_t GetItemPage(const UIDRef& item, const host::IHierarchy* itemHierarchy) {
     UIDRef current = item;
     if (auto anchors = Utils<host::IAnchorOwnerUtils>(host::IID_IANCHOROWNERUTILS)) {
@@ -235,15 +228,6 @@ int32_t GetItemPage(const UIDRef& item, const host::IHierarchy* itemHierarchy) {
     auto ownerUtils = Utils<host::IOwnerPageUtils>(host::IID_IOWNERPAGEUTILS);
     if (!pages || hierarchy == nullptr || !ownerUtils) return -1;
     return pages->GetPageIndex(ownerUtils->GetOwnerPageUID(hierarchy));
-}
-
-int32_t GetPlacedContentIndex(const UIDRef& item) {
-    host::IDataBase* db = item.GetDataBase();
-    if (db == nullptr) return 0;
-    // Only a frame needs its hierarchy; a placed content is its own content.
-    if (db->GetClass(item.GetUID()) != host::kFrameItemBoss) return GetPlacedContentIndex(item, nullptr);
-    InterfacePtr<host::IHierarchy> hierarchy(item, host::IID_IHIERARCHY);
-    return GetPlacedContentIndex(item, hierarchy.get());
 }
 
 int32_t GetPlacedContentIndex(const UIDRef& item, const host::IHierarchy* hierarchy) {

@@ -22,9 +22,6 @@ namespace vespren {
 // (what was appended stays).
 bool CollectPageItems(int32_t pageIndex, host::UIDList* items, int32_t* count);
 
-// The layer holding the item reports itself visible.
-bool IsOnVisibleLayer(const host::UIDRef& item);
-
 // Per side, how far the item reaches beyond its page widened by the job's
 // bleeds, or beyond the job's paper centred on the page; 0 on a side where
 // it does not. Zero for an item without a hierarchy.
@@ -39,15 +36,12 @@ void GetOverhangs(const host::UIDRef& item, const host::IHierarchy* hierarchy, c
                   host::PMRect& bleed, host::PMRect& paper);
 
 // Page-list index of the page that owns the item (an anchored or inline
-// frame counts with the frame that holds it); -1 when none.
-int32_t GetItemPage(const host::UIDRef& item);
-// As above, with the item's own hierarchy (may be null).
+// frame counts with the frame that holds it); -1 when none. `itemHierarchy`
+// is the item's own hierarchy (may be null).
 int32_t GetItemPage(const host::UIDRef& item, const host::IHierarchy* itemHierarchy);
 
 // The index within the placed file (a PDF's page) that the item shows; 0
-// when it shows no placed content.
-int32_t GetPlacedContentIndex(const host::UIDRef& item);
-// As above, with the item's hierarchy (may be null).
+// when it shows no placed content. `hierarchy` is the item's (may be null).
 int32_t GetPlacedContentIndex(const host::UIDRef& item, const host::IHierarchy* hierarchy);
 
 // The name of the file linked to the item's content (UTF-8, PString). 0 with

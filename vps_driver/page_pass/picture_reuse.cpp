@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/export_settings.h"
 #include "common/page_item_helpers.h"
 #include "host/geometry.h"
 #include "host/hierarchy.h"
@@ -123,8 +124,6 @@ bool ReadContentPlacement(const ItemFacts& facts, ContentPlacement& placement) {
     return ReadTransform(child, placement.transform);
 }
 
-int32_t ToFixed(double points) { return static_cast<int32_t>(std::floor(points * 65536.0 + 0.5)); }
-
 bool StrictMatch(const PictureEntry& entry, const host::PMRect& bounds, int32_t page) {
     return entry.bounds == bounds && PagePosition(page) == entry.pagePosition;
 }
@@ -226,17 +225,11 @@ bool FindReusablePicture(const UIDRef& item, PathBlock* elementPath, int32_t* pi
         if (elementPath != nullptr) SetPath(elementPath, entry.elementPath);
         entry.useCount += 1;
         if (pictureIndex != nullptr) *pictureIndex = index;
-        if (offsetX != nullptr) *offsetX = ToFixed(bounds.Left() - entry.bounds.Left());
-        if (offsetY != nullptr) *offsetY = ToFixed(bounds.Top() - entry.bounds.Top());
+        if (offsetX != nullptr) *offsetX = PointsToFixed(bounds.Left() - entry.bounds.Left());
+        if (offsetY != nullptr) *offsetY = PointsToFixed(bounds.Top() - entry.bounds.Top());
         return true;
     }
     return false;
-}
-
-bool SamePlacement(int32_t pictureIndex, const UIDRef& item) {
-    if (pictureIndex < 0 || pictureIndex >= Pictures().Count() || item.GetDataBase() == nullptr) return false;
-    ItemFacts facts(item);
-    return SamePlacementAs(Pictures().entries[static_cast<size_t>(pictureIndex)], facts);
 }
 
 bool AddPictureEntry(const UIDRef& item, int32_t elementIndex) {

@@ -26,10 +26,6 @@ bool TryReusePicture(const host::UIDRef& item, bool relaxed, int32_t pageEntry);
 bool FindReusablePicture(const host::UIDRef& item, PathBlock* elementPath, int32_t* pictureIndex, bool relaxed,
                          int32_t* offsetX, int32_t* offsetY);
 
-// The item is placed as picture `pictureIndex` was: class, transform and the
-// content's class, transform and offset within the frame.
-bool SamePlacement(int32_t pictureIndex, const host::UIDRef& item);
-
 // Records the picture element just made for the item as ElementEntry
 // `elementIndex`, so that later placements can reuse it. False (nothing
 // added) for an item without a source or without the interfaces needed.

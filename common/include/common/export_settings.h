@@ -2,6 +2,7 @@
 // export preferences before each export of a page's elements.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <cstddef>
 #include <span>
@@ -31,6 +32,8 @@ ExportOptions& JobExportOptions();
 
 // 16.16 fixed-point points to points: multiplied by 2^-16, not rounded.
 inline double FixedToPoints(int32_t fixed) { return fixed / 65536.0; }
+// Points to 16.16 fixed-point points, rounded half up.
+inline int32_t PointsToFixed(double points) { return static_cast<int32_t>(std::floor(points * 65536.0 + 0.5)); }
 
 // Writes the settings into the session workspace's EPS or PDF export
 // preferences through the host's set-preferences command. `pages` are

@@ -151,6 +151,9 @@ protected:
             static_cast<int32_t*>(job.passPages)[i] = pages[i];
             static_cast<int32_t*>(job.passPageFlags)[i] = 0;
         }
+        // The reuse rule is taken from the settings when a job starts.
+        const vespren::VpsSettings& vps = vespren::Settings().vps;
+        job.reuseMovedPictures = vps.printOptimization != 0 && vps.reuseMovedPictures != 0 ? 1 : 0;
         return vespren::RunPagePass();
     }
 

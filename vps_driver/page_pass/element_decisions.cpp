@@ -92,7 +92,8 @@ bool RunPagePass() {
     const VpsSettings& vps = Settings().vps;
     const bool optimise = vps.printOptimization != 0;
     const bool keepRunsOpen = optimise && vps.keepRunsOpen != 0;
-    const bool relaxed = optimise && vps.reuseMovedPictures != 0;
+    // The relaxed reuse rule is the one the job started with, as for its pending pictures.
+    const bool relaxed = job.reuseMovedPictures != 0;
     const int32_t bookletBase = job.templatePageCount > 0 ? job.pageOffset / job.templatePageCount : 0;
 
     const int32_t count = Int32Count(job.passPages);

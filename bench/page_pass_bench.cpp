@@ -17,39 +17,23 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <fstream>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "common/hooks_active.h"
-#include "common/registration.h"
-#include "driver_run_state.h"
 #include "host/host_runtime.h"
-#include "host/session.h"
-#include "job/driver_job.h"
-#include "job/job_holdings.h"
 #include "job/job_tables.h"
-#include "kvn/merge_control.h"
 #include "page_pass/element_decisions.h"
-#include "plugin_resources.h"
-#include "settings/driver_settings.h"
+#include "support/postcard_job.h"
 #include "support/temp_folder.h"
-#include "support/test_host.h"
+#include "whole_job.h"
 
 namespace {
 
-constexpr uint64_t kIdleSliceMs = 100;
 constexpr int32_t kMaxIdleSlices = 1'000'000;
 
 std::string WriteJobFiles(const vdptest::TempFolder& folder, int64_t records) {
-    const std::string script = std::string(VDP_SOURCE_DIR) + "/examples/make_postcard_data.py";
-    if (std::system(("python3 '" + script + "' '" + folder.path() + "' " + std::to_string(records)).c_str()) != 0)
-        return {};
-    std::filesystem::copy_file(std::string(VDP_SOURCE_DIR) + "/examples/postcard_merge.json",
-                               folder / "postcard_merge.json");
+    if (!vdptest::PreparePostcardJob(folder.path(), static_cast<int>(records))) return {};
     const std::string job = folder / "job.json";
     std::ofstream out(job, std::ios::binary);
     out << "{\"document\": \"postcard_merge.json\", \"data\": \"postcard_data.csv\", \"pageSetsPerBatch\": 100,"
@@ -65,44 +49,31 @@ struct JobTimes {
 };
 
 bool RunOneJob(const std::string& jobFile, benchmark::State& state, JobTimes& times) {
-    vespren::Job() = vespren::DriverJob{};
-    vespren::RunFlags() = vespren::DriverRunFlags{};
-    SetHooksActive(false);
     state.PauseTiming();
-    auto host = std::make_unique<vdptest::TestHost>(vdptest::TestHostOptions{
-        .plugIns = {vdptest::kMemoryPlugIn, "KVN Merge.so", vdptest::kPlenwisePlugIn},
-        .inProcessPlugIns = {ThisPlugInObject(vespren::Resources())}});
-    vespren::DefaultPrefs();
-    (*host)->RunIdle(10);
-    host::InterfacePtr<kvn::IKVNMergeControl> merge(host::GetExecutionContextSession(), kvn::IID_IKVNMERGECONTROL);
-    std::string error;
-    if (!merge || !merge->LoadJob(jobFile, &error)) {
-        state.SkipWithError(("the job could not be loaded: " + error).c_str());
-        return false;
-    }
-    const host::UIDRef document = (*host)->OpenDocument(merge->JobDocumentPath());
-    const vespren::PagePassTotals before = vespren::PagePassTotal();
-    state.ResumeTiming();
-
-    if (merge->StartJob(document, &error) != 0) {
-        state.SkipWithError(error.c_str());
-        return false;
-    }
-    for (int32_t i = 0; i < kMaxIdleSlices; ++i) {
-        (*host)->RunIdle(kIdleSliceMs);
-        if (vespren::Job().jobState == 0 && merge->PendingCompletions() == 0) break;
-    }
-
-    state.PauseTiming();
-    const bool ended = vespren::Job().jobState == 0 && merge->JobEvents().empty();
-    const host::ExportCounters& counters = (*host)->GetExportCounters();
-    times.pagePassNs = vespren::PagePassTotal().nanoseconds - before.nanoseconds;
-    times.answerNs = vespren::PagePassTotal().answerNanoseconds - before.answerNanoseconds;
-    times.exportNs = counters.exportNanoseconds;
-    times.callbackNs = counters.callbackNanoseconds;
-    vespren::ReleaseAbandonedJob(vespren::Job());
-    merge.reset();
-    host.reset();
+    bool ended = false;
+    {
+        wholejob::JobRun run;
+        std::string error;
+        if (!run.Load(jobFile, &error)) {
+            state.SkipWithError(("the job could not be loaded: " + error).c_str());
+            state.ResumeTiming();
+            return false;
+        }
+        const vespren::PagePassTotals before = vespren::PagePassTotal();
+        state.ResumeTiming();
+        if (!run.Start(&error)) {
+            state.SkipWithError(error.c_str());
+            return false;
+        }
+        run.RunUntilIdle(kMaxIdleSlices);
+        state.PauseTiming();
+        ended = run.EndedNormally();
+        const host::ExportCounters& counters = run.ExportCounters();
+        times.pagePassNs = vespren::PagePassTotal().nanoseconds - before.nanoseconds;
+        times.answerNs = vespren::PagePassTotal().answerNanoseconds - before.answerNanoseconds;
+        times.exportNs = counters.exportNanoseconds;
+        times.callbackNs = counters.callbackNanoseconds;
+    }  // the host is released outside the timed part
     state.ResumeTiming();
     if (!ended) state.SkipWithError("the job did not end normally");
     return ended;

@@ -78,6 +78,9 @@ public:
 
     bool EndedNormally() const { return vespren::Job().jobState == 0 && merge_->JobEvents().empty(); }
 
+    // The host's export work so far (its own time and its plug-in callbacks').
+    const host::ExportCounters& ExportCounters() const { return (*host_)->GetExportCounters(); }
+
     ~JobRun() {
         vespren::ReleaseAbandonedJob(vespren::Job());
         merge_.reset();

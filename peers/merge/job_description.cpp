@@ -80,8 +80,7 @@ bool ParseJobDescription(std::string_view text, const std::string& baseFolder, J
               Get(doc, "mergeMode", job.mergeMode, error) && Get(doc, "restartAfter", job.restartAfter, error) &&
               Get(doc, "pageNameField", job.pageNameField, error) &&
               Get(doc, "impositionTemplate", job.impositionTemplate, error) && Get(doc, "jobKind", job.jobKind, error) &&
-              
-Get(doc, "pendingPictures", job.pendingPictures, error);
+              Get(doc, "pendingPictures", job.pendingPictures, error);
     if (!ok) return false;
     if (const auto* records = Object(doc, "records", error)) {
         if (!Get(*records, "first", job.firstRecord, error) || !Get(*records, "last", job.lastRecord, error))

@@ -8,10 +8,10 @@
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
+#include "support/file_bytes.h"
 #include "support/postcard_job.h"
 #include "support/program_run.h"
 #include "support/temp_folder.h"
@@ -20,10 +20,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using vdptest::ReadFileBytes;
 
 constexpr const char* kScriptHead = R"(#!/usr/bin/env python3
 import json, os, sys
@@ -46,7 +43,7 @@ protected:
 
     std::string ScriptFolder() const { return folder_ / "app/Plug-Ins/Corvane/Options/VDP"; }
     std::string TempFiles() const { return folder_ / "roaming/Corvane/Imposition/TempFiles"; }
-    std::string Request() const { return ReadText(ScriptFolder() + "/request.json"); }
+    std::string Request() const { return ReadFileBytes(ScriptFolder() + "/request.json"); }
 
     // The script: records and adjusts, then runs `tail` (Python).
     void WriteScript(const std::string& tail) {
@@ -90,8 +87,8 @@ TEST_F(VdphostImpositionTest, TheScriptGetsTheRequestAndAdjustsTheCopy) {
                          "\"PDFImpositionTemplatePathOriginal\":\"" + folder_ / "template.pdf" + "\","
                          "\"PageSetsPerJob\":\"All\",\"Command\":\"kPDFAdjustSettings\",\"Result\":0}");
     EXPECT_EQ(TempFilesNames(), std::vector<std::string>{"template.pdf"});
-    EXPECT_EQ(ReadText(TempFiles() + "/template.pdf"), "TEMPLATE ADJUSTED");
-    EXPECT_EQ(ReadText(folder_ / "template.pdf"), "TEMPLATE");
+    EXPECT_EQ(ReadFileBytes(TempFiles() + "/template.pdf"), "TEMPLATE ADJUSTED");
+    EXPECT_EQ(ReadFileBytes(folder_ / "template.pdf"), "TEMPLATE");
     EXPECT_EQ(run.output.find("alert:"), std::string::npos) << run.output;
 }
 
@@ -162,7 +159,7 @@ TEST_F(VdphostImpositionTest, WithTheSwitchOffTheTemplateIsOnlyCopied) {
     const vdptest::ProgramRun run = RunJob(folder_ / "template.pdf");
     EXPECT_EQ(run.exitCode, 0) << run.output;
     EXPECT_FALSE(fs::exists(ScriptFolder() + "/request.json"));
-    EXPECT_EQ(ReadText(TempFiles() + "/template.pdf"), "TEMPLATE");
+    EXPECT_EQ(ReadFileBytes(TempFiles() + "/template.pdf"), "TEMPLATE");
 }
 
 TEST_F(VdphostImpositionTest, WithoutATemplateNothingIsCopiedOrCalled) {
@@ -187,7 +184,7 @@ TEST_F(VdphostImpositionTest, ATemplateKeptInTempFilesSurvivesItsEmptying) {
     // A bare name names a file of the "Imposition" folder.
     const vdptest::ProgramRun run = RunJob("TempFiles/kept.pdf");
     EXPECT_EQ(run.exitCode, 0) << run.output;
-    EXPECT_EQ(ReadText(TempFiles() + "/kept.pdf"), "KEPT ADJUSTED") << "its own working copy";
+    EXPECT_EQ(ReadFileBytes(TempFiles() + "/kept.pdf"), "KEPT ADJUSTED") << "its own working copy";
     EXPECT_NE(Request().find("\"PDFImpositionTemplatePath\":\"" + TempFiles() + "/kept.pdf\""), std::string::npos)
         << Request();
 }

@@ -6,10 +6,10 @@
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
+#include "support/file_bytes.h"
 #include "support/postcard_job.h"
 #include "support/program_run.h"
 #include "support/temp_folder.h"
@@ -19,10 +19,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using vdptest::ReadFileBytes;
 
 std::string StatusText(int percent, int printed) {
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<sessionstate error=\"0\" status=\"2\" percentcomplete=\"" +
@@ -78,7 +75,7 @@ TEST_F(VdphostStatusTest, StatusFileAndPostsAtEveryTwentyPercent) {
     ASSERT_EQ(bodies.size(), 5u) << run.output;
     for (int i = 1; i <= 5; ++i) {
         EXPECT_EQ(bodies[i - 1], StatusJson(20 * i, i));
-        EXPECT_EQ(ReadText(folder_ / ("copy-" + std::to_string(i))), StatusText(20 * i, i)) << i;
+        EXPECT_EQ(ReadFileBytes(folder_ / ("copy-" + std::to_string(i))), StatusText(20 * i, i)) << i;
     }
     // A JSON reader sees the members in their order, every value a string.
     std::ofstream(folder_ / "body.json") << bodies[1];
@@ -88,7 +85,7 @@ TEST_F(VdphostStatusTest, StatusFileAndPostsAtEveryTwentyPercent) {
     EXPECT_EQ(keys.output,
               "errorCode,errorDescription,statusCode,percentComplete,missingFonts,oversetBoxes,missingPictures,"
               "pagesetsOmitted,pagesetsPrinted,pagesOmittedByRule True\n");
-    EXPECT_EQ(ReadText(folder_ / "status.xml"), StatusText(100, 5));
+    EXPECT_EQ(ReadFileBytes(folder_ / "status.xml"), StatusText(100, 5));
     for (const auto& entry : fs::directory_iterator(folder_.path()))
         EXPECT_EQ(entry.path().filename().string().find("status.xml.tmp"), std::string::npos) << entry.path();
 }
@@ -102,7 +99,7 @@ TEST_F(VdphostStatusTest, ACancelInTheCommandFileEndsTheJobAtTheNextRange) {
     EXPECT_NE(run.output.find("job events: 1"), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("The job was cancelled before it was complete."), std::string::npos);
     EXPECT_NE(run.output.find("Job files written before the cancel are incomplete"), std::string::npos);
-    EXPECT_EQ(ReadText(folder_ / "status.xml"), StatusText(60, 3));
+    EXPECT_EQ(ReadFileBytes(folder_ / "status.xml"), StatusText(60, 3));
     EXPECT_EQ(Merges(run.output), 3u) << run.output;
 }
 
@@ -111,7 +108,7 @@ TEST_F(VdphostStatusTest, ACancelingReplyEndsTheJob) {
     const vdptest::ProgramRun run = RunJob(100);
     EXPECT_EQ(run.exitCode, 3) << run.output;
     EXPECT_NE(run.output.find("job events: 1"), std::string::npos) << run.output;
-    EXPECT_EQ(ReadText(folder_ / "status.xml"), StatusText(40, 2));
+    EXPECT_EQ(ReadFileBytes(folder_ / "status.xml"), StatusText(40, 2));
     EXPECT_EQ(Bodies().size(), 2u);
     EXPECT_EQ(Merges(run.output), 2u) << run.output;
 }

@@ -28,7 +28,7 @@ namespace fs = std::filesystem;
 
 using vdptest::ReadFileBytes;
 
-std::string Quote(const std::string& text) { return "'" + text + "'"; }
+using vdptest::ShellQuoted;
 
 // The lines of `text` that start with `prefix`.
 std::vector<std::string> LinesStartingWith(const std::string& text, const std::string& prefix) {
@@ -46,7 +46,7 @@ void ExpectLocalElementDraws(const rapidjson::Document& stream, const std::strin
         if (!definition["local"].GetBool()) continue;
         vdptest::WriteFileBytes(eps, bytes.substr(definition["offset"].GetUint64(), definition["length"].GetUint64()));
         const vdptest::ProgramRun gs =
-            vdptest::RunProgram("gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=bbox " + Quote(eps) + " 2>&1");
+            vdptest::RunProgram("gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=bbox " + ShellQuoted(eps) + " 2>&1");
         ASSERT_EQ(gs.exitCode, 0) << gs.output;
         int left = 0, bottom = 0, right = 0, top = 0;
         ASSERT_EQ(std::sscanf(gs.output.c_str(), "%%%%BoundingBox: %d %d %d %d", &left, &bottom, &right, &top), 4)
@@ -68,8 +68,8 @@ protected:
     // bin/<name> [command] with the test's roaming folder, where both programs
     // find the driver's settings file by the same folder rule.
     vdptest::ProgramRun Program(const std::string& name, const std::string& command, const std::string& arguments) {
-        return vdptest::RunProgram(Quote(std::string(VDP_BUILD_DIR) + "/bin/" + name) + " " + command +
-                                   " --roaming-folder " + Quote(folder_ / "roaming") + " " + arguments + " 2>&1");
+        return vdptest::RunProgram(ShellQuoted(std::string(VDP_BUILD_DIR) + "/bin/" + name) + " " + command +
+                                   " --roaming-folder " + ShellQuoted(folder_ / "roaming") + " " + arguments + " 2>&1");
     }
 
     // The example job (examples/postcard_job.json, its font beside it) over
@@ -89,7 +89,7 @@ protected:
         job.Accept(writer);
         vdptest::WriteFileBytes(folder_ / "job.json", text.GetString());
         fs::copy_file(kExamples + "/fonts/VesprenMarks.ps", folder_ / "VesprenMarks.ps");
-        return Program("vdphost", "job " + Quote(folder_ / "job.json"), "--verbose");
+        return Program("vdphost", "job " + ShellQuoted(folder_ / "job.json"), "--verbose");
     }
 
     static constexpr int kRecords = 12;
@@ -102,7 +102,7 @@ protected:
 TEST_F(VdphostZipDeliveryTest, EachContainerIsDeliveredWholeWithTheJobFileTheStandInKept) {
     const vdptest::ProgramRun settings =
         Program("vespren-settings", "", "set createZipContainer=1 destinationIndex=2 " +
-                                            Quote("destinationFolder=" + folder_ / "delivered"));
+                                            ShellQuoted("destinationFolder=" + folder_ / "delivered"));
     ASSERT_EQ(settings.exitCode, 0) << settings.output;
 
     const vdptest::ProgramRun run = RunExampleJob();
@@ -120,7 +120,7 @@ TEST_F(VdphostZipDeliveryTest, EachContainerIsDeliveredWholeWithTheJobFileTheSta
         // The copy is the container as written, and unzip finds nothing wrong with it.
         ASSERT_TRUE(fs::is_regular_file(delivered));
         EXPECT_EQ(ReadFileBytes(delivered), ReadFileBytes(written));
-        EXPECT_EQ(vdptest::RunProgram("unzip -tq " + Quote(delivered) + " > /dev/null 2>&1").exitCode, 0);
+        EXPECT_EQ(vdptest::RunProgram("unzip -tq " + ShellQuoted(delivered) + " > /dev/null 2>&1").exitCode, 0);
 
         // Python's zipfile: one entry, named for the job file, equal to the kept job file.
         const std::string extracted = folder_ / ("extracted-" + name);

@@ -3,7 +3,6 @@
 // folder, and a foreign file replaced after one warning.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <climits>
 #include <cstring>
 #include <filesystem>
@@ -13,6 +12,7 @@
 #include <vector>
 
 #include "host/host_runtime.h"
+#include "support/program_run.h"
 #include "support/temp_folder.h"
 #include "support/test_host.h"
 
@@ -37,13 +37,8 @@ std::string PythonFields(const std::string& path) {
     const std::string command =
         "python3 -c \"import struct,sys; d=open(sys.argv[1],'rb').read(); "
         "print(len(d), d[1:1+d[0]].decode(), *struct.unpack_from('<i', d, 32), *struct.unpack_from('<ii', d, 0x34), "
-        "d[0x3c], *struct.unpack_from('<i', d, 304712 + 0x928), d[556648 + 0x1449])\" '" + path + "'";
-    std::FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) return {};
-    char buffer[256] = {};
-    const size_t n = std::fread(buffer, 1, sizeof buffer - 1, pipe);
-    pclose(pipe);
-    return std::string(buffer, n);
+        "d[0x3c], *struct.unpack_from('<i', d, 304712 + 0x928), d[556648 + 0x1449])\" " + vdptest::ShellQuoted(path);
+    return vdptest::RunProgram(command).output;
 }
 
 class Session {

@@ -14,7 +14,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Quote(const std::string& text) { return "'" + text + "'"; }
+using vdptest::ShellQuoted;
 
 TEST(VesprenSettingsLinkTest, SetWritesThroughALinkedSettingsFile) {
     vdptest::TempFolder folder;
@@ -25,8 +25,8 @@ TEST(VesprenSettingsLinkTest, SetWritesThroughALinkedSettingsFile) {
     fs::create_directories(app);
     fs::create_directories(config);
     fs::create_directories(kept);
-    const std::string program = Quote(std::string(VDP_BUILD_DIR) + "/bin/vespren-settings") + " --app-folder " +
-                                Quote(app) + " --roaming-folder " + Quote(roaming) + " ";
+    const std::string program = ShellQuoted(std::string(VDP_BUILD_DIR) + "/bin/vespren-settings") + " --app-folder " +
+                                ShellQuoted(app) + " --roaming-folder " + ShellQuoted(roaming) + " ";
 
     // A settings file the program itself wrote, moved away and linked back.
     ASSERT_EQ(vdptest::RunProgram(program + "set createZipContainer=1").exitCode, 0);

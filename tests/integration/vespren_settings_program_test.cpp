@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "host/host_runtime.h"
+#include "support/file_bytes.h"
 #include "support/program_run.h"
 #include "support/temp_folder.h"
 #include "support/test_host.h"
@@ -29,21 +30,17 @@ struct ProgramRun {
     std::string errors;  // stderr
 };
 
-std::string Quote(const std::string& text) { return "'" + text + "'"; }
-
-std::string ReadText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using vdptest::ReadFileBytes;
+using vdptest::ShellQuoted;
 
 Bytes ReadBytes(const std::string& path) {
-    const std::string text = ReadText(path);
+    const std::string text = ReadFileBytes(path);
     return Bytes(text.begin(), text.end());
 }
 
 ProgramRun RunCommand(const std::string& command, const std::string& errorFile) {
-    const vdptest::ProgramRun run = vdptest::RunProgram(command + " 2>" + Quote(errorFile));
-    return ProgramRun{run.exitCode, run.output, ReadText(errorFile)};
+    const vdptest::ProgramRun run = vdptest::RunProgram(command + " 2>" + ShellQuoted(errorFile));
+    return ProgramRun{run.exitCode, run.output, ReadFileBytes(errorFile)};
 }
 
 class VesprenSettingsProgramTest : public ::testing::Test {
@@ -54,9 +51,10 @@ protected:
     }
 
     ProgramRun Settings(const std::string& arguments) {
-        return RunCommand(Quote(std::string(VDP_BUILD_DIR) + "/bin/vespren-settings") + " --app-folder " +
-                       Quote(folder_ / "app") + " --roaming-folder " + Quote(folder_ / "roaming") + " " + arguments,
-                   folder_ / "stderr.txt");
+        return RunCommand(ShellQuoted(std::string(VDP_BUILD_DIR) + "/bin/vespren-settings") + " --app-folder " +
+                              ShellQuoted(folder_ / "app") + " --roaming-folder " + ShellQuoted(folder_ / "roaming") +
+                              " " + arguments,
+                          folder_ / "stderr.txt");
     }
 
     // Python, sharing nothing with the driver, evaluates `expression` over
@@ -64,7 +62,9 @@ protected:
     std::string Python(const std::string& expression, const std::string& file) {
         std::ofstream(folder_ / "check.py") << "import json, struct, sys\nd = open(sys.argv[1], 'rb').read()\n"
                                             << "print(" << expression << ")\n";
-        return RunCommand("python3 " + Quote(folder_ / "check.py") + " " + Quote(file), folder_ / "py-stderr.txt").output;
+        return RunCommand("python3 " + ShellQuoted(folder_ / "check.py") + " " + ShellQuoted(file),
+                          folder_ / "py-stderr.txt")
+            .output;
     }
 
     std::string RoamingFile() const { return folder_ / "roaming/Corvane/Config/KVN TG VPS Driver.prf"; }

@@ -18,4 +18,15 @@ ProgramRun RunProgram(const std::string& command) {
     return run;
 }
 
+std::string ShellQuoted(const std::string& text) {
+    std::string out = "'";
+    for (char c : text) {
+        if (c == '\'')
+            out += "'\\''";
+        else
+            out += c;
+    }
+    return out + "'";
+}
+
 }  // namespace vdptest

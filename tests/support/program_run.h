@@ -12,4 +12,8 @@ struct ProgramRun {
 
 ProgramRun RunProgram(const std::string& command);
 
+// `text` as one shell word: single quotes keep every byte (a path with
+// spaces or "é"), a quote inside is closed, escaped and reopened.
+std::string ShellQuoted(const std::string& text);
+
 }  // namespace vdptest

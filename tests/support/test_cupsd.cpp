@@ -13,9 +13,9 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <thread>
+
+#include "support/file_bytes.h"
 
 namespace vdptest {
 namespace {
@@ -61,8 +61,6 @@ bool Answers(int port) {
     return ok;
 }
 
-void Write(const std::string& path, const std::string& text) { std::ofstream(path) << text; }
-
 }  // namespace
 
 std::string TestCupsd::WhyNot() {
@@ -79,7 +77,7 @@ bool TestCupsd::Start(std::string* error) {
     for (const char* sub : {"conf", "spool", "tmp", "cache", "state", "logs", "out", "bin/backend", "bin/daemon", "bin/filter"})
         fs::create_directories(root + "/" + sub);
     fs::create_symlink(kCupsExec, root + "/bin/daemon/cups-exec");
-    Write(root + "/bin/backend/capture", kCaptureBackend);
+    WriteFileBytes(root + "/bin/backend/capture", kCaptureBackend);
     ::chmod((root + "/bin/backend/capture").c_str(), 0700);  // 0700: the server runs it as root
 
     port_ = FreePort();
@@ -87,18 +85,19 @@ bool TestCupsd::Start(std::string* error) {
         *error = "no free port";
         return false;
     }
-    Write(root + "/conf/cupsd.conf",
-          "Listen 127.0.0.1:" + std::to_string(port_) +
-              "\nLogLevel info\nBrowsing No\nWebInterface No\nDefaultAuthType None\n"
-              "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
-              "<Policy default>\n  <Limit All>\n    Order deny,allow\n  </Limit>\n</Policy>\n");
-    Write(root + "/conf/cups-files.conf", "ServerRoot " + root + "/conf\nRequestRoot " + root + "/spool\nTempDir " + root +
-                                              "/tmp\nCacheDir " + root + "/cache\nStateDir " + root +
-                                              "/state\nServerBin " + root + "/bin\nAccessLog " + root +
-                                              "/logs/access_log\nErrorLog " + root + "/logs/error_log\nPageLog " +
-                                              root + "/logs/page_log\nSystemGroup root\n");
-    Write(root + "/conf/printers.conf", std::string("<Printer ") + kQueue + ">\nInfo Capture\nDeviceURI capture:" + root +
-                                            "/out/job\nState Idle\nAccepting Yes\nShared No\n</Printer>\n");
+    WriteFileBytes(root + "/conf/cupsd.conf",
+                   "Listen 127.0.0.1:" + std::to_string(port_) +
+                       "\nLogLevel info\nBrowsing No\nWebInterface No\nDefaultAuthType None\n"
+                       "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
+                       "<Policy default>\n  <Limit All>\n    Order deny,allow\n  </Limit>\n</Policy>\n");
+    WriteFileBytes(root + "/conf/cups-files.conf",
+                   "ServerRoot " + root + "/conf\nRequestRoot " + root + "/spool\nTempDir " + root +
+                       "/tmp\nCacheDir " + root + "/cache\nStateDir " + root + "/state\nServerBin " + root +
+                       "/bin\nAccessLog " + root + "/logs/access_log\nErrorLog " + root +
+                       "/logs/error_log\nPageLog " + root + "/logs/page_log\nSystemGroup root\n");
+    WriteFileBytes(root + "/conf/printers.conf", std::string("<Printer ") + kQueue +
+                                                     ">\nInfo Capture\nDeviceURI capture:" + root +
+                                                     "/out/job\nState Idle\nAccepting Yes\nShared No\n</Printer>\n");
 
     const std::string conf = root + "/conf/cupsd.conf";
     const std::string files = root + "/conf/cups-files.conf";
@@ -169,17 +168,9 @@ bool TestCupsd::WaitForJob(int jobId, int deadlineSeconds) {
 }
 
 std::string TestCupsd::Captured(int jobId) const {
-    std::ifstream in(folder_.path() + "/out/job." + std::to_string(jobId), std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
+    return ReadFileBytes(folder_.path() + "/out/job." + std::to_string(jobId));
 }
 
-std::string TestCupsd::Log() const {
-    std::ifstream in(folder_.path() + "/logs/error_log");
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+std::string TestCupsd::Log() const { return ReadFileBytes(folder_.path() + "/logs/error_log"); }
 
 }  // namespace vdptest

@@ -297,13 +297,10 @@ ZipResult AddZipEntry(ZipWriter& writer, std::string_view name, const char* sour
 ZipResult CloseZipContainer(std::unique_ptr<ZipWriter> writer) {
     if (!writer) return kZipWriteFailed;
     const uint64_t directoryOffset = writer->baseOffset + writer->bytesWritten;
-    uint64_t directorySize = 0;
     std::string directory;
     directory.reserve(writer->entries.size() * (sizeof(CentralDirectoryHeader) + 64));
-    for (const ZipEntryInfo& entry : writer->entries) {
-        directory += CentralHeaderBytes(entry);
-        directorySize += sizeof(CentralDirectoryHeader) + entry.name.size() + sizeof(CentralExtendedTime);
-    }
+    for (const ZipEntryInfo& entry : writer->entries) directory += CentralHeaderBytes(entry);
+    const uint64_t directorySize = directory.size();
     const uint64_t count = writer->entries.size();
     writer->entries.clear();
     bool ok = DirectoryFits(directoryOffset, directorySize, count) &&

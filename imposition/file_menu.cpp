@@ -43,15 +43,11 @@ host::IPMUnknown* QueryActionManager() {
 }  // namespace
 
 void AddFileMenuEntries() {
-    {
-        host::InterfacePtr<host::IActionManager> actions(static_cast<host::IActionManager*>(QueryActionManager()));
-        if (!actions) return;
-        host::InterfacePtr<host::IMenuManager> menus(actions.get(), host::IID_IMENUMANAGER);
-        if (!menus) return;
-        for (const MenuEntry& entry : kEntries) menus->AddMenuItem(host::PMString(entry.path), entry.action);
-    }
     host::InterfacePtr<host::IActionManager> actions(static_cast<host::IActionManager*>(QueryActionManager()));
     if (!actions) return;
+    host::InterfacePtr<host::IMenuManager> menus(actions.get(), host::IID_IMENUMANAGER);
+    if (!menus) return;
+    for (const MenuEntry& entry : kEntries) menus->AddMenuItem(host::PMString(entry.path), entry.action);
     for (host::ActionID action : kActions)
         if (actions->IsValidAction(action)) actions->SetActionProperty(action, 0, host::PMString(""));
 }

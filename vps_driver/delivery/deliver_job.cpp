@@ -93,7 +93,7 @@ void ReplaceExtension(const uint8_t* extension, uint8_t* name) {
 }
 
 uint8_t* CopyPStr(uint8_t* destination, const uint8_t* source) {
-    std::memcpy(destination, source, static_cast<size_t>(source[0]) + 1);
+    PStrCopy(destination, source);
     return destination;
 }
 

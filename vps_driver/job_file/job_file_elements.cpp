@@ -45,20 +45,24 @@ void TakeLayout(ElementLayout& layout) {
     layout.names.name.reserve(kPStringFieldSize);
 }
 
-void NameElement(const char* path, ElementNames& names) {
-    GetPathFileNamePString(names.fileName, path);
+// A definition or placement needs a file to name: a lookup without its path
+// or a pending picture that never got its element would leave the stream
+// naming nothing, so the file fails instead.
+bool NameElement(JobFileWriter& writer, const char* path, ElementNames& names) {
     names.name.clear();
-    AppendPostScriptName(names.name, ElementNameOfFile(PStrView(names.fileName)));
+    if (path != nullptr && path[0] != '\0') {
+        GetPathFileNamePString(names.fileName, path);
+        AppendPostScriptName(names.name, ElementNameOfFile(PStrView(names.fileName)));
+    }
+    if (!names.name.empty()) return true;
+    writer.Refuse(kFileOpenFailed);
+    return false;
 }
 
-// A definition needs a file to name: a lookup without its path, a pending
-// picture that never got its element, or an element file that is missing
-// would leave the stream naming nothing.
+// An element file that is missing fails the file as well.
 int16_t WriteElementDefinition(JobFileWriter& writer, ElementLayout& layout, const char* path, bool local) {
-    if (path == nullptr || path[0] == '\0') return writer.Refuse(kFileOpenFailed);
     ElementNames& names = layout.names;
-    NameElement(path, names);
-    if (names.name.empty()) return writer.Refuse(kFileOpenFailed);
+    if (!NameElement(writer, path, names)) return writer.Result();
 
     // Opened once, read-only: one size serves "/Length" and the copy.
     FileDescriptor file;
@@ -89,15 +93,7 @@ int16_t WriteElementDefinition(JobFileWriter& writer, ElementLayout& layout, con
 void WritePlacement(JobFileWriter& writer, ElementLayout& layout, const char* path, int32_t offsetX,
                     int32_t offsetY) {
     ElementNames& names = layout.names;
-    if (path == nullptr || path[0] == '\0') {
-        writer.Refuse(kFileOpenFailed);
-        return;
-    }
-    NameElement(path, names);
-    if (names.name.empty()) {
-        writer.Refuse(kFileOpenFailed);
-        return;
-    }
+    if (!NameElement(writer, path, names)) return;
     uint8_t x[kPStringFieldSize];
     uint8_t y[kPStringFieldSize];
     FixedToText(static_cast<int32_t>(layout.centreX + offsetX), x);

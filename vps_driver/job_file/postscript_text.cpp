@@ -3,10 +3,6 @@
 namespace vespren {
 namespace {
 
-bool EndsWith(std::string_view text, std::string_view end) {
-    return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
-}
-
 bool EndsPostScriptName(char c) {
     switch (c) {
         case '\0':
@@ -52,8 +48,8 @@ void AppendPostScriptString(std::string& out, std::string_view text) {
 }
 
 std::string_view ElementNameOfFile(std::string_view fileName) {
-    if (EndsWith(fileName, ".eps") || EndsWith(fileName, ".pdf")) return fileName.substr(0, fileName.size() - 4);
-    if (EndsWith(fileName, ".ps")) return fileName.substr(0, fileName.size() - 3);
+    if (fileName.ends_with(".eps") || fileName.ends_with(".pdf")) return fileName.substr(0, fileName.size() - 4);
+    if (fileName.ends_with(".ps")) return fileName.substr(0, fileName.size() - 3);
     return fileName;
 }
 

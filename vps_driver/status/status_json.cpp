@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "common/text_conversion.h"
 #include "host/alert.h"
 #include "host/pm_string.h"
 #include "job/driver_job.h"
@@ -46,14 +47,6 @@ std::string StatusJson(const DriverJob& job, const StatusCounts& counts) {
     return std::string(buffer.GetString(), buffer.GetSize());
 }
 
-// The first bytes of `text`, never cutting a UTF-8 character in two.
-std::string QuotedStart(const std::string& text) {
-    if (text.size() <= kQuotedReplyBytes) return text;
-    size_t end = kQuotedReplyBytes;
-    while (end > 0 && (static_cast<uint8_t>(text[end]) & 0xC0) == 0x80) --end;
-    return text.substr(0, end);
-}
-
 }  // namespace
 
 bool RepliesCanceling(const std::string& reply) {
@@ -61,7 +54,8 @@ bool RepliesCanceling(const std::string& reply) {
     // Iterative: a reply nested deep enough would exhaust the stack otherwise.
     document.Parse<rapidjson::kParseIterativeFlag>(reply.data(), reply.size());
     if (document.HasParseError()) {
-        host::CAlert::ErrorAlert(host::PMString(kParseErrorText + QuotedStart(reply)));
+        const std::string quoted = reply.substr(0, Utf8CutLength(reply, kQuotedReplyBytes));
+        host::CAlert::ErrorAlert(host::PMString(kParseErrorText + quoted));
         return false;
     }
     if (!document.IsObject()) return false;

@@ -136,7 +136,7 @@ ZipResult CopyStored(ZipWriter& writer) {
 ZipResult AddOpenSource(ZipWriter& writer, ZipEntryInfo& entry) {
     ZipSourceInfo info;
     if (ReadSourceFileInfo(writer.source.get(), &info) != kZipOk) return kZipFileFailed;
-    const uint64_t start = writer.baseOffset + writer.bytesWritten;
+    const uint64_t start = writer.bytesWritten;
     // Refused before a byte is written: the fields could not hold the entry.
     if (!EntryFits(info.size, start, writer.entries.size())) return kZipWriteFailed;
 
@@ -186,7 +186,7 @@ ZipResult AddOpenSource(ZipWriter& writer, ZipEntryInfo& entry) {
     entry.compressedSize = static_cast<uint32_t>(dataBytes);
     entry.uncompressedSize = static_cast<uint32_t>(writer.bytesRead);
     const std::string final = LocalHeaderBytes(entry);
-    if (!WriteAllAt(writer.file.get(), final.data(), final.size(), start - writer.baseOffset)) return kZipWriteFailed;
+    if (!WriteAllAt(writer.file.get(), final.data(), final.size(), start)) return kZipWriteFailed;
     return kZipOk;
 }
 
@@ -286,7 +286,7 @@ ZipResult AddZipEntry(ZipWriter& writer, std::string_view name, const char* sour
     if (result != kZipOk) {
         // Nothing of a failed entry stays, so later offsets stay true. When
         // even the cut fails, the container cannot be trusted any more.
-        if (!CutBack(writer.file.get(), start + writer.baseOffset)) return kZipWriteFailed;
+        if (!CutBack(writer.file.get(), start)) return kZipWriteFailed;
         return result;
     }
     writer.bytesWritten += writer.entryBytesWritten;
@@ -296,14 +296,11 @@ ZipResult AddZipEntry(ZipWriter& writer, std::string_view name, const char* sour
 
 ZipResult CloseZipContainer(std::unique_ptr<ZipWriter> writer) {
     if (!writer) return kZipWriteFailed;
-    const uint64_t directoryOffset = writer->baseOffset + writer->bytesWritten;
-    uint64_t directorySize = 0;
+    const uint64_t directoryOffset = writer->bytesWritten;
     std::string directory;
     directory.reserve(writer->entries.size() * (sizeof(CentralDirectoryHeader) + 64));
-    for (const ZipEntryInfo& entry : writer->entries) {
-        directory += CentralHeaderBytes(entry);
-        directorySize += sizeof(CentralDirectoryHeader) + entry.name.size() + sizeof(CentralExtendedTime);
-    }
+    for (const ZipEntryInfo& entry : writer->entries) directory += CentralHeaderBytes(entry);
+    const uint64_t directorySize = directory.size();
     const uint64_t count = writer->entries.size();
     writer->entries.clear();
     bool ok = DirectoryFits(directoryOffset, directorySize, count) &&

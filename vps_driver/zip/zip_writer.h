@@ -50,9 +50,7 @@ struct ZipSourceInfo {
 // The state of one open container.
 struct ZipWriter {
     ZipFileHandle file;
-    uint64_t baseOffset = 0;
-    uint64_t bytesWritten = 0;  // local-header offsets are base plus this
-    bool seekable = true;       // always, for a container file
+    uint64_t bytesWritten = 0;  // the next local header's offset
     // The entry being added.
     ZipFileHandle source;
     uint64_t bytesRead = 0;

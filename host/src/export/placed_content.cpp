@@ -442,11 +442,10 @@ std::optional<JPEGInfo> ParseJPEG(std::string_view b, std::string* reason) {
 }
 
 void WritePlaceholder(PSStream& out, const PMRect& r) {
+    out.Line("gsave 0.85 setgray");
+    WriteRectPath(out, r, " fill");
     const std::string l = PSNumber(r.Left()), t = PSNumber(r.Top()), rt = PSNumber(r.Right()),
                       b = PSNumber(r.Bottom());
-    out.Line("gsave 0.85 setgray");
-    out.Format("newpath %s %s moveto %s %s lineto %s %s lineto %s %s lineto closepath fill\n", l.c_str(), t.c_str(),
-               rt.c_str(), t.c_str(), rt.c_str(), b.c_str(), l.c_str(), b.c_str());
     out.Line("0.5 setgray 1 setlinewidth");
     out.Format("newpath %s %s moveto %s %s lineto %s %s moveto %s %s lineto stroke\n", l.c_str(), t.c_str(),
                rt.c_str(), b.c_str(), rt.c_str(), t.c_str(), l.c_str(), b.c_str());

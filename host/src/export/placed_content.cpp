@@ -262,12 +262,12 @@ bool ConvertPDFPage(const std::string& path, int32_t index, std::string& eps, st
                                                "-dLastPage=" + std::to_string(index),
                                                "-sOutputFile=" + GhostscriptOutputPath(partial), "-f", path});
     TraceEvent("export", "PDF page " + std::to_string(index) + " of " + path + " converted");
-    if (!run.started || run.exitCode != 0 || run.messages.find("greater than the number of pages") != std::string::npos ||
-        !std::filesystem::is_regular_file(partial, ec) || std::filesystem::file_size(partial, ec) == 0) {
+    const bool beyondPages = run.messages.find("greater than the number of pages") != std::string::npos;
+    if (!run.started || run.exitCode != 0 || beyondPages || !std::filesystem::is_regular_file(partial, ec) ||
+        std::filesystem::file_size(partial, ec) == 0) {
         std::filesystem::remove(partial, ec);
-        *reason = run.messages.find("greater than the number of pages") != std::string::npos
-                      ? "page " + std::to_string(index) + " is beyond the file's pages"
-                      : "page " + std::to_string(index) + " could not be converted: " + run.Tail();
+        *reason = beyondPages ? "page " + std::to_string(index) + " is beyond the file's pages"
+                              : "page " + std::to_string(index) + " could not be converted: " + run.Tail();
         return false;
     }
     std::filesystem::rename(partial, cached, ec);

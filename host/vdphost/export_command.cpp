@@ -46,6 +46,15 @@ host::InterfacePtr<host::IPMUnknown> Workspace() {
     return host::InterfacePtr<host::IPMUnknown>(session != nullptr ? session->QueryWorkspace() : nullptr);
 }
 
+// The same bleed on every side; EPS and PDF preferences name the setters alike.
+template <class Prefs>
+void SetBleeds(Prefs& prefs, double bleed) {
+    prefs.SetBleedTop(bleed);
+    prefs.SetBleedBottom(bleed);
+    prefs.SetBleedInside(bleed);
+    prefs.SetBleedOutside(bleed);
+}
+
 host::ErrorCode ExportEPS(const host::UIDRef& document, const std::string& out, int page, double bleed) {
     using namespace host;
     InterfacePtr<IPMUnknown> workspace = Workspace();
@@ -58,10 +67,7 @@ host::ErrorCode ExportEPS(const host::UIDRef& document, const std::string& out, 
     std::string range(1, '+');
     range += std::to_string(page);
     prefs->SetPageRange(PMString(range));
-    prefs->SetBleedTop(bleed);
-    prefs->SetBleedBottom(bleed);
-    prefs->SetBleedInside(bleed);
-    prefs->SetBleedOutside(bleed);
+    SetBleeds(*prefs, bleed);
     prefs->SetBleedUsage(bleed > 0 ? 30 : 31);
     if (CmdUtils::ProcessCommand(setPrefs.get()) != kSuccess) return kFailure;
 
@@ -84,10 +90,7 @@ host::ErrorCode ExportPDF(const host::UIDRef& document, const std::string& out, 
     InterfacePtr<IPageList> pageList(document, IID_IPAGELIST);
     if (!current || !prefs || !file || !doc || !pageList) return kFailure;
     prefs->CopyPrefs(current.get());
-    prefs->SetBleedTop(bleed);
-    prefs->SetBleedBottom(bleed);
-    prefs->SetBleedInside(bleed);
-    prefs->SetBleedOutside(bleed);
+    SetBleeds(*prefs, bleed);
     prefs->SetUseBleeds(bleed > 0 ? 1 : 2);
     file->Set(IDFile(out));
     doc->Set(document);

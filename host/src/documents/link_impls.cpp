@@ -17,10 +17,10 @@ std::string FullPath(const DocumentDatabase& db, const std::string& path) {
     if (file == nullptr) return path;
     return (std::filesystem::path(file->GetPath()).parent_path() / p).lexically_normal().string();
 }
+
 namespace {
 
 constexpr std::string_view kFileScheme = "file://";
-
 
 class LinkManagerImpl final : public DocImpl<ILinkManager> {
 public:

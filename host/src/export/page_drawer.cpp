@@ -104,12 +104,6 @@ void PageDrawer::Concat(const PMMatrix& m) {
                 PSNumber(m.d).c_str(), PSNumber(m.tx).c_str(), PSNumber(m.ty).c_str());
 }
 
-void PageDrawer::RectPath(const PMRect& r) {
-    const std::string l = PSNumber(r.Left()), t = PSNumber(r.Top()), rt = PSNumber(r.Right()), b = PSNumber(r.Bottom());
-    out_.Format("newpath %s %s moveto %s %s lineto %s %s lineto %s %s lineto closepath\n", l.c_str(), t.c_str(),
-                rt.c_str(), t.c_str(), rt.c_str(), b.c_str(), l.c_str(), b.c_str());
-}
-
 bool PageDrawer::SetColour(UID swatch) {
     const doc::SwatchRecord* s = db_.Get<doc::SwatchRecord>(swatch);
     if (s == nullptr) return false;
@@ -140,7 +134,7 @@ void PageDrawer::DrawPage(UID page, const PMRect& area) {
     // Spread coordinates (y down) onto the output's (origin at the area's lower-left, y up).
     Concat({1, 0, 0, -1, -area.Left(), area.Bottom()});
     out_.Line("/VdpPageMatrix matrix currentmatrix def");
-    RectPath(area);
+    WriteRectPath(out_, area);
     out_.Line("clip newpath");
 
     // Master items first, moved from the master page onto this page.
@@ -210,7 +204,7 @@ void PageDrawer::DrawFrame(const doc::ItemRecord& record, const PMMatrix& toSpre
         out_.Line("gsave");
         Place(toSpread);
         if (SetColour(record.fill)) {
-            RectPath(record.bounds);
+            WriteRectPath(out_, record.bounds);
             out_.Line("fill");
         }
         out_.Line("grestore");
@@ -219,7 +213,7 @@ void PageDrawer::DrawFrame(const doc::ItemRecord& record, const PMMatrix& toSpre
         // The content draws in its own space, clipped to the frame.
         out_.Line("gsave");
         Place(toSpread);
-        RectPath(record.bounds);
+        WriteRectPath(out_, record.bounds);
         out_.Line("clip newpath");
         for (UID child : record.children) DrawItem(child, doc::InnerToParent(db_, child).Then(toSpread));
         out_.Line("grestore");
@@ -228,7 +222,7 @@ void PageDrawer::DrawFrame(const doc::ItemRecord& record, const PMMatrix& toSpre
         out_.Line("gsave");
         Place(toSpread);
         if (SetColour(record.stroke)) {
-            RectPath(record.bounds);
+            WriteRectPath(out_, record.bounds);
             out_.Format("%s setlinewidth stroke\n", PSNumber(record.strokeWeight).c_str());
         }
         out_.Line("grestore");

@@ -34,7 +34,6 @@ private:
     bool HasHandlerFor(int32_t event) const;
     void NotifyEvent(int32_t event, UID object);
     void Concat(const PMMatrix& m);
-    void RectPath(const PMRect& r);
     // Sets the swatch's colour; false for "None" or an unknown swatch.
     bool SetColour(UID swatch);
 

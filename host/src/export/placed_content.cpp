@@ -262,12 +262,12 @@ bool ConvertPDFPage(const std::string& path, int32_t index, std::string& eps, st
                                                "-dLastPage=" + std::to_string(index),
                                                "-sOutputFile=" + GhostscriptOutputPath(partial), "-f", path});
     TraceEvent("export", "PDF page " + std::to_string(index) + " of " + path + " converted");
-    if (!run.started || run.exitCode != 0 || run.messages.find("greater than the number of pages") != std::string::npos ||
-        !std::filesystem::is_regular_file(partial, ec) || std::filesystem::file_size(partial, ec) == 0) {
+    const bool beyondPages = run.messages.find("greater than the number of pages") != std::string::npos;
+    if (!run.started || run.exitCode != 0 || beyondPages || !std::filesystem::is_regular_file(partial, ec) ||
+        std::filesystem::file_size(partial, ec) == 0) {
         std::filesystem::remove(partial, ec);
-        *reason = run.messages.find("greater than the number of pages") != std::string::npos
-                      ? "page " + std::to_string(index) + " is beyond the file's pages"
-                      : "page " + std::to_string(index) + " could not be converted: " + run.Tail();
+        *reason = beyondPages ? "page " + std::to_string(index) + " is beyond the file's pages"
+                              : "page " + std::to_string(index) + " could not be converted: " + run.Tail();
         return false;
     }
     std::filesystem::rename(partial, cached, ec);
@@ -442,11 +442,10 @@ std::optional<JPEGInfo> ParseJPEG(std::string_view b, std::string* reason) {
 }
 
 void WritePlaceholder(PSStream& out, const PMRect& r) {
+    out.Line("gsave 0.85 setgray");
+    WriteRectPath(out, r, " fill");
     const std::string l = PSNumber(r.Left()), t = PSNumber(r.Top()), rt = PSNumber(r.Right()),
                       b = PSNumber(r.Bottom());
-    out.Line("gsave 0.85 setgray");
-    out.Format("newpath %s %s moveto %s %s lineto %s %s lineto %s %s lineto closepath fill\n", l.c_str(), t.c_str(),
-               rt.c_str(), t.c_str(), rt.c_str(), b.c_str(), l.c_str(), b.c_str());
     out.Line("0.5 setgray 1 setlinewidth");
     out.Format("newpath %s %s moveto %s %s lineto %s %s moveto %s %s lineto stroke\n", l.c_str(), t.c_str(),
                rt.c_str(), b.c_str(), rt.c_str(), t.c_str(), l.c_str(), b.c_str());

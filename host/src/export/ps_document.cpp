@@ -18,6 +18,20 @@ public:
     std::string text;
 };
 
+// Courier with the ISO Latin-1 encoding, so that stories keep their accents.
+void WriteFontDefinition(PSStream& out) {
+    out.Line("/VdpCourier /Courier findfont dup length dict begin");
+    out.Line("  {1 index /FID ne {def} {pop pop} ifelse} forall");
+    out.Line("  /Encoding ISOLatin1Encoding def currentdict end definefont pop");
+}
+
+// A page's drawing, with the plug-ins' hooks around it.
+void DrawPageWithHooks(PSStream& out, const PSDocument& document, const OutputPage& page) {
+    if (document.beforePage) document.beforePage();
+    PageDrawer(*document.db, out, *document.warnings).DrawPage(page.page, page.area);
+    if (document.afterPage) document.afterPage();
+}
+
 class EPSWriter {
 public:
     EPSWriter(PSStream& out, const PSDocument& document,
@@ -102,9 +116,7 @@ private:
         Insert(kPSPageSetup, 1);
         out_.Line("%%EndPageSetup");
         Insert(kPSPageContentStart, 0);
-        if (doc_.beforePage) doc_.beforePage();
-        PageDrawer(*doc_.db, out_, *doc_.warnings).DrawPage(page.page, page.area);
-        if (doc_.afterPage) doc_.afterPage();
+        DrawPageWithHooks(out_, doc_, page);
         Insert(kPSPageContentEnd, 0);
         out_.Line("VdpPageState restore");
         out_.Line("showpage");
@@ -124,14 +136,6 @@ private:
     const PSDocument& doc_;
     const std::vector<InterfacePtr<IPrintInsertPSProcProvider>>& providers_;
     BufferWriter buffer_;
-
-public:
-    // Courier with the ISO Latin-1 encoding, so that stories keep their accents.
-    static void WriteFontDefinition(PSStream& out) {
-        out.Line("/VdpCourier /Courier findfont dup length dict begin");
-        out.Line("  {1 index /FID ne {def} {pop pop} ifelse} forall");
-        out.Line("  /Encoding ISOLatin1Encoding def currentdict end definefont pop");
-    }
 };
 
 }  // namespace
@@ -155,7 +159,7 @@ bool WritePostScript(const std::string& path, const PSDocument& document) {
     out.Format("%%%%Pages: %zu\n", document.pages.size());
     out.Line("%%EndComments");
     out.Line("%%BeginProlog");
-    EPSWriter::WriteFontDefinition(out);
+    WriteFontDefinition(out);
     out.Line("%%EndProlog");
     int n = 0;
     for (const OutputPage& page : document.pages) {
@@ -164,9 +168,7 @@ bool WritePostScript(const std::string& path, const PSDocument& document) {
         out.Format("<< /PageSize [%s %s] >> setpagedevice\n", PSNumber(page.area.Width()).c_str(),
                    PSNumber(page.area.Height()).c_str());
         out.Line("/VdpPageState save def");
-        if (document.beforePage) document.beforePage();
-        PageDrawer(*document.db, out, *document.warnings).DrawPage(page.page, page.area);
-        if (document.afterPage) document.afterPage();
+        DrawPageWithHooks(out, document, page);
         out.Line("VdpPageState restore");
         out.Line("showpage");
     }

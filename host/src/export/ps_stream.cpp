@@ -97,4 +97,11 @@ std::string PSNumber(double value) {
     return s;
 }
 
+void WriteRectPath(PSStream& out, const PMRect& r, std::string_view paint) {
+    const std::string l = PSNumber(r.Left()), t = PSNumber(r.Top()), rt = PSNumber(r.Right()), b = PSNumber(r.Bottom());
+    out.Format("newpath %s %s moveto %s %s lineto %s %s lineto %s %s lineto closepath%.*s\n", l.c_str(), t.c_str(),
+               rt.c_str(), t.c_str(), rt.c_str(), b.c_str(), l.c_str(), b.c_str(), static_cast<int>(paint.size()),
+               paint.empty() ? "" : paint.data());
+}
+
 }  // namespace host::exp

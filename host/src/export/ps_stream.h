@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "host/pm_rect.h"
+
 namespace host::exp {
 
 class PSStream {
@@ -42,5 +44,7 @@ private:
 std::string PSString(std::string_view latin1);
 // A number as PostScript reads it: fixed point, at most four decimals.
 std::string PSNumber(double value);
+// A closed path round `r`, then `paint` (" fill", or nothing) and a line end.
+void WriteRectPath(PSStream& out, const PMRect& r, std::string_view paint = {});
 
 }  // namespace host::exp

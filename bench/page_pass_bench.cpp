@@ -7,9 +7,10 @@
 // driver's own work: the rest of the pass plus its hooks' and handler's
 // time. The rest includes the answers of the merge plug-in's stand-in to
 // 543, 575 and 587 and of Plenwise to 574, which run inside the pass; their
-// share is reported on its own (answers_us_per_record).
+// share is reported on its own (answers_us_per_record), and so is the time of
+// the driver's hooks that the export calls (hooks_us_per_record).
 // Goal: driver_share (driver's own work / host export work) at most 0.10;
-// the label gives both shares in per cent.
+// the label gives the shares in per cent.
 //
 // The second case shows picture lookups staying flat as the job's picture
 // table grows to 10,000 entries.
@@ -107,11 +108,16 @@ void BM_PagePassPerPostcardRecord(benchmark::State& state) {
     state.counters["host_export_us_per_record"] = hostExport / perRecord / 1000.0;
     state.counters["driver_us_per_record"] = driverOwn / perRecord / 1000.0;
     state.counters["answers_us_per_record"] = static_cast<double>(times.answerNs) / perRecord / 1000.0;
+    state.counters["hooks_us_per_record"] = static_cast<double>(times.callbackNs) / perRecord / 1000.0;
     const double share = hostExport > 0 ? driverOwn / hostExport : 0.0;
     state.counters["driver_share"] = share;
-    char label[128];
-    std::snprintf(label, sizeof label, "driver's own work %.0f%% of host export (goal <= 10%%), peers' answers %.0f%%",
-                  share * 100.0, hostExport > 0 ? static_cast<double>(times.answerNs) / hostExport * 100.0 : 0.0);
+    const auto percentOfExport = [&](uint64_t ns) {
+        return hostExport > 0 ? static_cast<double>(ns) / hostExport * 100.0 : 0.0;
+    };
+    char label[160];
+    std::snprintf(label, sizeof label,
+                  "driver's own work %.0f%% of host export (goal <= 10%%), peers' answers %.0f%%, hooks %.0f%%",
+                  share * 100.0, percentOfExport(times.answerNs), percentOfExport(times.callbackNs));
     state.SetLabel(label);
 }
 BENCHMARK(BM_PagePassPerPostcardRecord)->Arg(100)->Unit(benchmark::kMillisecond)->Iterations(10);

@@ -211,6 +211,17 @@ TEST_F(PagePassTest, ExportingNothingDoesNothing) {
     EXPECT_EQ(cancel, 2);
 }
 
+TEST_F(PagePassTest, AnExportWithoutAPageListFailsAndWritesNothing) {
+    OpenDocument(FrameItem(30, 10, 10, 60, 60));
+    host::UIDList items(document_.GetDataBase());
+    const std::string path = folder_ / "none.eps";
+    int16_t result = 0;
+    vespren::RunHostExport(document_, nullptr, &items, false, host::IDFile(path), &result);
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(vespren::HookState().hooksActive, 0);
+    EXPECT_FALSE(std::filesystem::exists(path));
+}
+
 TEST_F(PagePassTest, APageGivenTwiceGivesATwoPagePdf) {
     OpenDocument(FrameItem(30, 10, 10, 60, 60));
     const int32_t pages[2] = {0, 0};

@@ -93,7 +93,11 @@ bool ExportPdf(const host::UIDRef& documentRef, host::IDocument* document, const
 
 void RunHostExport(const host::UIDRef& document, const PageIndexList* pages, const host::UIDList* elementItems,
                    bool asPdf, const host::IDFile& file, int16_t* result) {
-    if (pages == nullptr) return;
+    if (pages == nullptr) {
+        // Without pages no file is written: a failed export, as below.
+        if (result != nullptr) *result |= 1;
+        return;
+    }
     SetActive(true);
     ExportHookState& state = HookState();
     state.pageIndexes = pages;

@@ -59,7 +59,7 @@ void SetUpJob(const std::string& folder) {
     vespren::StoreJobName(job.jobName, "Bench");
     SetPath(&job.baseFolder, folder.c_str());
     SetPath(&job.elementFolder, folder.c_str());
-    std::strcpy(job.documentName, "Bench.indd");
+    std::strcpy(job.documentName, "Bench.lyt");
     job.jobFileFirstRecord = 1;
     job.nextOutputRecord = 2;
     job.jobCount = 1;

@@ -63,7 +63,7 @@ std::string PageDocument(int64_t n, Layout layout) {
               << ", " << x + w * 0.8 << ", " << y + h * 0.8 << "]}";
     }
     items << "]";
-    return R"({"format": "vdphost document", "version": 1, "name": "Bench.indd", "pageSize": [612, 792],
+    return R"({"format": "vdphost document", "version": 1, "name": "Bench.lyt", "pageSize": [612, 792],
                "swatches": ["None"], "layers": [{"id": 10, "name": "L"}],
                "spreads": [{"id": 20, "pages": [{"id": 21}], "layers": [{"id": 30, "layer": "L", "items": )" +
            items.str() + "}]}]}";
@@ -72,7 +72,7 @@ std::string PageDocument(int64_t n, Layout layout) {
 void BM_OptimisePageRuns(benchmark::State& state, Layout layout) {
     const int64_t n = state.range(0);
     vdptest::TempFolder folder;
-    const std::string path = folder / "Bench.indd";
+    const std::string path = folder / "Bench.lyt";
     {
         std::ofstream(path) << PageDocument(n, layout);
     }

@@ -119,7 +119,7 @@ inline std::vector<uint8_t> BytesOf(MemoryBlock block) {
 inline std::string DocumentWith(const std::string& items, int pages = 1) {
     std::string pageList;
     for (int p = 0; p < pages; ++p) pageList += std::string(p ? "," : "") + "{\"id\": " + std::to_string(21 + p) + "}";
-    return R"({"format": "vdphost document", "version": 1, "name": "Test.indd", "pageSize": [612, 792],
+    return R"({"format": "vdphost document", "version": 1, "name": "Test.lyt", "pageSize": [612, 792],
                "layers": [{"id": 10, "name": "L"}], "spreads": [{"id": 20, "pages": [)" +
            pageList + R"(], "layers": [{"id": 30, "layer": "L", "items": )" + items + "}]}]}";
 }

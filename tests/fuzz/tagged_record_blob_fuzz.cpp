@@ -23,7 +23,7 @@ namespace {
 constexpr uint32_t kAQMp = 0x41514D70;
 constexpr uint32_t kFrame = 40;
 constexpr const char* kDocument =
-    R"({"format": "vdphost document", "version": 1, "name": "Fuzz.indd", "pageSize": [612, 792],
+    R"({"format": "vdphost document", "version": 1, "name": "Fuzz.lyt", "pageSize": [612, 792],
         "swatches": ["None", "Paper", "Black"], "layers": [{"id": 10, "name": "L"}],
         "spreads": [{"id": 20, "pages": [{"id": 21}], "layers": [{"id": 30, "layer": "L",
         "items": [{"id": 40, "class": "frame", "bounds": [10, 20, 110, 220]}]}]}]})";

@@ -34,7 +34,7 @@ TEST(DocumentModelTest, TheLetterHasTwoPagesOnSingleSpreadsWithTheirMaster) {
     ASSERT_TRUE(document);
     host::PMString name;
     document->GetName(name);
-    EXPECT_EQ(name.GetUTF8String(), "Letter.indd");
+    EXPECT_EQ(name.GetUTF8String(), "Letter.lyt");
     InterfacePtr<host::IPageSetupPrefs> setup(document->GetDocWorkSpace(), host::IID_IPAGESETUPPREFS);
     EXPECT_EQ(setup->GetPageSize(), (host::PMPoint{612, 792}));
 

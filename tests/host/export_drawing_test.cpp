@@ -8,7 +8,7 @@ namespace {
 
 using namespace exporttest;
 
-const char* const kDocument = R"({"format": "vdphost document", "version": 1, "name": "Drawing.indd",
+const char* const kDocument = R"({"format": "vdphost document", "version": 1, "name": "Drawing.lyt",
   "pageSize": [600, 400],
   "layers": [{"id": 10, "name": "Back"}, {"id": 11, "name": "Hidden", "visible": false},
              {"id": 12, "name": "NoPrint", "printable": false}, {"id": 13, "name": "Front"}],

@@ -53,12 +53,12 @@ TEST_P(BaseNameTest, KeepsEighteenPlainBytesBeforeTheLastDot) {
 
 INSTANTIATE_TEST_SUITE_P(
     Names, BaseNameTest,
-    ::testing::Values(BaseNameCase{"LongNameCutToEighteen", "Jahresbericht_2024_final_version.indd", "Jahresbericht-2024"},
-                      BaseNameCase{"OnlyAnExtension", ".indd", ""},
-                      BaseNameCase{"TwoDots", "Offer.final.indd", "Offer-final"},
-                      BaseNameCase{"SpaceBecomesDash", "Summer Sale.indd", "Summer-Sale"},
+    ::testing::Values(BaseNameCase{"LongNameCutToEighteen", "Jahresbericht_2024_final_version.lyt", "Jahresbericht-2024"},
+                      BaseNameCase{"OnlyAnExtension", ".lyt", ""},
+                      BaseNameCase{"TwoDots", "Offer.final.lyt", "Offer-final"},
+                      BaseNameCase{"SpaceBecomesDash", "Summer Sale.lyt", "Summer-Sale"},
                       BaseNameCase{"NoExtension", "Postcard", "Postcard"},
-                      BaseNameCase{"EachUtf8ByteADash", "M\xC3\xBCnchen.indd", "M--nchen"}),
+                      BaseNameCase{"EachUtf8ByteADash", "M\xC3\xBCnchen.lyt", "M--nchen"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 class DocumentPassTest : public plenwisetest::PlenwiseTest {
@@ -278,7 +278,7 @@ TEST_F(DocumentPassTest, TheFrameSpansThePageGrownByTheBleeds) {
 
 // Frame 41 on the front layer "F" can never get behind 40 on "L" behind it.
 TEST_F(DocumentPassTest, SendingAFrameBehindAnItemOfALayerBehindItsOwnStops) {
-    OpenDocument(R"({"format": "vdphost document", "version": 1, "name": "Test.indd", "pageSize": [612, 792],
+    OpenDocument(R"({"format": "vdphost document", "version": 1, "name": "Test.lyt", "pageSize": [612, 792],
         "layers": [{"id": 10, "name": "L"}, {"id": 11, "name": "F"}],
         "spreads": [{"id": 20, "pages": [{"id": 21}], "layers": [
             {"id": 30, "layer": "L", "items": [{"id": 40, "class": "frame", "bounds": [0, 0, 10, 10]}]},
@@ -308,8 +308,8 @@ TEST_F(DocumentPassTest, ARunFileTheRecordCannotNameIsNotWrittenAndTheRunStays) 
     std::string deep = folder_.path();
     while (deep.size() < 1000) deep += "/" + std::string(200, 'd');
     std::filesystem::create_directories(deep);
-    std::ofstream(deep + "/Test.indd") << plenwisetest::OneSpreadDocument(kMixedPage);
-    document_ = Host().OpenDocument(deep + "/Test.indd");
+    std::ofstream(deep + "/Test.lyt") << plenwisetest::OneSpreadDocument(kMixedPage);
+    document_ = Host().OpenDocument(deep + "/Test.lyt");
     ASSERT_FALSE(document_.IsNil());
     uint8_t abort = 0xEE;
     EXPECT_EQ(Optimise(1, &abort), 0);

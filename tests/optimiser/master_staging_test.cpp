@@ -26,7 +26,7 @@ using host::UID;
 
 // A-Master (80) holds logo 83 and rule 84 on layer "L"; the page (21) shows
 // it and holds text frame 55, which the job fills.
-constexpr const char* kLetter = R"({"format": "vdphost document", "version": 1, "name": "Letter.indd",
+constexpr const char* kLetter = R"({"format": "vdphost document", "version": 1, "name": "Letter.lyt",
     "pageSize": [612, 792], "swatches": ["None", "Black"], "layers": [{"id": 10, "name": "L"}],
     "masterSpreads": [{"id": 80, "name": "A-Master", "pages": [{"id": 81}],
         "layers": [{"id": 82, "layer": "L", "items": [
@@ -41,7 +41,7 @@ protected:
     void SetUp() override {
         PlenwiseTest::SetUp();
         plenwise::SetRunExporter(&plenwisetest::RecordingExporter);
-        OpenDocument(kLetter, "Letter.indd");
+        OpenDocument(kLetter, "Letter.lyt");
         Merge().SetItemVariable(UID{55}, true);
     }
 

@@ -17,7 +17,7 @@
 namespace plenwisetest {
 
 std::string OneSpreadDocument(const std::string& items, const std::string& masterSpreads) {
-    return R"({"format": "vdphost document", "version": 1, "name": "Test.indd", "pageSize": [612, 792],
+    return R"({"format": "vdphost document", "version": 1, "name": "Test.lyt", "pageSize": [612, 792],
                "swatches": ["None", "Paper", "Black"],
                "layers": [{"id": 10, "name": "L"}],)" +
            (masterSpreads.empty() ? std::string() : "\"masterSpreads\": " + masterSpreads + ",") +

@@ -26,7 +26,7 @@ namespace plenwisetest {
 inline constexpr const char* kMergePlugIn = "KVN Merge.so";
 inline constexpr const char* kLinkPlugIn = "KVN Link.so";
 
-// A document "Test.indd" whose layer "L" (id 10) holds `items` (a JSON list)
+// A document "Test.lyt" whose layer "L" (id 10) holds `items` (a JSON list)
 // on one 612 × 792 page; further layers and master spreads may be added.
 std::string OneSpreadDocument(const std::string& items, const std::string& masterSpreads = "");
 
@@ -43,7 +43,7 @@ protected:
     host::Host& Host() { return **host_; }
     kvn::IKVNMergeControl& Merge() { return *merge_; }
     // Opens the document text as a saved file in the test's folder.
-    host::UIDRef OpenDocument(const std::string& text, const std::string& name = "Test.indd");
+    host::UIDRef OpenDocument(const std::string& text, const std::string& name = "Test.lyt");
     host::UIDRef Ref(uint32_t uid) const { return host::UIDRef(document_.GetDataBase(), host::UID{uid}); }
     host::IDocument* Document() const;
     bool Exists(uint32_t uid) const { return Ref(uid).ExistsInDB(); }

@@ -70,7 +70,7 @@ void JobFileTest::SetUp() {
     vespren::StoreJobName(job.jobName, "Postcard");
     SetPath(&job.baseFolder, elements_.c_str());
     SetPath(&job.elementFolder, elements_.c_str());
-    std::strcpy(job.documentName, "Postcard merge.indd");
+    std::strcpy(job.documentName, "Postcard merge.lyt");
     PStrFromCStr(job.presetName, "Default");
     job.jobFileFirstRecord = 1;
     job.nextOutputRecord = 4;

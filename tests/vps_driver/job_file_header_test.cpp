@@ -221,9 +221,9 @@ INSTANTIATE_TEST_SUITE_P(
         // The source line: the base name filtered like a job name, then the
         // name's own extension.
         HeaderCase{"SourceDocumentName",
-                   [](JobFileTest&) { std::strcpy(Job().documentName, "Spring Catalogue (North).v2.indd"); }, {},
+                   [](JobFileTest&) { std::strcpy(Job().documentName, "Spring Catalogue (North).v2.lyt"); }, {},
                    [](const ReaderResult& r, const std::string&) {
-                       EXPECT_EQ(Field(r.summary["header"], "sourceDocument"), "Spring_Catalogue_(North)-v2.indd");
+                       EXPECT_EQ(Field(r.summary["header"], "sourceDocument"), "Spring_Catalogue_(North)-v2.lyt");
                    }},
         // Brackets of the job name would end the PostScript name early.
         HeaderCase{"JobNameWithBrackets",

@@ -115,7 +115,7 @@ TEST_F(JobStartTest, StartTakesTheSettingsSnapshot) {
     EXPECT_EQ(Job().jobCount, 1);
     EXPECT_EQ(Job().jobNumber, 1);
     EXPECT_EQ(Job().setupPending, 1);
-    EXPECT_STREQ(Job().documentName, "Postcard.indd");
+    EXPECT_STREQ(Job().documentName, "Postcard.lyt");
     // The separate element folder is the merge plug-in's work folder.
     ASSERT_NE(Job().elementFolder, nullptr);
     EXPECT_EQ(std::string(Job().elementFolder), Merge().WorkFolder());

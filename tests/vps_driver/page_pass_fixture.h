@@ -126,7 +126,7 @@ protected:
             pageList << (p != 0 ? ", " : "") << "{\"id\": " << 21 + p
                      << ", \"bounds\": " << BoundsText(432 * p, 0, 432 * (p + 1), 288) << "}";
         std::ofstream out(folder_ / "doc.json", std::ios::binary);
-        out << "{\"format\": \"vdphost document\", \"version\": 1, \"name\": \"Doc.indd\", \"pageSize\": [432, 288],"
+        out << "{\"format\": \"vdphost document\", \"version\": 1, \"name\": \"Doc.lyt\", \"pageSize\": [432, 288],"
                " \"swatches\": [\"None\", \"Paper\", \"Black\", \"Registration\"],"
                " \"layers\": [{\"id\": 10, \"name\": \"L\", \"visible\": true, \"locked\": false, \"printable\": true,"
                " \"guide\": false}, {\"id\": 11, \"name\": \"H\", \"visible\": false, \"locked\": false,"

@@ -14,7 +14,7 @@ namespace host {
 // Root object of a document's database.
 class IDocument : public IPMUnknown {
 public:
-    // The document's name as the user sees it ("Postcard.indd").
+    // The document's name as the user sees it ("Postcard.lyt").
     virtual void GetName(PMString& name) const = 0;
     // The document's own workspace: page set-up (1301) and swatches.
     virtual UIDRef GetDocWorkSpace() const = 0;

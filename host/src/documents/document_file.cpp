@@ -476,7 +476,7 @@ bool Reader::Read(const Value& root) {
     db_.ReserveUIDs(MaxId(root) + 1);
 
     RootRecord rootRecord;
-    rootRecord.name = StringMember(root, "name", "Untitled.indd");
+    rootRecord.name = StringMember(root, "name", "Untitled.lyt");
     if (!error_.empty()) return false;
     rootRecord.workspace = DocumentDatabase::kWorkspaceUID;
     db_.Create(kDocBoss, rootRecord, DocumentDatabase::kRootUID);

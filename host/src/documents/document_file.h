@@ -1,7 +1,7 @@
 // The host's document file: a JSON text that describes a whole document.
 // The format is described in examples/README.md; in short:
 //
-//   { "format": "vdphost document", "version": 1, "name": "Postcard.indd",
+//   { "format": "vdphost document", "version": 1, "name": "Postcard.lyt",
 //     "pageSize": [width, height],             // points
 //     "swatches": ["None", "Paper", "Black", {"name", "cmyk": [c, m, y, k]} or {"name", "rgb": [r, g, b]}],
 //     "layers": [ {"id", "name", "visible", "locked", "printable", "guide"} ],   // back to front

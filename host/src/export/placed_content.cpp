@@ -159,7 +159,7 @@ void WriteEPS(PSStream& out, const EPSSource& eps, const PMRect& bounds, const s
 void WriteJPEG(PSStream& out, std::string_view bytes, const JPEGInfo& info, const PMRect& bounds) {
     const char* space = info.components == 1 ? "/DeviceGray" : info.components == 3 ? "/DeviceRGB" : "/DeviceCMYK";
     std::string decode;
-    for (int i = 0; i < info.components; ++i) decode += info.adobeInverted ? "1 0 " : "0 1 ";
+    for (int i = 0; i < info.components; ++i) decode += info.app14Inverted ? "1 0 " : "0 1 ";
     out.Line("gsave");
     out.Format("%s %s translate %s %s scale\n", PSNumber(bounds.Left()).c_str(), PSNumber(bounds.Bottom()).c_str(),
                PSNumber(bounds.Width()).c_str(), PSNumber(-bounds.Height()).c_str());
@@ -419,7 +419,9 @@ std::optional<JPEGInfo> ParseJPEG(std::string_view b, std::string* reason) {
             }
             haveFrame = true;
         }
-        if (marker == 0xEE && length >= 7 && b.substr(body, 5) == "Adobe") info.adobeInverted = true;
+        // APP14 (0xEE) names its colour transform with a five-byte tag; the bytes are the format's own.
+        constexpr unsigned char kApp14Marker = 0xEE;
+        if (marker == kApp14Marker && length >= 7 && b.substr(body, 5) == "Adobe") info.app14Inverted = true;
         i += 2 + length;
         if (marker == 0xDA) {  // scan data follows its header
             if (!haveFrame) {
@@ -437,7 +439,7 @@ std::optional<JPEGInfo> ParseJPEG(std::string_view b, std::string* reason) {
         *reason = "unsupported JPEG with " + std::to_string(info.components) + " components";
         return std::nullopt;
     }
-    info.adobeInverted = info.adobeInverted && info.components == 4;
+    info.app14Inverted = info.app14Inverted && info.components == 4;
     return info;
 }
 

@@ -25,7 +25,7 @@ std::optional<EPSSource> ParseEPS(std::string_view bytes, std::string* reason);
 // What a JPEG's frame header says.
 struct JPEGInfo {
     int32_t width = 0, height = 0, components = 0;
-    bool adobeInverted = false;  // an Adobe CMYK JPEG stores inverted values
+    bool app14Inverted = false;  // a CMYK JPEG with an APP14 colour-transform marker stores inverted values
     size_t size = 0;             // bytes of the first image, through its end marker
 };
 std::optional<JPEGInfo> ParseJPEG(std::string_view bytes, std::string* reason);

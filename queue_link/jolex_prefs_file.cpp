@@ -19,7 +19,7 @@
 #include "host/file_utils.h"
 #include "jolex_prefs.h"
 #include "replacing_file.h"
-#include "xml_nesting.h"
+#include "common/xml_nesting.h"
 
 namespace {
 

@@ -43,14 +43,15 @@ protected:
     void SetUp() override { ASSERT_TRUE(vdptest::PreparePostcardJob(folder_.path(), 5)); }
 
     // Five records, one page set per batch: a record range per record, at 20, 40, ... 100 percent.
-    vdptest::ProgramRun RunJob(int commandInterval) {
+    // `shellPrefix` runs before vdphost in the same shell (a limit, say).
+    vdptest::ProgramRun RunJob(int commandInterval, const std::string& shellPrefix = "") {
         std::ofstream(folder_ / "job.json")
             << R"({"document": "postcard_merge.json", "data": "postcard_data.csv", "pictureFields": {"34": "Photo"},
             "pageSetsPerBatch": 1, "options": {"baseJobName": "Postcard", "jobFolder": "out"},
             "status": {"file": "status.xml", "fileInterval": 20, "commandFile": "command.xml", "commandFileInterval": )"
             << commandInterval << R"(, "url": "http://127.0.0.1:)" << engine_.Port()
             << R"(/status", "urlInterval": 20}})";
-        return vdptest::RunProgram(std::string("'") + VDP_BUILD_DIR + "/bin/vdphost' job '" + folder_ / "job.json" +
+        return vdptest::RunProgram(shellPrefix + "'" + VDP_BUILD_DIR + "/bin/vdphost' job '" + folder_ / "job.json" +
                                    "' --verbose --roaming-folder '" + folder_ / "roaming" + "' 2>&1");
     }
 
@@ -101,6 +102,25 @@ TEST_F(VdphostStatusTest, ACancelInTheCommandFileEndsTheJobAtTheNextRange) {
     EXPECT_NE(run.output.find("Job files written before the cancel are incomplete"), std::string::npos);
     EXPECT_EQ(ReadFileBytes(folder_ / "status.xml"), StatusText(60, 3));
     EXPECT_EQ(Merges(run.output), 3u) << run.output;
+}
+
+TEST_F(VdphostStatusTest, ACancelReadOnlyAtTheEndLeavesTheJobComplete) {
+    // Due only at 100 %: every job file is written and delivered by then.
+    engine_.WriteFileAtRequest(1, folder_ / "command.xml", "<sessioncommand action=\"cancel\"/>");
+    const vdptest::ProgramRun run = RunJob(100);
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(run.output.find("cancel"), std::string::npos) << run.output;
+    EXPECT_EQ(Merges(run.output), 5u) << run.output;
+}
+
+TEST_F(VdphostStatusTest, ACommandFileNestedTooDeeplyEndsTheJobNormallyOnASmallStack) {
+    std::string nested;
+    for (int i = 0; i < 21'845; ++i) nested += "<a>";
+    std::ofstream(folder_ / "command.xml") << nested;
+    const vdptest::ProgramRun run = RunJob(20, "ulimit -s 1024; ");
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_NE(run.output.find("Elements are nested too deeply."), std::string::npos) << run.output;
+    EXPECT_EQ(Merges(run.output), 5u) << run.output;
 }
 
 TEST_F(VdphostStatusTest, ACancelingReplyEndsTheJob) {

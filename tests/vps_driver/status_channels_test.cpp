@@ -204,6 +204,13 @@ TEST_P(CommandFileTest, CancelsOnlyOnAnExactCancel) {
 
 const std::string kLoadFailed = "An error occurred while parsing the response file: LoadBuffer failed.";
 const std::string kNotFound = "An error occurred while parsing the response file: sessioncommand element not found.";
+const std::string kTooDeep = "Elements are nested too deeply.";
+
+std::string Repeated(const std::string& text, int times) {
+    std::string out;
+    for (int i = 0; i < times; ++i) out += text;
+    return out;
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Files, CommandFileTest,
@@ -219,7 +226,11 @@ INSTANTIATE_TEST_SUITE_P(
         CommandCase{"BrokenXml", "<sessioncommand action=\"cancel\"", false, kLoadFailed, true},
         CommandCase{"Empty", "", false, "", false}, CommandCase{"Missing", "<none>", false, "", false},
         CommandCase{"LargerThan64KiB", "<sessioncommand action=\"cancel\"/>" + std::string(65'536, ' '), false, "",
-                    false}),
+                    false},
+        // The parser steps over a multi-byte character whole: the file's end
+        // must not be read past.
+        CommandCase{"EndsInsideAMultiByteCharacter", "<?xml ?><a>\xD0", false, kLoadFailed, true},
+        CommandCase{"NestedBeyondTheLimit", Repeated("<a>", 21'845), false, kLoadFailed + kTooDeep, true}),
     [](const ::testing::TestParamInfo<CommandCase>& info) { return info.param.name; });
 
 TEST_F(StatusChannelsTest, TheParserErrorFollowsTheLoadFailedText) {

@@ -156,7 +156,10 @@ void RunRangeStep() {
             job.rangeCursor += 1;
             job.jobState = job.documentOpen != 0 ? kMerge : kReopen;
         } else {
+            // Every job file is written and delivered: a cancel read from a
+            // channel below would only replay the end as a failure.
             job.jobState = kNormalEnd;
+            job.normalEndBegun = 1;
         }
     } else {
         job.jobState = job.documentOpen != 0 ? kMerge : kReopen;

@@ -5,9 +5,11 @@
 
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "common/memory_runtime.h"
 #include "common/pstring.h"
+#include "common/xml_nesting.h"
 #include "host/file_utils.h"
 #include "host/pm_stream.h"
 #include "host/pm_unknown.h"
@@ -24,6 +26,9 @@ namespace {
 constexpr int64_t kLargestCommandFile = 64 * 1024;
 
 constexpr const char* kParseFailedText = "An error occurred while parsing the response file: LoadBuffer failed.";
+constexpr const char* kTooDeepText = "Elements are nested too deeply.";
+// Zero bytes after the text: more than the longest UTF-8 sequence.
+constexpr size_t kParserPadding = 4;
 constexpr const char* kNoElementText =
     "An error occurred while parsing the response file: sessioncommand element not found.";
 
@@ -33,10 +38,20 @@ void ShowCommandFileMessage(const std::string& text) {
     ShowDriverMessage(message, kOkButtonSet);
 }
 
-// Acts on the command text; `name` is the file's name.
-void ParseCommand(const std::string& name, const char* text, uint8_t* cancelFlag) {
+// Acts on the command text; `name` is the file's name. The parser is given
+// its own copy ending in zero bytes: it steps a multi-byte character's length
+// at a time, so a file ending inside one would take it past a single zero.
+// Deep nesting is refused before it parses, as its recursion would exhaust the
+// stack (and take seconds at every due range).
+void ParseCommand(const std::string& name, std::string_view bytes, uint8_t* cancelFlag) {
+    if (!XmlNestingWithin(bytes)) {
+        ShowCommandFileMessage(std::string(kParseFailedText) + kTooDeepText);
+        return;
+    }
+    std::string text(bytes);
+    text.append(kParserPadding, '\0');
     TiXmlDocument document(name.c_str());
-    document.Parse(text);
+    document.Parse(text.c_str());
     if (document.Error()) {
         ShowCommandFileMessage(std::string(kParseFailedText) + document.ErrorDesc());
         return;
@@ -65,10 +80,10 @@ void ReadSessionCommand(uint8_t* cancelFlag) {
     auto* bytes = static_cast<uint8_t*>(block.get());
     stream->Seek(0, host::IPMStream::SeekFrom::kStart);
     const int32_t read = stream->XferByte(bytes, static_cast<int32_t>(size));
-    bytes[read > 0 ? read : 0] = 0;
     stream->Close();
     uint8_t unused = 0;
-    ParseCommand(host::FileUtils::GetFileName(*job.commandFile).GetUTF8String(), reinterpret_cast<const char*>(bytes),
+    ParseCommand(host::FileUtils::GetFileName(*job.commandFile).GetUTF8String(),
+                 std::string_view(reinterpret_cast<const char*>(bytes), read > 0 ? static_cast<size_t>(read) : 0),
                  cancelFlag != nullptr ? cancelFlag : &unused);
     block.reset();
     ChannelUse().commandFile = job.percentComplete;

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <string_view>
 
-// No file Jolex reads needs more than a few levels.
+// No file the plug-ins read (settings, command files) needs more than a few levels.
 inline constexpr size_t kXmlNestingLimit = 256;
 
 // True when no element of `text` lies more than `limit` elements deep. Tags

@@ -1,4 +1,4 @@
-#include "xml_nesting.h"
+#include "common/xml_nesting.h"
 
 #include <cctype>
 

@@ -129,6 +129,8 @@ struct RouteLineCase {
     const char* line;
 };
 
+void PrintTo(const RouteLineCase& c, std::ostream* out) { *out << c.name; }
+
 class RouteLineTest : public ModuleMessagesTest, public ::testing::WithParamInterface<RouteLineCase> {};
 
 TEST_P(RouteLineTest, TracesTheMessage) {

@@ -17,6 +17,8 @@ struct CliCase {
     const char* output;
 };
 
+void PrintTo(const CliCase& c, std::ostream* out) { *out << c.name; }
+
 class ExportCliTest : public ::testing::TestWithParam<CliCase> {};
 
 TEST_P(ExportCliTest, ExitsWithACodeAndAMessage) {

@@ -25,6 +25,8 @@ struct BoxCase {
     const char* hiRes;
 };
 
+void PrintTo(const BoxCase& c, std::ostream* out) { *out << c.name; }
+
 class PostcardBoxTest : public ::testing::TestWithParam<BoxCase> {};
 
 TEST_P(PostcardBoxTest, BoundingBoxIsThePageWidenedByTheBleeds) {

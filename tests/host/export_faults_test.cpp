@@ -41,6 +41,8 @@ struct BadFileCase {
     const char* reason;
 };
 
+void PrintTo(const BadFileCase& c, std::ostream* out) { *out << c.name; }
+
 void Nothing(const ExportFixture&, const std::string&) {}
 void TruncatedJPEG(const ExportFixture& f, const std::string& path) {
     WriteGreenJPEG(f.Path("whole.jpg"));
@@ -142,6 +144,8 @@ struct ContainedFileCase {
     Rgb colour;  // inside the frame
 };
 
+void PrintTo(const ContainedFileCase& c, std::ostream* out) { *out << c.name; }
+
 const char* const kBlueSquare = "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 10 10\n%%EndComments\n"
                                 "0 0 1 setrgbcolor 0 0 10 10 rectfill\n";
 
@@ -222,6 +226,8 @@ struct PageSetCase {
     const char* message;
 };
 
+void PrintTo(const PageSetCase& c, std::ostream* out) { *out << c.name; }
+
 class BadPageSetTest : public ::testing::TestWithParam<PageSetCase> {};
 
 TEST_P(BadPageSetTest, FailsWithAMessageAndWritesNothing) {
@@ -254,6 +260,8 @@ struct BleedCase {
     const char* name;
     double bleed;
 };
+
+void PrintTo(const BleedCase& c, std::ostream* out) { *out << c.name; }
 
 class AreaGoneTest : public ::testing::TestWithParam<BleedCase> {};
 
@@ -328,6 +336,8 @@ struct GoodFileCase {
     void (*make)(const ExportFixture& f, const std::string& path);
     Rgb colour;
 };
+
+void PrintTo(const GoodFileCase& c, std::ostream* out) { *out << c.name; }
 
 void GreyJPEG(const ExportFixture&, const std::string& path) {
     RunCommand("gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=jpeggray -g40x40 -sOutputFile=" + Quote(path) +
@@ -425,6 +435,8 @@ struct CacheFolderCase {
     // Puts something other than a private folder where the cache would be.
     void (*spoil)(const std::string& cache, const std::string& elsewhere);
 };
+
+void PrintTo(const CacheFolderCase& c, std::ostream* out) { *out << c.name; }
 
 class UntrustedCacheFolderTest : public ::testing::TestWithParam<CacheFolderCase> {};
 

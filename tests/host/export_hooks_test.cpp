@@ -234,6 +234,8 @@ struct AnswerCase {
     int32_t event;
     int16_t answer;
 };
+
+void PrintTo(const AnswerCase& c, std::ostream* out) { *out << c.name; }
 class DrawAnswerTest : public ExportHooksTest, public ::testing::WithParamInterface<AnswerCase> {};
 
 TEST_P(DrawAnswerTest, ChangesNothingInTheFile) {

@@ -86,6 +86,8 @@ struct FailureCase {
     const char* alertText;
 };
 
+void PrintTo(const FailureCase& c, std::ostream* out) { *out << c.name; }
+
 class PDFFailureTest : public ::testing::TestWithParam<FailureCase> {};
 
 TEST_P(PDFFailureTest, FailsTheCommandWithAnAlertAndNoFile) {
@@ -120,6 +122,8 @@ struct EndlessCase {
     const char* name;
     const char* script;
 };
+
+void PrintTo(const EndlessCase& c, std::ostream* out) { *out << c.name; }
 
 class GhostscriptTimeLimitTest : public ::testing::TestWithParam<EndlessCase> {};
 

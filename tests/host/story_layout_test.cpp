@@ -15,6 +15,8 @@ struct LayoutCase {
     std::vector<std::string> lines;
 };
 
+void PrintTo(const LayoutCase& c, std::ostream* out) { *out << c.name; }
+
 class StoryLayoutTest : public ::testing::TestWithParam<LayoutCase> {};
 
 TEST_P(StoryLayoutTest, SetsTheLines) {

@@ -34,6 +34,8 @@ struct Refusal {
     const char* reason;
 };
 
+void PrintTo(const Refusal& c, std::ostream* out) { *out << c.name; }
+
 class SwatchRefusalTest : public ::testing::TestWithParam<Refusal> {};
 
 TEST_P(SwatchRefusalTest, NamesTheSwatch) {

@@ -138,6 +138,8 @@ struct MissingCommandCase {
     bool exportsNothing;  // the failure comes before any run
 };
 
+void PrintTo(const MissingCommandCase& c, std::ostream* out) { *out << c.name; }
+
 class MissingCommandTest : public MasterStagingTest, public ::testing::WithParamInterface<MissingCommandCase> {
 protected:
     std::vector<host::ClassID> WithheldClasses() const override { return {GetParam().withheld}; }

@@ -20,6 +20,8 @@ struct RunCase {
     const char* kinds;
 };
 
+void PrintTo(const RunCase& c, std::ostream* out) { *out << c.name; }
+
 class RunOrderTest : public PagePassTest, public ::testing::WithParamInterface<RunCase> {};
 
 // A (text, back), P (picture, clear of A), then either B (text, front,
@@ -49,6 +51,8 @@ struct LinkCase {
     const char* file;
     bool candidate;
 };
+
+void PrintTo(const LinkCase& c, std::ostream* out) { *out << c.name; }
 
 class ChartNameTest : public PagePassTest, public ::testing::WithParamInterface<LinkCase> {};
 

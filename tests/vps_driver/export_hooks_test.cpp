@@ -67,6 +67,8 @@ struct PostScriptCase {
     const char* text;
 };
 
+void PrintTo(const PostScriptCase& c, std::ostream* out) { *out << c.name; }
+
 class PostScriptMarkerTest : public PagePassTest, public ::testing::WithParamInterface<PostScriptCase> {};
 
 TEST_P(PostScriptMarkerTest, WritesExactlyTheMarkerOfItsPoint) {
@@ -158,6 +160,8 @@ struct DrawCase {
     bool emptyElement;
     int16_t answer;
 };
+
+void PrintTo(const DrawCase& c, std::ostream* out) { *out << c.name; }
 
 class DrawHandlerTest : public PagePassTest, public ::testing::WithParamInterface<DrawCase> {};
 

@@ -88,6 +88,8 @@ struct BodyCase {
     Lines expected;
 };
 
+void PrintTo(const BodyCase& c, std::ostream* out) { *out << c.name; }
+
 class BodyTableTest : public JobFileBodyTest, public ::testing::WithParamInterface<BodyCase> {
 public:
     // Gives the table's fill functions the fixture's helpers.
@@ -233,6 +235,8 @@ struct PositionCase {
     const char* line;
 };
 
+void PrintTo(const PositionCase& c, std::ostream* out) { *out << c.name; }
+
 class PositionTest : public JobFileBodyTest, public ::testing::WithParamInterface<PositionCase> {};
 
 TEST_P(PositionTest, CentresThePageAndShiftsByTheOffsets) {
@@ -264,6 +268,8 @@ struct InlineCase {
     const char* name;
     std::string bytes;
 };
+
+void PrintTo(const InlineCase& c, std::ostream* out) { *out << c.name; }
 
 class InlineTest : public JobFileBodyTest, public ::testing::WithParamInterface<InlineCase> {};
 

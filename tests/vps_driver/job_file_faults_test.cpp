@@ -90,6 +90,8 @@ struct SeamCase {
     int failCloseAt;
 };
 
+void PrintTo(const SeamCase& c, std::ostream* out) { *out << c.name; }
+
 class FailingRuntimeTest : public JobFileFaultTest, public ::testing::WithParamInterface<SeamCase> {};
 
 // With one external element the closes come in this order: the element's
@@ -173,6 +175,8 @@ struct BufferCase {
     int failAll;   // fail every allocation from now on
     int32_t size;  // 0: no block
 };
+
+void PrintTo(const BufferCase& c, std::ostream* out) { *out << c.name; }
 
 int32_t TwoMegabytes() { return 2'000'000; }
 
@@ -272,6 +276,8 @@ struct ShortCase {
     const char* name;
     size_t bytes;
 };
+
+void PrintTo(const ShortCase& c, std::ostream* out) { *out << c.name; }
 
 class ShortCopyTest : public JobFileFaultTest, public ::testing::WithParamInterface<ShortCase> {};
 

@@ -67,6 +67,8 @@ struct HeaderCase {
     void (*check)(const ReaderResult& read, const std::string& stream);
 };
 
+void PrintTo(const HeaderCase& c, std::ostream* out) { *out << c.name; }
+
 class HeaderTableTest : public JobFileHeaderTest, public ::testing::WithParamInterface<HeaderCase> {};
 
 TEST_P(HeaderTableTest, WritesTheHeader) {
@@ -346,6 +348,8 @@ struct PerRecordCase {
     const char* recordName;  // firstPageName
     const char* fileName;    // expected
 };
+
+void PrintTo(const PerRecordCase& c, std::ostream* out) { *out << c.name; }
 
 class PerRecordNameTest : public JobFileHeaderTest, public ::testing::WithParamInterface<PerRecordCase> {};
 

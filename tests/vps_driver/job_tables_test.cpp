@@ -80,6 +80,8 @@ struct FixedCase {
     const char* text;
 };
 
+void PrintTo(const FixedCase& c, std::ostream* out) { *out << c.name; }
+
 class FixedToTextTest : public ::testing::TestWithParam<FixedCase> {};
 
 TEST_P(FixedToTextTest, WritesTheShortestExactDecimal) {

@@ -19,6 +19,8 @@ struct ReuseCase {
     int32_t offsetX;
 };
 
+void PrintTo(const ReuseCase& c, std::ostream* out) { *out << c.name; }
+
 class PictureReuseTest : public PagePassTest, public ::testing::WithParamInterface<ReuseCase> {};
 
 TEST_P(PictureReuseTest, ASecondPlacementReusesOnlyWhatShowsTheSame) {

@@ -17,6 +17,8 @@ struct BreakCase {
     std::string to;
 };
 
+void PrintTo(const BreakCase& c, std::ostream* out) { *out << c.name; }
+
 class VpsReaderTest : public JobFileTest, public ::testing::WithParamInterface<BreakCase> {};
 
 std::string ReplaceOnce(std::string text, const std::string& from, const std::string& to) {

@@ -1,6 +1,10 @@
 #include "common/frame_tag_set_data_cmd.h"
 
+#include <utility>
+#include <vector>
+
 #include "common/frame_tag_data.h"
+#include "common/memory_runtime.h"
 #include "host/cmd_utils.h"
 #include "host/host_ids.h"
 #include "host/page_item_utils.h"
@@ -18,13 +22,27 @@ void PluginFrameTagSetDataCmd::Do() {
 
 void PluginFrameTagSetDataCmd::CopyTagDataToItems() {
     host::InterfacePtr<IFrameTagData> source(GetBoss(), tagDataIID_);
+    // Every item owns a copy of its own. All copies are made before any item
+    // changes: one that cannot be had fails the command with no item
+    // changed, since an item left without the data it was given would pass
+    // for tagged.
+    const bool hasBlob = source->GetData() != nullptr && source->GetDataSize() > 0;
+    std::vector<host::InterfacePtr<IFrameTagData>> targets;
+    std::vector<BlockOwner> copies;
     for (int32_t i = 0; i < itemList_.Length(); ++i) {
         host::InterfacePtr<IFrameTagData> target(itemList_.GetRef(i), tagDataIID_);
         if (!target) continue;
-        // Every item owns a copy of its own.
-        target->SetAll(source->GetPart1(), source->GetPart2(), source->GetPart3(), source->GetPart4(),
-                       source->GetValuePtr(), source->CopyData());
+        BlockOwner copy(source->CopyData());
+        if (hasBlob && !copy) {
+            host::ErrorUtils::PMSetGlobalErrorCode(1);
+            return;
+        }
+        targets.push_back(std::move(target));
+        copies.push_back(std::move(copy));
     }
+    for (size_t i = 0; i < targets.size(); ++i)
+        targets[i]->SetAll(source->GetPart1(), source->GetPart2(), source->GetPart3(), source->GetPart4(),
+                           source->GetValuePtr(), copies[i].release());
 }
 
 void PluginFrameTagSetDataCmd::DoNotify() {

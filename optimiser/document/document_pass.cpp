@@ -278,17 +278,22 @@ int16_t OptimiseDocument(host::IDocument* document, int32_t mode) {
             UIDRef layer = host::kInvalidUIDRef;
             result = static_cast<int16_t>(CreateOptimiserLayer(document, &layer));
             if (result == 0) {
+                // Files the document places before the relink are the user's
+                // own too, wherever the relink points their links.
+                state.placedFiles = PlacedFilePaths(document);
                 RelinkPlacedGraphics(document);
                 StagedMasterList staged;
-                StageMasterSpreads(mode, document, staged);
+                // A staging spread that stays behind prints as pages of the
+                // document: the pass has failed.
+                const bool stagingClean = StageMasterSpreads(mode, document, staged);
                 if (MoveItemsToLayer(document, 1, layer) != 0) {
-                    // Staging spreads must not stay behind as pages.
                     DropStagedMasters(document, staged);
                     result = kStepFailed;
                 } else {
                     result = OptimisePageRuns(document, PageCount(document), layer);
-                    ReturnStagedMasters(mode, document, staged);
+                    if (!ReturnStagedMasters(mode, document, staged)) result = kStepFailed;
                 }
+                if (!stagingClean) result = kStepFailed;
             }
         }
     }
@@ -296,6 +301,7 @@ int16_t OptimiseDocument(host::IDocument* document, int32_t mode) {
     RestoreExportPrefs();
     // Nothing reads the last run file's name after the pass.
     FreePath(&state.runFilePath);
+    state.placedFiles.clear();
     return result;
 }
 

@@ -1,5 +1,6 @@
 #include "document/master_staging.h"
 
+#include <algorithm>
 #include <new>
 
 #include "document/document_pass.h"
@@ -14,6 +15,8 @@
 #include "host/session.h"
 #include "host/spread.h"
 #include "run/page_runs.h"
+#include "run/replacement_frames.h"
+#include "run/run_state.h"
 
 namespace plenwise {
 namespace {
@@ -65,6 +68,21 @@ host::ErrorCode DeleteSpread(const UIDRef& spread) {
     if (data) data->Set(nullptr);
     command->SetItemList(UIDList(spread));
     return host::CmdUtils::ProcessCommand(command.get());
+}
+
+// The host carries staging page p's items back onto master page p (its last
+// page when it has fewer), moved by the difference of the two pages' corners.
+void NoteRecordShifts(host::IDocument* document, const UIDRef& staging, int32_t masterIndex) {
+    InterfacePtr<host::ISpread> master = MasterSpread(document, masterIndex);
+    const UIDList pages = PagesOf(staging);
+    if (!master || master->GetNumPages() < 1) return;
+    host::IDataBase* db = staging.GetDataBase();
+    for (int32_t p = 0; p < pages.Length(); ++p) {
+        const host::PMRect from = PageBounds(pages.GetRef(p));
+        const host::PMRect to = PageBounds(UIDRef(db, master->GetNthPageUID(std::min(p, master->GetNumPages() - 1))));
+        const host::PMPoint shift{to.Left() - from.Left(), to.Top() - from.Top()};
+        if (shift.x != 0 || shift.y != 0) RunState().recordShifts[pages.At(p).Get()] = shift;
+    }
 }
 
 UIDList MasterItems(host::IDocument* document, int32_t masterIndex) {
@@ -125,25 +143,44 @@ bool IsMasterSpreadEmpty(host::IDocument* document, int32_t masterIndex) {
     return MasterItems(document, masterIndex).IsEmpty();
 }
 
-int32_t AppendSpread(host::IDocument* document, int32_t pageCount, int32_t spreadCount) {
+int32_t AppendSpread(host::IDocument* document, int32_t pageCount, int32_t spreadCount, host::PMPoint pageSize) {
     InterfacePtr<host::IPageSetupPrefs> setup(document->GetDocWorkSpace(), host::IID_IPAGESETUPPREFS);
     if (!setup) return host::kFailure;
     InterfacePtr<host::ICommand> command(host::CmdUtils::CreateCommand(host::kNewSpreadCmdBoss));
     InterfacePtr<host::INewSpreadCmdData> data(command.get(), host::IID_INEWSPREADCMDDATA);
     InterfacePtr<host::IIntData> master(command.get(), host::IID_INEWSPREADMASTERDATA);
     if (!command || !data) return host::kFailure;
-    const host::PMPoint size = setup->GetPageSize();
+    const host::PMPoint size = pageSize.x > 0 && pageSize.y > 0 ? pageSize : setup->GetPageSize();
     data->Set(UIDRef(host::GetDataBase(document), host::GetUID(document)), spreadCount, -1, false, pageCount, 0, 0, 0,
               size.x, size.y);
     if (master) master->Set(-1);
     return host::CmdUtils::ProcessCommand(command.get());
 }
 
+namespace {
+
+// The largest width and height of the master's pages.
+host::PMPoint MasterPageSize(host::IDocument* document, int32_t masterIndex) {
+    host::PMPoint size;
+    InterfacePtr<host::ISpread> master = MasterSpread(document, masterIndex);
+    if (!master) return size;
+    for (int32_t p = 0; p < master->GetNumPages(); ++p) {
+        const host::PMRect page = PageBounds(UIDRef(host::GetDataBase(document), master->GetNthPageUID(p)));
+        size.x = std::max(size.x, page.Width());
+        size.y = std::max(size.y, page.Height());
+    }
+    return size;
+}
+
+}  // namespace
+
 UIDRef AddStagingSpread(host::IDocument* document, int32_t masterIndex, int32_t pageCount) {
     const int32_t before = SpreadCount(document);
     // Only a spread this command made may take the master's artwork: any
-    // other last spread would lose its own items to the master.
-    if (AppendSpread(document, pageCount, 1) != host::kSuccess || SpreadCount(document) != before + 1)
+    // other last spread would lose its own items to the master. Its pages
+    // are as large as the master's, so no master artwork lies beyond them.
+    if (AppendSpread(document, pageCount, 1, MasterPageSize(document, masterIndex)) != host::kSuccess ||
+        SpreadCount(document) != before + 1)
         return host::kInvalidUIDRef;
     InterfacePtr<host::ISpreadList> spreads(document, host::IID_ISPREADLIST);
     const UIDRef staging(host::GetDataBase(document), spreads->GetNthSpreadUID(before));
@@ -168,21 +205,32 @@ bool DetachStagedMasterItems(host::IDocument* document, const UIDRef& staging) {
     return true;
 }
 
-void StageMasterSpreads(int32_t mode, host::IDocument* document, StagedMasterList& list) {
-    if (mode == kModeWithoutMasters) return;
+bool StageMasterSpreads(int32_t mode, host::IDocument* document, StagedMasterList& list) {
+    if (mode == kModeWithoutMasters) return true;
+    bool clean = true;
     const int32_t masters = MasterSpreadCount(document);
     for (int32_t i = 0; i < masters; ++i) {
         const int32_t pages = MasterSpreadPageCount(document, i);
         if (IsMasterSpreadEmpty(document, i)) continue;
+        const int32_t spreadsBefore = SpreadCount(document);
         const UIDRef staging = AddStagingSpread(document, i, pages);
-        if (staging == host::kInvalidUIDRef) continue;
+        if (staging == host::kInvalidUIDRef) {
+            clean = clean && SpreadCount(document) == spreadsBefore;
+            continue;
+        }
         // A staging spread is carried back over the master's artwork, so one
         // that did not take the artwork as its own items must not be listed.
-        if (!DetachStagedMasterItems(document, staging) || !list.Append({staging, i})) DeleteSpread(staging);
+        if (!DetachStagedMasterItems(document, staging) || !list.Append({staging, i})) {
+            clean = DeleteSpread(staging) == host::kSuccess && clean;
+            continue;
+        }
+        NoteRecordShifts(document, staging, i);
     }
+    return clean;
 }
 
-void ReturnStagedMasters(int32_t mode, host::IDocument* document, StagedMasterList& list) {
+bool ReturnStagedMasters(int32_t mode, host::IDocument* document, StagedMasterList& list) {
+    bool clean = true;
     if (mode != kModeWithoutMasters) {
         for (int32_t i = 0; i < list.Count(); ++i) {
             const StagedMaster& entry = list.At(i);
@@ -196,15 +244,20 @@ void ReturnStagedMasters(int32_t mode, host::IDocument* document, StagedMasterLi
                 carried = host::CmdUtils::ProcessCommand(carry.get());
             }
             if (carried == host::kSuccess && !former.IsEmpty()) DeleteReplacedItems(document, former);
-            DeleteSpread(entry.staging);
+            clean = DeleteSpread(entry.staging) == host::kSuccess && clean;
         }
     }
     list.Free();
+    RunState().recordShifts.clear();
+    return clean;
 }
 
-void DropStagedMasters(host::IDocument*, StagedMasterList& list) {
-    for (int32_t i = 0; i < list.Count(); ++i) DeleteSpread(list.At(i).staging);
+bool DropStagedMasters(host::IDocument*, StagedMasterList& list) {
+    bool clean = true;
+    for (int32_t i = 0; i < list.Count(); ++i) clean = DeleteSpread(list.At(i).staging) == host::kSuccess && clean;
     list.Free();
+    RunState().recordShifts.clear();
+    return clean;
 }
 
 }  // namespace plenwise

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "host/pm_rect.h"
 #include "host/uid.h"
 
 namespace host {
@@ -42,16 +43,23 @@ private:
     int32_t capacity_ = 1;
 };
 
-void StageMasterSpreads(int32_t mode, host::IDocument* document, StagedMasterList& list);
+// False when a staging spread that could not be used could not be deleted
+// either: it stays in the document as pages.
+bool StageMasterSpreads(int32_t mode, host::IDocument* document, StagedMasterList& list);
+// Its pages are as large as the master's largest page.
 host::UIDRef AddStagingSpread(host::IDocument* document, int32_t masterIndex, int32_t pageCount);
-int32_t AppendSpread(host::IDocument* document, int32_t pageCount, int32_t spreadCount);
+// Pages of `pageSize`; the document's page size when that has no area.
+int32_t AppendSpread(host::IDocument* document, int32_t pageCount, int32_t spreadCount, host::PMPoint pageSize = {});
 bool IsMasterSpreadEmpty(host::IDocument* document, int32_t masterIndex);
 // Makes the staging spread's master items its own page items and takes the
 // master off its pages; false when either step failed.
 bool DetachStagedMasterItems(host::IDocument* document, const host::UIDRef& staging);
-void ReturnStagedMasters(int32_t mode, host::IDocument* document, StagedMasterList& list);
-// Deletes the staging spreads of a pass that ends before the return.
-void DropStagedMasters(host::IDocument* document, StagedMasterList& list);
+// False when a staging spread could not be deleted: it stays in the
+// document as pages, and the pass has failed.
+bool ReturnStagedMasters(int32_t mode, host::IDocument* document, StagedMasterList& list);
+// Deletes the staging spreads of a pass that ends before the return; false
+// as above.
+bool DropStagedMasters(host::IDocument* document, StagedMasterList& list);
 
 int32_t MasterSpreadCount(host::IDocument* document);
 int32_t MasterSpreadPageCount(host::IDocument* document, int32_t masterIndex);

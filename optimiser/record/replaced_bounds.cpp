@@ -61,12 +61,17 @@ MemoryBlock BuildReplacedBoundsRecord(const char* path, std::span<const host::PM
     return record;
 }
 
-int StoreReplacedBounds(const host::UIDRef& frame, const char* path, const host::UIDList* items) {
+int StoreReplacedBounds(const host::UIDRef& frame, const char* path, const host::UIDList* items,
+                        host::PMPoint shift) {
     if (frame.IsNil()) return 0;
     std::vector<host::PMRect> bounds;
     if (items != nullptr) {
         bounds.reserve(static_cast<size_t>(items->Length()));
-        for (int32_t i = 0; i < items->Length(); ++i) bounds.push_back(GetItemBoundsInSpread(items->GetRef(i)));
+        for (int32_t i = 0; i < items->Length(); ++i) {
+            host::PMRect r = GetItemBoundsInSpread(items->GetRef(i));
+            r.MoveRel(shift.x, shift.y);
+            bounds.push_back(r);
+        }
     }
     const char* recordPath = RunState().placeExportedFile != 0 ? nullptr : path;
     uint32_t length = 0;

@@ -30,7 +30,10 @@ MemoryBlock BuildReplacedBoundsRecord(const char* path, std::span<const host::PM
 // Stores the record of the run's items on the frame: the path unless the run
 // file was placed. 1 when stored, 0 otherwise (nil frame, path too long, no
 // tag data, memory short, the set-data command failed).
-int StoreReplacedBounds(const host::UIDRef& frame, const char* path, const host::UIDList* items);
+// `shift` moves every bound (a staging page's items go back to the master
+// moved by it).
+int StoreReplacedBounds(const host::UIDRef& frame, const char* path, const host::UIDList* items,
+                        host::PMPoint shift = {});
 
 // Puts one record into the item's blob through the set-data command. Takes
 // over `data` and frees it on every path. 1 when stored.

@@ -33,6 +33,8 @@ using host::UIDList;
 using host::UIDRef;
 
 constexpr std::array kRunLeafClasses{host::kFrameItemBoss};
+constexpr std::array kGroupedTextClasses{host::kTextFrameItemBoss};
+constexpr std::array kDrawnLeafClasses{host::kFrameItemBoss, host::kTextFrameItemBoss};
 
 bool IsVariableItem(const UIDRef& item) { return IsItemMarked(item) || IsItemVariable(item); }
 
@@ -59,25 +61,34 @@ UIDList ExportList(const UIDList& run) {
 
 enum class RunExport { kWritten, kFailed, kNotNameable };
 
-// Names and exports the run's file. A file the record could not name in full
-// is not written at all: a cut path would name another file.
+// Names and exports the run's file. A run whose name cannot be made, or
+// which the record could not name in full, is not written at all: a cut path
+// would name another file.
 RunExport ExportRunItems(host::IDocument* document, int32_t pageIndex, const UIDList& run) {
     OptimiserRunState& state = RunState();
-    BuildRunFileName(document, &state.runFilePath);
-    if (state.placeExportedFile == 0 &&
-        (state.runFilePath == nullptr || std::strlen(state.runFilePath) >= kPathFieldBytes))
+    if (!BuildRunFileName(document, &state.runFilePath)) return RunExport::kNotNameable;
+    if (state.placeExportedFile == 0 && std::strlen(state.runFilePath) >= kPathFieldBytes)
         return RunExport::kNotNameable;
     const UIDList exportList = ExportList(run);
     const int32_t page = pageIndex;
     const PageIndexList pages{1, &page};
-    const host::IDFile file(state.runFilePath != nullptr ? state.runFilePath : "");
+    const host::IDFile file(state.runFilePath);
     int16_t status = 0;
     CurrentRunExporter()(document, &pages, &exportList, &file, 0, kDocumentPages, 0, &status);
     return status == 0 ? RunExport::kWritten : RunExport::kFailed;
 }
 
+// Where the host carries the page's items when the page is a staging page:
+// the record's bounds are stored where the frame will stand.
+host::PMPoint RecordShiftOf(host::IDocument* document, int32_t pageIndex) {
+    const OptimiserRunState& state = RunState();
+    if (state.recordShifts.empty()) return {};
+    const auto found = state.recordShifts.find(PageUIDOf(document, kDocumentPages, pageIndex, 0).Get());
+    return found != state.recordShifts.end() ? found->second : host::PMPoint{};
+}
+
 // Closes the run; its items join `replaced` only when the file, the frame and
-// the record all came about.
+// the record all came about. A file no frame stands for is not left behind.
 void CloseRun(host::IDocument* document, int32_t pageIndex, const UIDList& run, const UIDRef& boundary,
               UIDList& replaced) {
     OptimiserRunState& state = RunState();
@@ -87,10 +98,14 @@ void CloseRun(host::IDocument* document, int32_t pageIndex, const UIDList& run, 
     const UIDRef frame = state.placeExportedFile != 0
                              ? CreatePlacedRunFrame(document, pageIndex, state.runFilePath)
                              : CreateEmptyRunFrame(document, pageIndex);
-    if (frame.IsNil()) return;
+    if (frame.IsNil()) {
+        DeletePathFile(&state.runFilePath);
+        return;
+    }
     ClearFrameGraphics(frame);
-    if (StoreReplacedBounds(frame, state.runFilePath, &run) != 1) {
+    if (StoreReplacedBounds(frame, state.runFilePath, &run, RecordShiftOf(document, pageIndex)) != 1) {
         DeleteItems(UIDList(frame));
+        DeletePathFile(&state.runFilePath);
         return;
     }
     replaced.Append(run);
@@ -104,15 +119,17 @@ UIDList ListOf(host::IDataBase* db, const UIDList& page, const std::vector<int32
     return list;
 }
 
-void RunPage(host::IDocument* document, int32_t pageIndex, const UIDList& items, UIDList& replaced) {
+void RunPage(host::IDocument* document, int32_t pageIndex, const LayerPageItems& page, UIDList& replaced) {
+    const UIDList& items = page.items;
     host::IDataBase* db = items.GetDataBase();
-    std::vector<host::PMRect> bounds;
-    bounds.reserve(static_cast<size_t>(items.Length()));
-    for (int32_t i = 0; i < items.Length(); ++i) bounds.push_back(GetItemBoundsInSpread(items.GetRef(i)));
-    RunRule rule(bounds);
+    RunRule rule(page.bounds);
     std::vector<int32_t> candidates(static_cast<size_t>(items.Length()));
     for (int32_t i = 0; i < items.Length(); ++i) candidates[static_cast<size_t>(i)] = i;
-    const auto isVariable = [&](int32_t p) { return IsVariableItem(items.GetRef(p)); };
+    // An item that stays in the document keeps its place in the stacking
+    // order, as a variable one does: a run it covers goes behind it.
+    const auto isVariable = [&](int32_t p) {
+        return page.mayJoin[static_cast<size_t>(p)] == 0 || IsVariableItem(items.GetRef(p));
+    };
     const auto aborted = [] { return RunState().abortFlag != 0; };
     PassOutcome outcome;
     for (;;) {
@@ -123,6 +140,45 @@ void RunPage(host::IDocument* document, int32_t pageIndex, const UIDList& items,
         if (outcome.deferred.empty()) return;
         candidates.swap(outcome.deferred);
     }
+}
+
+// Appends the drawn leaves of a group or the item itself (frames and text
+// frames; guides and notes never print).
+void AppendDrawnLeaves(const UIDRef& item, host::ClassID cls, UIDList& list) {
+    if (cls == host::kGroupItemBoss)
+        CollectGroupLeavesOf(item, list, kDrawnLeafClasses);
+    else if (cls == host::kFrameItemBoss || cls == host::kTextFrameItemBoss)
+        list.Append(item.GetUID());
+}
+
+// Appends the drawn leaves on the layer, of the spread's other pages and of
+// its pasteboard, that reach into the page's output area: the page shows
+// them, so they stand among its runs. `onPage` is the page's own items.
+void AppendItemsReachingPage(const host::ISpread& spread, int32_t position, const UIDRef& layerRef,
+                             const UIDList& onPage, UIDList& standing) {
+    host::IDataBase* db = onPage.GetDataBase();
+    const host::PMRect area = PageOutputArea(UIDRef(db, spread.GetNthPageUID(position)));
+    UIDList around(db);
+    spread.GetItemsOnPage(position, &around, false, true, true);
+    for (int32_t q = 0; q < spread.GetNumPages(); ++q)
+        if (q != position) spread.GetItemsOnPage(q, &around, false, false, true);
+    std::unordered_set<uint32_t> own;
+    for (host::UID uid : onPage) own.insert(uid.Get());
+    UIDList leaves(db);
+    for (int32_t i = 0; i < around.Length(); ++i) {
+        const UIDRef item = around.GetRef(i);
+        if (own.count(item.GetUID().Get()) != 0 || !IsOnLayer(item, layerRef)) continue;
+        leaves.Clear();
+        AppendDrawnLeaves(item, db->GetClass(item.GetUID()), leaves);
+        for (host::UID leaf : leaves)
+            if (host::Intersect(GetItemBoundsInSpread(UIDRef(db, leaf)), area)) standing.Append(leaf);
+    }
+}
+
+bool ReachesAny(const host::PMRect& bounds, const std::vector<host::PMRect>& areas) {
+    for (const host::PMRect& area : areas)
+        if (host::Intersect(bounds, area)) return true;
+    return false;
 }
 
 }  // namespace
@@ -137,8 +193,20 @@ bool IsOnLayer(const UIDRef& item, const UIDRef& layerRef) {
 }
 
 bool CollectLayerPageItems(host::IDocument* document, int32_t pageIndex, const UIDRef& layerRef, UIDList& items) {
+    LayerPageItems page;
+    const bool found = CollectLayerPageItems(document, pageIndex, layerRef, page);
+    items = UIDList(page.items.GetDataBase());
+    for (int32_t i = 0; i < page.items.Length(); ++i)
+        if (page.mayJoin[static_cast<size_t>(i)] != 0) items.Append(page.items.At(i));
+    return found;
+}
+
+bool CollectLayerPageItems(host::IDocument* document, int32_t pageIndex, const UIDRef& layerRef,
+                           LayerPageItems& page) {
     host::IDataBase* db = host::GetDataBase(document);
-    items = UIDList(db);
+    page.items = UIDList(db);
+    page.bounds.clear();
+    page.mayJoin.clear();
     int32_t spreadIndex = -1;
     int32_t position = 0;
     host::ISpread* found = nullptr;
@@ -149,6 +217,9 @@ bool CollectLayerPageItems(host::IDocument* document, int32_t pageIndex, const U
     spread->GetItemsOnPage(position, &work, false, false, true);
     std::vector<host::UID> kept;
     UIDList leaves(db);
+    // Printable items on the layer that cannot join a run: text frames in
+    // groups, and what other pages and the pasteboard reach in with.
+    UIDList standing(db);
     // Back to front as the walk goes; leaves are not tested again.
     for (int32_t i = work.Length() - 1; i >= 0; --i) {
         const UIDRef item = work.GetRef(i);
@@ -156,6 +227,7 @@ bool CollectLayerPageItems(host::IDocument* document, int32_t pageIndex, const U
         const host::ClassID cls = db->GetClass(item.GetUID());
         if (cls == host::kGroupItemBoss) {
             CollectGroupLeavesOf(item, leaves, kRunLeafClasses);
+            CollectGroupLeavesOf(item, standing, kGroupedTextClasses);
             continue;
         }
         if (cls == host::kFrameItemBoss || cls == host::kTextFrameItemBoss) kept.push_back(item.GetUID());
@@ -173,8 +245,27 @@ bool CollectLayerPageItems(host::IDocument* document, int32_t pageIndex, const U
         clear->SetItemList(UIDList(list.GetRef(i)));
         host::CmdUtils::ProcessCommand(clear.get());
     }
+
+    // The run file covers this page's output area only, and the other pages
+    // of the spread show what reaches into theirs.
+    std::vector<host::PMRect> otherAreas;
+    for (int32_t q = 0; q < spread->GetNumPages(); ++q)
+        if (q != position) otherAreas.push_back(PageOutputArea(UIDRef(db, spread->GetNthPageUID(q))));
+    AppendItemsReachingPage(*spread, position, layerRef, work, standing);
+
+    std::unordered_set<uint32_t> candidates;
+    for (host::UID uid : list) candidates.insert(uid.Get());
+    list.Append(standing);
     host::Arranger(&list).SortItemsBackToFront();
-    items.Append(list);
+    page.items.Append(list);
+    page.bounds.reserve(static_cast<size_t>(list.Length()));
+    page.mayJoin.reserve(static_cast<size_t>(list.Length()));
+    for (int32_t i = 0; i < list.Length(); ++i) {
+        const host::PMRect bounds = GetItemBoundsInSpread(list.GetRef(i));
+        page.bounds.push_back(bounds);
+        // An item reaching another page cannot go into this page's run file.
+        page.mayJoin.push_back(candidates.count(list.At(i).Get()) != 0 && !ReachesAny(bounds, otherAreas) ? 1 : 0);
+    }
     return true;
 }
 
@@ -188,13 +279,14 @@ void DeleteReplacedItems(host::IDocument* document, const UIDList& replaced) {
 int16_t OptimisePageRuns(host::IDocument* document, int32_t pageCount, const UIDRef& layerRef) {
     OptimiserRunState& state = RunState();
     UIDList replaced(host::GetDataBase(document));
-    UIDList items;
+    LayerPageItems page;
     // The flattener preset is found once for the pass, not once per page.
     FlattenerPresetLookup flattener(JobExportOptions().flattenerStyle);
+    state.placedFiles.merge(PlacedFilePaths(document));
     for (int32_t p = 0; p < pageCount && state.abortFlag == 0; ++p) {
         ApplyExportOptions(p, state.exportPrefsFlag != 0, flattener);
-        CollectLayerPageItems(document, p, layerRef, items);
-        RunPage(document, p, items, replaced);
+        CollectLayerPageItems(document, p, layerRef, page);
+        RunPage(document, p, page, replaced);
     }
     DeleteReplacedItems(document, replaced);
     return 0;

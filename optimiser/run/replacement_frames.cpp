@@ -1,6 +1,10 @@
 #include "run/replacement_frames.h"
 
 #include <cstdio>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <unordered_set>
 #include <utility>
 
 #include "common/export_settings.h"
@@ -14,6 +18,7 @@
 #include "host/hierarchy.h"
 #include "host/host_ids.h"
 #include "host/layer.h"
+#include "host/link_manager.h"
 #include "host/page_item_utils.h"
 #include "host/page_list.h"
 #include "host/pm_matrix.h"
@@ -55,16 +60,42 @@ bool FindFramePlace(host::IDocument* document, int32_t pageIndex, FramePlace& pl
     if (layerIndex == -1) layerIndex = kLayerNotFoundIndex;
     const host::UID spreadLayer = holder->GetSpreadLayerUID(layerIndex);
     if (spreadLayer == host::kInvalidUID) return false;
-    InterfacePtr<host::ILayoutUtils> layout(
-        static_cast<host::ILayoutUtils*>(host::UtilsBoss::QueryUtils(host::IID_ILAYOUTUTILS)));
-    if (!layout) return false;
-    host::PMRect bounds = layout->GetPageBounds(UIDRef(db, page), host::PMMatrix{}, 1);
+    const host::PMRect bounds = PageOutputArea(UIDRef(db, page));
     if (bounds.IsEmpty()) return false;
-    const ExportOptions& o = JobExportOptions();
-    bounds.Expand(FixedToPoints(o.bleedLeft), FixedToPoints(o.bleedTop), FixedToPoints(o.bleedRight),
-                  FixedToPoints(o.bleedBottom));
     place = {UIDRef(db, spreadLayer), bounds};
     return true;
+}
+
+// One spelling per file, so a link and a run-file name that name the same
+// file compare equal.
+std::string ComparablePath(const std::string& path) {
+    std::error_code ec;
+    const std::filesystem::path canonical = std::filesystem::weakly_canonical(path, ec);
+    return ec ? std::filesystem::path(path).lexically_normal().string() : canonical.string();
+}
+
+// Adds the file of every link of the spread's placed content.
+void AddPlacedFiles(const UIDRef& spreadRef, const host::ILinkManager& links, std::unordered_set<std::string>& out) {
+    InterfacePtr<host::ISpread> spread(spreadRef, host::IID_ISPREAD);
+    if (!spread) return;
+    host::IDataBase* db = spreadRef.GetDataBase();
+    host::UIDList items(db);
+    host::UIDList found(db);
+    for (int32_t l = 0; l < spread->GetNumLayers(); ++l) {
+        items.Clear();
+        CollectDescendants(UIDRef(db, spread->GetNthLayerUID(l)), items);
+        for (host::UID uid : items) {
+            if (db->GetClass(uid) != host::kPlacedContentBoss) continue;
+            found.Clear();
+            links.QueryLinksByObjectUID(uid, &found);
+            for (int32_t k = 0; k < found.Length(); ++k) {
+                InterfacePtr<host::ILink> link(found.GetRef(k), host::IID_ILINK);
+                if (!link) continue;
+                InterfacePtr<host::ILinkResource> resource(links.QueryResourceByUID(link->GetResource()));
+                if (resource) out.insert(ComparablePath(resource->GetName(1).GetUTF8String()));
+            }
+        }
+    }
 }
 
 // The first item of a command's list after it ran, or nil.
@@ -110,24 +141,63 @@ host::UID PageUIDOf(host::IDocument* document, int16_t kind, int32_t pageIndex, 
     return master->GetNthPageUID(pageIndex);
 }
 
-void BuildRunFileName(host::IDocument* document, PathBlock* pathBlock) {
+std::unordered_set<std::string> PlacedFilePaths(host::IDocument* document) {
+    std::unordered_set<std::string> paths;
+    host::IDataBase* db = host::GetDataBase(document);
+    if (db == nullptr) return paths;
+    InterfacePtr<host::ILinkManager> links(UIDRef(db, db->GetRootUID()), host::IID_ILINKMANAGER);
+    if (!links) return paths;
+    InterfacePtr<host::ISpreadList> spreads(document, host::IID_ISPREADLIST);
+    for (int32_t i = 0; spreads && i < spreads->GetSpreadCount(); ++i)
+        AddPlacedFiles(UIDRef(db, spreads->GetNthSpreadUID(i)), *links, paths);
+    InterfacePtr<host::IMasterSpreadList> masters(document, host::IID_IMASTERSPREADLIST);
+    for (int32_t i = 0; masters && i < masters->GetMasterSpreadCount(); ++i)
+        AddPlacedFiles(UIDRef(db, masters->GetNthMasterSpreadUID(i)), *links, paths);
+    return paths;
+}
+
+host::PMRect PageBounds(const host::UIDRef& page) {
+    InterfacePtr<host::ILayoutUtils> layout(
+        static_cast<host::ILayoutUtils*>(host::UtilsBoss::QueryUtils(host::IID_ILAYOUTUTILS)));
+    return layout ? layout->GetPageBounds(page, host::PMMatrix{}, 1) : host::PMRect{};
+}
+
+host::PMRect PageOutputArea(const host::UIDRef& page) {
+    host::PMRect bounds = PageBounds(page);
+    if (bounds.IsEmpty()) return {};
+    const ExportOptions& o = JobExportOptions();
+    bounds.Expand(FixedToPoints(o.bleedLeft), FixedToPoints(o.bleedTop), FixedToPoints(o.bleedRight),
+                  FixedToPoints(o.bleedBottom));
+    return bounds;
+}
+
+bool BuildRunFileName(host::IDocument* document, PathBlock* pathBlock) {
     host::IDataBase* db = host::GetDataBase(document);
     const host::IDFile* file = db != nullptr ? db->GetSysFile() : nullptr;
     if (file == nullptr && db != nullptr) file = db->GetReadOnlySysFile();
     host::IDFile folder;
     if (file != nullptr) host::FileUtils::GetPathOnly(*file, &folder);
-    SetPath(pathBlock, folder.GetPath().c_str());
     OptimiserRunState& state = RunState();
-    char counter[16];
-    std::snprintf(counter, sizeof counter, "%04d", state.runFileCounter++);
-    uint8_t name[kPStringFieldSize];
-    PStrFromCStr(name, "vdp_");
-    PStrAppend(name, state.documentBaseName);
-    PStrAppendCStr(name, "_");
-    PStrAppendCStr(name, counter);
-    PStrAppendCStr(name, ".eps");
-    AppendPathPString(pathBlock, name);
-    DeletePathFile(pathBlock);
+    // A name that could not be made in full must not leave the previous
+    // run's path behind: the export would write over that run's file.
+    for (;;) {
+        char counter[16];
+        std::snprintf(counter, sizeof counter, "%04d", state.runFileCounter++);
+        uint8_t name[kPStringFieldSize];
+        PStrFromCStr(name, "vdp_");
+        PStrAppend(name, state.documentBaseName);
+        PStrAppendCStr(name, "_");
+        PStrAppendCStr(name, counter);
+        PStrAppendCStr(name, ".eps");
+        if (SetPath(pathBlock, folder.GetPath().c_str()) != 0 || AppendPathPString(pathBlock, name) != 0) {
+            FreePath(pathBlock);
+            return false;
+        }
+        // A file the document places is the user's own, never a stale run.
+        if (state.placedFiles.count(ComparablePath(*pathBlock)) != 0) continue;
+        DeletePathFile(pathBlock);
+        return true;
+    }
 }
 
 host::UIDRef CreateEmptyRunFrame(host::IDocument* document, int32_t pageIndex) {

@@ -5,8 +5,11 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <unordered_set>
 
 #include "common/path_block.h"
+#include "host/pm_rect.h"
 #include "host/uid.h"
 
 namespace host {
@@ -18,8 +21,19 @@ namespace plenwise {
 inline constexpr const char* kOptimiserLayerName = "_Tallowgrain_";
 
 // "vdp_" + base + "_" + counter as %04d + ".eps" in the document's folder;
-// the counter goes up by one and any file at that path is deleted.
-void BuildRunFileName(host::IDocument* document, PathBlock* pathBlock);
+// the counter goes up by one and any file at that path is deleted, except a
+// file the document places (RunState().placedFiles): that number is skipped.
+// False, with no path held, when the path could not be made.
+bool BuildRunFileName(host::IDocument* document, PathBlock* pathBlock);
+
+// The files the document's placed content links to, in one spelling each.
+std::unordered_set<std::string> PlacedFilePaths(host::IDocument* document);
+
+// The page in its spread's coordinates; empty when the page is unknown.
+host::PMRect PageBounds(const host::UIDRef& page);
+// The area a run file of the page covers: the page in its spread's
+// coordinates grown by the bleeds; empty when the page is unknown.
+host::PMRect PageOutputArea(const host::UIDRef& page);
 
 // A nil reference on any failure.
 host::UIDRef CreateEmptyRunFrame(host::IDocument* document, int32_t pageIndex);

@@ -5,12 +5,15 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "common/export_settings.h"
 #include "common/path_block.h"
 #include "common/pstring.h"
 #include "host/id_file.h"
+#include "host/pm_rect.h"
 #include "host/uid.h"
 
 namespace plenwise {
@@ -50,6 +53,13 @@ struct OptimiserRunState {
     int32_t runFileCounter = 0;
     uint8_t documentBaseName[kPStringFieldSize] = {};
     PathBlock runFilePath = nullptr;
+    // The files the document places, for the length of the page runs: no run
+    // file takes the name of one.
+    std::unordered_set<std::string> placedFiles;
+    // Staging pages by UID: how far the host moves their items when it
+    // carries them back to the master, so a record's bounds are stored
+    // where its frame will stand.
+    std::unordered_map<uint32_t, host::PMPoint> recordShifts;
     RunHookState hooks;
 };
 

@@ -88,6 +88,27 @@ TEST_F(FrameTagTest, SetDataCommandGivesEveryItemItsOwnEqualCopy) {
     EXPECT_EQ(broadcasts, 1);
 }
 
+TEST_F(FrameTagTest, ACopyThatCannotBeHadFailsTheCommandAndChangesNoItem) {
+    ASSERT_EQ(SetData({41}), host::kSuccess);
+    // Each item's copy is the command's only allocation: the second item's fails.
+    for (int32_t failing : {1, 2}) {
+        SCOPED_TRACE(failing);
+        InterfacePtr<host::ICommand> command(host::CmdUtils::CreateCommand(doctest::kTestFrameTagSetDataCmdBoss));
+        InterfacePtr<IFrameTagData> data(command.get(), doctest::IID_ITESTFRAMETAGDATA);
+        data->SetAll(PMString("x"), PMString(), PMString(), PMString(), &kValue, BlockOf({9, 9}).release());
+        host::UIDList list(doc_.GetDataBase());
+        for (uint32_t uid : {40u, 41u}) list.Append(UID{uid});
+        command->SetItemList(list);
+        plugIn_.Memory()->FailAllocation(failing);
+        EXPECT_NE(host::CmdUtils::ProcessCommand(command.get()), host::kSuccess);
+        plugIn_.Memory()->FailAllocation(0);
+        EXPECT_EQ(Tag(40)->GetTagText().GetUTF8String(), "<___>");
+        EXPECT_EQ(Tag(40)->GetData(), nullptr);
+        EXPECT_EQ(Tag(41)->GetTagText().GetUTF8String(), "<a_b_c_d>");
+        EXPECT_EQ(BytesOf(Tag(41)->GetData()), (std::vector<uint8_t>{1, 2, 3}));
+    }
+}
+
 TEST_F(FrameTagTest, TagsSurviveSavingAndReopeningWithoutTheirLabel) {
     ASSERT_EQ(SetData({40, 41}), host::kSuccess);
     Tag(40)->SetLabel(PMString("a label"));

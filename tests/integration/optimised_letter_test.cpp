@@ -75,3 +75,35 @@ TEST_F(OptimisedLetterTest, TheFullPassExportsTheMasterFromAStagingPage) {
 }
 
 }  // namespace
+
+namespace {
+
+// A flyer that places the user's own "vdp_Flyer_0001.eps" beside it: the
+// optimiser's first run file would take that name.
+TEST(OptimisedFlyerTest, AFileTheDocumentPlacesSurvivesAndTheRunTakesTheNextNumber) {
+    vdptest::TempFolder folder;
+    const std::string userFile =
+        "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 100 100\n0 0 100 100 rectfill\n%%EOF\n";
+    std::ofstream(folder / "vdp_Flyer_0001.eps") << userFile;
+    std::ofstream(folder / "flyer.json") << R"({"format": "vdphost document", "version": 1, "name": "Flyer.lyt",
+        "pageSize": [612, 792], "swatches": ["None", "Paper", "Black"], "layers": [{"id": 10, "name": "L"}],
+        "spreads": [{"id": 20, "pages": [{"id": 21}], "layers": [{"id": 30, "layer": "L", "items": [
+            {"id": 40, "class": "frame", "bounds": [72, 72, 172, 172], "stroke": "None",
+             "content": {"id": 41, "class": "placed", "bounds": [72, 72, 172, 172],
+                         "link": {"id": 42, "file": "vdp_Flyer_0001.eps"}}},
+            {"id": 43, "class": "frame", "bounds": [300, 300, 400, 400], "fill": "Black"}]}]}]})";
+    std::ofstream(folder / "data.csv") << "Name\nA\nB\n";
+    std::ofstream(folder / "job.json") << R"({"document": "flyer.json", "data": "data.csv",
+        "options": {"baseJobName": "Flyer", "jobFolder": "out"}})";
+    fs::create_directories(folder / "roaming");
+    const std::string command = std::string("'") + VDP_BUILD_DIR + "/bin/vdphost' job '" + folder / "job.json" +
+                                "' --roaming-folder '" + folder / "roaming" + "' > '" + folder / "log.txt" + "' 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    std::ifstream in(folder / "vdp_Flyer_0001.eps");
+    std::stringstream kept;
+    kept << in.rdbuf();
+    EXPECT_EQ(kept.str(), userFile) << "the user's file is the user's";
+    EXPECT_TRUE(fs::is_regular_file(folder / "vdp_Flyer_0002.eps")) << "the run file";
+}
+
+}  // namespace

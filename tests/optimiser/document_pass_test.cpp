@@ -3,8 +3,10 @@
 // master artwork staged and returned.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -341,25 +343,185 @@ TEST_F(DocumentPassTest, ModeFourKeepsAMarkedGroupOnTheHostsKeepList) {
     EXPECT_FALSE(Exists(52));
 }
 
-// The exporter writes the run file and then leaves no memory for the record.
-void ExportThenExhaustMemory(host::IDocument* document, const plenwise::PageIndexList* pages,
-                             const host::UIDList* items, const host::IDFile* file, int16_t value, int16_t kind,
-                             int32_t master, int16_t* failed) {
-    plenwisetest::RecordingExporter(document, pages, items, file, value, kind, master, failed);
-    host::InterfacePtr<kvn::IKVNMemoryControl> memory(host::GetExecutionContextSession(),
-                                                     kvn::IID_IKVNMEMORYCONTROL);
-    memory->FailAllocationsFrom(1);
+}  // namespace
+
+namespace {
+
+// Pages 21 (0-612) and 22 (612-1224) side by side on spread 20, layer "L".
+std::string TwoPageSpread(const std::string& items) {
+    return R"({"format": "vdphost document", "version": 1, "name": "Test.lyt", "pageSize": [612, 792],
+        "swatches": ["None", "Paper", "Black"], "layers": [{"id": 10, "name": "L"}],
+        "spreads": [{"id": 20, "pages": [{"id": 21, "bounds": [0, 0, 612, 792]},
+                                         {"id": 22, "bounds": [612, 0, 1224, 792]}],
+                     "layers": [{"id": 30, "layer": "L", "items": )" +
+           items + "}]}]}";
 }
 
-TEST_F(DocumentPassTest, ARecordThatCannotBeStoredLeavesNoFrameAndKeepsTheRun) {
-    plenwise::SetRunExporter(&ExportThenExhaustMemory);
+// A printable item that no run may take stays where it is, and every run
+// whose artwork it covers goes behind it.
+struct StandingCase {
+    const char* name;
+    std::string document;
+    uint32_t standing;                         // stays in the document
+    std::vector<std::vector<uint32_t>> runs;   // exported, page by page
+    uint32_t behind;                           // a run item whose frame must lie behind `standing`; 0: none
+};
+
+void PrintTo(const StandingCase& c, std::ostream* os) { *os << c.name; }
+
+class StandingItemTest : public DocumentPassTest, public ::testing::WithParamInterface<StandingCase> {};
+
+TEST_P(StandingItemTest, StaysAndKeepsItsPlaceAmongTheRuns) {
+    plenwise::SetRunExporter(&plenwisetest::RecordingExporter);
+    OpenDocument(GetParam().document);
+    // Taken before the pass deletes the run's items.
+    const host::PMRect replaced =
+        GetParam().behind != 0 ? GetItemBoundsInSpread(Ref(GetParam().behind)) : host::PMRect{};
+    EXPECT_EQ(Optimise(1), 0);
+    std::vector<std::vector<uint32_t>> runs;
+    for (const auto& e : plenwisetest::RecordedExports()) runs.push_back(e.items);
+    EXPECT_EQ(runs, GetParam().runs);
+    EXPECT_TRUE(Exists(GetParam().standing));
+    if (GetParam().behind == 0) return;
+    uint32_t frame = 0;
+    for (uint32_t f : LayerItems(plenwise::kOptimiserLayerName)) {
+        std::string path;
+        std::vector<host::PMRect> rects;
+        if (ReadRecord(f, path, rects) && std::find(rects.begin(), rects.end(), replaced) != rects.end()) frame = f;
+    }
+    ASSERT_NE(frame, 0u) << "the run is replaced";
+    EXPECT_FALSE(Exists(GetParam().behind));
+    EXPECT_TRUE(Behind(frame, GetParam().standing)) << "the run's artwork would cover it";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Items, StandingItemTest,
+    ::testing::Values(
+        // The box of a group joins a run; the group's text over it cannot.
+        StandingCase{"GroupedTextOverItsBox",
+                     plenwisetest::OneSpreadDocument(R"([{"id": 50, "class": "group", "items": [
+                         {"id": 51, "class": "frame", "bounds": [0, 0, 300, 300], "fill": "Black"},
+                         {"id": 52, "class": "text", "bounds": [20, 20, 280, 100]}]}])"),
+                     52, {{51}}, 51},
+        // A background across both pages would lose the half the other
+        // page shows; each page's own box still forms a run in front of it.
+        StandingCase{"BackgroundAcrossBothPages",
+                     TwoPageSpread(R"([{"id": 40, "class": "frame", "bounds": [0, 0, 1224, 792], "fill": "Black"},
+                         {"id": 41, "class": "frame", "bounds": [100, 100, 200, 200]},
+                         {"id": 42, "class": "frame", "bounds": [700, 100, 800, 200]}])"),
+                     40, {{41}, {42}}, 0},
+        // An item of the right page reaching over the left page's box.
+        StandingCase{"ItemOfTheNextPageOverThisPagesBox",
+                     TwoPageSpread(R"([{"id": 41, "class": "frame", "bounds": [500, 100, 600, 200]},
+                         {"id": 43, "class": "frame", "bounds": [580, 100, 720, 200], "fill": "Black"}])"),
+                     43, {{41}}, 41}),
+    [](const ::testing::TestParamInfo<StandingCase>& info) { return std::string(info.param.name); });
+
+TEST_F(DocumentPassTest, AnItemReachingOnlyOntoThePasteboardStillJoinsItsRun) {
+    // The pasteboard is printed by no page: nothing of it is lost.
+    plenwise::SetRunExporter(&plenwisetest::RecordingExporter);
+    OpenDocument(plenwisetest::OneSpreadDocument(
+        R"([{"id": 40, "class": "frame", "bounds": [-9, -9, 621, 801], "fill": "Black"}])"));
+    EXPECT_EQ(Optimise(1), 0);
+    ASSERT_EQ(plenwisetest::RecordedExports().size(), 1u);
+    EXPECT_EQ(plenwisetest::RecordedExports()[0].items, std::vector<uint32_t>{40});
+    EXPECT_FALSE(Exists(40));
+}
+
+// The exporter writes the run file and then fails the n-th allocation from
+// there (the record, the blob, the set-data command's copy...).
+int32_t gFailingAllocation = 0;
+void ExportThenFailOneAllocation(host::IDocument* document, const plenwise::PageIndexList* pages,
+                                 const host::UIDList* items, const host::IDFile* file, int16_t value, int16_t kind,
+                                 int32_t master, int16_t* failed) {
+    plenwisetest::RecordingExporter(document, pages, items, file, value, kind, master, failed);
+    plenwisetest::MemoryControl()->FailAllocation(gFailingAllocation);
+}
+
+TEST_F(DocumentPassTest, ARunIsDeletedOnlyWhenItsFrameCarriesItsRecordAndItsFileStaysOnlyThen) {
+    plenwise::SetRunExporter(&ExportThenFailOneAllocation);
+    int kept = 0;
+    for (gFailingAllocation = 1; gFailingAllocation <= 8; ++gFailingAllocation) {
+        SCOPED_TRACE(gFailingAllocation);
+        const std::string name = "Run" + std::to_string(gFailingAllocation);
+        OpenDocument(plenwisetest::OneSpreadDocument(R"([{"id": 40, "class": "frame", "bounds": [0, 0, 10, 10]}])"),
+                     name + ".lyt");
+        EXPECT_EQ(Optimise(1), 0);
+        plenwisetest::MemoryControl()->FailAllocation(0);
+        const std::string runFile = folder_ / "vdp_Test_0001.eps";  // named for the document, not its file
+        std::vector<uint32_t> frames;
+        for (uint32_t f : LayerItems(plenwise::kOptimiserLayerName))
+            if (f != 40) frames.push_back(f);
+        if (Exists(40)) {
+            ++kept;
+            EXPECT_TRUE(frames.empty()) << "no frame stands for a run that stays";
+            EXPECT_FALSE(std::filesystem::exists(runFile)) << "no run file is left behind";
+            continue;
+        }
+        ASSERT_EQ(frames.size(), 1u);
+        std::string path;
+        std::vector<host::PMRect> rects;
+        ASSERT_TRUE(ReadRecord(frames[0], path, rects)) << "the run's items are gone: its frame must name them";
+        EXPECT_EQ(path, runFile);
+        EXPECT_EQ(rects, std::vector<host::PMRect>{host::PMRect(0, 0, 10, 10)});
+        EXPECT_TRUE(std::filesystem::exists(runFile));
+    }
+    gFailingAllocation = 0;
+    EXPECT_GE(kept, 4) << "the record, the blob's header, the grown blob and the command's copy";
+}
+
+class WithoutFrameCommandTest : public DocumentPassTest {
+protected:
+    std::vector<host::ClassID> WithheldClasses() const override { return {host::kCreateFrameCmdBoss}; }
+};
+
+TEST_F(WithoutFrameCommandTest, ARunWithoutAFrameLeavesNoRunFile) {
+    plenwise::SetRunExporter(&plenwisetest::RecordingExporter);
     OpenDocument(plenwisetest::OneSpreadDocument(R"([{"id": 40, "class": "frame", "bounds": [0, 0, 10, 10]}])"));
     EXPECT_EQ(Optimise(1), 0);
-    host::InterfacePtr<kvn::IKVNMemoryControl> memory(host::GetExecutionContextSession(),
-                                                     kvn::IID_IKVNMEMORYCONTROL);
-    memory->FailAllocationsFrom(0);
+    ASSERT_EQ(plenwisetest::RecordedExports().size(), 1u) << "the file was written";
+    EXPECT_FALSE(std::filesystem::exists(plenwisetest::RecordedExports()[0].file));
     EXPECT_TRUE(Exists(40));
-    EXPECT_EQ(LayerItems(plenwise::kOptimiserLayerName), std::vector<uint32_t>{40}) << "no frame";
+}
+
+TEST_F(DocumentPassTest, AFileTheDocumentPlacesIsNeverARunFile) {
+    plenwise::SetRunExporter(&plenwisetest::RecordingExporter);
+    std::ofstream(folder_ / "vdp_Test_0001.eps") << "%!PS-Adobe-3.0 EPSF-3.0\n% the user's own\n";
+    OpenDocument(plenwisetest::OneSpreadDocument(R"([{"id": 50, "class": "group", "items": [
+        {"id": 40, "class": "frame", "bounds": [0, 0, 100, 100], "content": {"id": 41, "class": "placed",
+            "bounds": [0, 0, 100, 100], "link": {"id": 42, "file": "vdp_Test_0001.eps"}}}]},
+        {"id": 43, "class": "frame", "bounds": [200, 200, 300, 300]}])"));
+    EXPECT_EQ(Optimise(1), 0);
+    ASSERT_EQ(plenwisetest::RecordedExports().size(), 1u);
+    EXPECT_EQ(plenwisetest::RecordedExports()[0].file, folder_ / "vdp_Test_0002.eps") << "the next number";
+    std::ifstream in(folder_ / "vdp_Test_0001.eps");
+    const std::string kept((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(kept, "%!PS-Adobe-3.0 EPSF-3.0\n% the user's own\n");
+}
+
+TEST_F(DocumentPassTest, ARunFileNameThatCannotBeMadeHoldsNoPath) {
+    OpenDocument(plenwisetest::OneSpreadDocument("[]"));
+    // The previous run's file must not be named again.
+    ASSERT_EQ(SetPath(&plenwise::RunState().runFilePath, (folder_ / "vdp_Test_0001.eps").c_str()), 0);
+    const host::InterfacePtr<kvn::IKVNMemoryControl> memory = plenwisetest::MemoryControl();
+    plenwise::RunState().runFileCounter = 1;
+    plenwise::ComputeDocumentBaseName(Document());
+    // The folder, the name, or both cannot be had.
+    const std::vector<std::pair<int32_t, bool>> faults = {{1, false}, {2, false}, {1, true}};
+    for (const auto& [failing, fromThereOn] : faults) {
+        SCOPED_TRACE(std::to_string(failing) + (fromThereOn ? " on" : ""));
+        if (fromThereOn)
+            memory->FailAllocationsFrom(failing);
+        else
+            memory->FailAllocation(failing);
+        EXPECT_FALSE(plenwise::BuildRunFileName(Document(), &plenwise::RunState().runFilePath));
+        memory->FailAllocation(0);
+        memory->FailAllocationsFrom(0);
+        EXPECT_EQ(plenwise::RunState().runFilePath, nullptr);
+        ASSERT_EQ(SetPath(&plenwise::RunState().runFilePath, (folder_ / "vdp_Test_0001.eps").c_str()), 0);
+    }
+    EXPECT_TRUE(plenwise::BuildRunFileName(Document(), &plenwise::RunState().runFilePath));
+    EXPECT_EQ(std::string(plenwise::RunState().runFilePath), folder_ / "vdp_Test_0004.eps");
 }
 
 }  // namespace

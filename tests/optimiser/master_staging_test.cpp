@@ -185,3 +185,77 @@ TEST_F(WithoutEPSPrefsCommandTest, TheOtherSettingsStillComeBack) {
 }
 
 }  // namespace
+
+namespace {
+
+class WithoutDeleteSpreadTest : public MasterStagingTest {
+protected:
+    std::vector<host::ClassID> WithheldClasses() const override { return {host::kDeleteSpreadCmdBoss}; }
+};
+
+TEST_F(WithoutDeleteSpreadTest, AStagingSpreadThatStaysFailsThePass) {
+    EXPECT_EQ(Optimise(3), 1) << "the staging spread would print as a page of the document";
+    EXPECT_EQ(SpreadCount(), 2);
+}
+
+// A master page of its own size and place in a letter-sized document: the
+// staging page is as large as it, and the record's bounds are where the host
+// carries the frame back to.
+struct MasterSizeCase {
+    const char* name;
+    const char* masterPage;  // bounds
+    const char* item;        // bounds of the master's one item
+    host::PMRect frame;      // the replacement frame on the master
+    host::PMRect recorded;   // the item's bounds in the record
+};
+
+void PrintTo(const MasterSizeCase& c, std::ostream* os) { *os << c.name; }
+
+class MasterSizeTest : public plenwisetest::PlenwiseTest, public ::testing::WithParamInterface<MasterSizeCase> {};
+
+TEST_P(MasterSizeTest, TheMastersArtworkIsRunWholeAndRecordedWhereItsFrameStands) {
+    plenwise::SetRunExporter(&plenwisetest::RecordingExporter);
+    OpenDocument(std::string(R"({"format": "vdphost document", "version": 1, "name": "Poster.lyt",
+        "pageSize": [612, 792], "swatches": ["None", "Black"], "layers": [{"id": 10, "name": "L"}],
+        "masterSpreads": [{"id": 80, "name": "A-Master", "pages": [{"id": 81, "bounds": )") +
+                     GetParam().masterPage + R"(}],
+            "layers": [{"id": 82, "layer": "L", "items": [
+                {"id": 83, "class": "frame", "bounds": )" + GetParam().item + R"(, "fill": "Black"}]}]}],
+        "spreads": [{"id": 20, "pages": [{"id": 21, "master": "A-Master", "masterPage": 0}],
+            "layers": [{"id": 30, "layer": "L", "items": []}]}]})",
+                 "Poster.lyt");
+    MessageRecords m(571);
+    m.params.longs[0] = 3;
+    m.params.pointers[0] = &document_;
+    Send(m.block);
+    ASSERT_EQ(m.reply.result, 0);
+    ASSERT_EQ(plenwisetest::RecordedExports().size(), 1u);
+    EXPECT_EQ(plenwisetest::RecordedExports()[0].items.size(), 1u) << "the master's item, run from its staging page";
+    InterfacePtr<host::ISpread> master(Ref(80), host::IID_ISPREAD);
+    host::UIDList items(document_.GetDataBase());
+    master->GetItemsOnPage(0, &items, false, true, true);
+    ASSERT_EQ(items.Length(), 1) << "the replacement frame alone";
+    EXPECT_EQ(GetItemBoundsInSpread(items.GetRef(0)), GetParam().frame);
+    char* path = nullptr;
+    RectList rects;
+    InitRectList(rects);
+    ASSERT_EQ(plenwise::ReadReplacedBounds(items.GetRef(0), &path, &rects), 1);
+    ASSERT_EQ(rects.count, 1u);
+    EXPECT_EQ(rects.elements[0], GetParam().recorded);
+    FreePath(&path);
+    FreeRectList(rects);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Masters, MasterSizeTest,
+    ::testing::Values(
+        // An A3 master: its background would be cut at the letter page.
+        MasterSizeCase{"LargerThanTheDocumentsPages", "[0, 0, 842, 1191]", "[0, 0, 842, 1191]",
+                       host::PMRect(0, 0, 842, 1191), host::PMRect(0, 0, 842, 1191)},
+        // A master page away from the spread's origin: the host moves the
+        // frame by the difference of the two pages' corners.
+        MasterSizeCase{"AwayFromTheSpreadsOrigin", "[100, 50, 712, 842]", "[150, 100, 250, 200]",
+                       host::PMRect(100, 50, 712, 842), host::PMRect(150, 100, 250, 200)}),
+    [](const ::testing::TestParamInfo<MasterSizeCase>& info) { return std::string(info.param.name); });
+
+}  // namespace

@@ -59,9 +59,13 @@ host::IDocument* PlenwiseTest::Document() const {
     return document.get();  // the database holds the document while it is open
 }
 
-int32_t PlenwiseTest::LiveBlocks() {
-    host::InterfacePtr<kvn::IKVNMemoryControl> control(host::GetExecutionContextSession(),
+host::InterfacePtr<kvn::IKVNMemoryControl> MemoryControl() {
+    return host::InterfacePtr<kvn::IKVNMemoryControl>(host::GetExecutionContextSession(),
                                                       kvn::IID_IKVNMEMORYCONTROL);
+}
+
+int32_t PlenwiseTest::LiveBlocks() {
+    const host::InterfacePtr<kvn::IKVNMemoryControl> control = MemoryControl();
     return control ? control->LiveBlocks() : -1;
 }
 

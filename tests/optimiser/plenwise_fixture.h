@@ -12,6 +12,7 @@
 #include "common/module_records.h"
 #include "host/host_runtime.h"
 #include "host/uid.h"
+#include "kvn/memory_service.h"
 #include "kvn/merge_control.h"
 #include "run/export_run.h"
 #include "support/temp_folder.h"
@@ -56,6 +57,9 @@ protected:
     host::InterfacePtr<kvn::IKVNMergeControl> merge_;
     host::UIDRef document_;
 };
+
+// The memory service's test controls (failing allocations, live blocks).
+host::InterfacePtr<kvn::IKVNMemoryControl> MemoryControl();
 
 // A run exporter that writes a small file and keeps what it was handed.
 struct RecordedExport {

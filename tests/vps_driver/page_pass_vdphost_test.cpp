@@ -188,5 +188,26 @@ TEST_F(PagePassVdphostTest, AnItemOnlyInTheBleedShowsWithTheBleed) {
     }
 }
 
+// A page wider than 16.16 points can say fails the job with a message that
+// names the page size; the saved settings stay readable and as they were.
+TEST_F(PagePassVdphostTest, APageTooWideForTheJobFileFailsTheJobAndKeepsTheSettings) {
+    Set("bleed=9 paperWidth=612 paperHeight=792");
+    WriteTemplate({{"L", "", PhotoFrame(34, 18)}}, 1, 40000);
+    const ProgramRun run = RunJob({34});
+    EXPECT_EQ(run.exitCode, 1) << run.output;
+    EXPECT_NE(run.output.find("The document's page size, 40000 pts x 288 pts, is too large for a job file"),
+              std::string::npos)
+        << run.output;
+    EXPECT_EQ(run.output.find("No errors"), std::string::npos) << run.output;
+    EXPECT_FALSE(fs::exists(folder_ / "out") && !fs::is_empty(folder_ / "out")) << "no job file";
+    // What the driver's next start reads: vespren-settings refuses a file
+    // the driver would replace with its defaults.
+    const ProgramRun after = Settings("show paperWidth paperHeight bleed");
+    EXPECT_EQ(after.exitCode, 0) << after.output;
+    EXPECT_NE(after.output.find("\"paperWidth\": 612,"), std::string::npos) << after.output;
+    EXPECT_NE(after.output.find("\"paperHeight\": 792,"), std::string::npos) << after.output;
+    EXPECT_NE(after.output.find("\"bleed\": 9"), std::string::npos) << after.output;
+}
+
 }  // namespace
 }  // namespace vesprentest

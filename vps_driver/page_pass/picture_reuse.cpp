@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <iterator>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -236,11 +237,16 @@ bool FindReusablePicture(const UIDRef& item, const PageBoxes& boxes, PathBlock* 
                                          CoversOverhang(paper, entry.paperOverhang) && SamePlacementAs(entry, facts)
                                    : StrictMatch(entry, bounds, page);
         if (!match) continue;
+        // A shift the job file cannot express places nothing: the item then
+        // gets an element of its own.
+        const std::optional<int32_t> shiftX = PointsToFixed(bounds.Left() - entry.bounds.Left());
+        const std::optional<int32_t> shiftY = PointsToFixed(bounds.Top() - entry.bounds.Top());
+        if (!shiftX || !shiftY) continue;
         if (elementPath != nullptr) SetPath(elementPath, entry.elementPath);
         entry.useCount += 1;
         if (pictureIndex != nullptr) *pictureIndex = index;
-        if (offsetX != nullptr) *offsetX = PointsToFixed(bounds.Left() - entry.bounds.Left());
-        if (offsetY != nullptr) *offsetY = PointsToFixed(bounds.Top() - entry.bounds.Top());
+        if (offsetX != nullptr) *offsetX = *shiftX;
+        if (offsetY != nullptr) *offsetY = *shiftY;
         return true;
     }
     return false;

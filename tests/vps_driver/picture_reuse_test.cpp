@@ -2,9 +2,11 @@
 // page geometry the rules compare.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
+#include "common/path_block.h"
 #include "page_pass/page_items.h"
 #include "page_pass/picture_reuse.h"
 #include "page_pass_fixture.h"
@@ -97,6 +99,48 @@ INSTANTIATE_TEST_SUITE_P(
         PageReuseCase{"FacingPagesStrict", "", kLeftPagePicture + ", " + kRightPagePicture, false, 2, {0, 1}},
         PageReuseCase{"MasterThenPageRelaxed", kLeftPagePicture, kRightPagePicture, true, 1, {0, 1}}),
     [](const ::testing::TestParamInfo<PageReuseCase>& info) { return std::string(info.param.name); });
+
+struct RunFileCase {
+    const char* name;
+    bool relaxed;
+    std::vector<int32_t> order;  // of the pages in the pass
+};
+
+class RunFileOnTheNextPageTest : public PagePassTest, public ::testing::WithParamInterface<RunFileCase> {};
+
+// The optimiser's frame for the left page covers that page and its bleeds,
+// and so reaches into the right page's bleed: there its run file, which
+// shows the left page, is placed a page width to the left, whichever page
+// makes the element and whichever rule reuses it.
+TEST_P(RunFileOnTheNextPageTest, ARunFileIsPlacedWhereItsPageLies) {
+    const RunFileCase& c = GetParam();
+    const std::string runPath = folder_ / "run.eps";
+    std::ofstream(runPath) << "%!PS run file\n";
+    FakeOptimiserModule::Answer() = [runPath](ParameterBlock& block) {
+        if (block.opcode != 574) return false;
+        if (auto** path = static_cast<char**>(PeerArgument(block, 592))) SetPath(path, runPath.c_str());
+        PeerResult(block, 0);
+        return true;
+    };
+    vespren::Settings().vps.reuseMovedPictures = c.relaxed ? 1 : 0;
+    JobExportOptions().bleedTop = JobExportOptions().bleedLeft = JobExportOptions().bleedBottom =
+        JobExportOptions().bleedRight = 9 * kFixedOne;
+    OpenLayers({{"L", "", FrameItem(30, -9, -9, 441, 297)}}, 2);
+    vespren::Job().templatePageCount = 2;
+    ASSERT_TRUE(RunPass(c.order));
+    ASSERT_EQ(vespren::Elements().Count(), 2);
+    for (const vespren::ElementEntry& e : vespren::Elements().entries) {
+        const int32_t page = vespren::Pages().entries[static_cast<size_t>(e.pageEntryIndex)].pageNumber;
+        EXPECT_EQ(e.offsetX, page == 0 ? 0 : -432 * kFixedOne) << "page " << page;
+        EXPECT_EQ(e.offsetY, 0) << "page " << page;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RunFileOnTheNextPageTest,
+                         ::testing::Values(RunFileCase{"Strict", false, {0, 1}},
+                                           RunFileCase{"RelaxedFromTheLeftPage", true, {0, 1}},
+                                           RunFileCase{"RelaxedFromTheRightPage", true, {1, 0}}),
+                         [](const ::testing::TestParamInfo<RunFileCase>& info) { return std::string(info.param.name); });
 
 // Every candidate asks the peers the same questions in the same order, the
 // first of the job too: hooks that count requests by opcode see no jump when

@@ -151,18 +151,6 @@ host::PMRect PageBox(const UIDRef& page) {
     return layoutUtils ? layoutUtils->GetPageBounds(page, host::PMMatrix{}, 1) : host::PMRect();
 }
 
-// The rectangle of the page that owns the item, in its spread's coordinates;
-// false when the item has no hierarchy or no page.
-bool OwnerPageBox(const UIDRef& item, const host::IHierarchy* hierarchy, host::PMRect& box) {
-    if (hierarchy == nullptr) return false;
-    auto ownerUtils = Utils<host::IOwnerPageUtils>(host::IID_IOWNERPAGEUTILS);
-    if (!ownerUtils) return false;
-    const host::UID page = ownerUtils->GetOwnerPageUID(hierarchy);
-    if (!page.IsValid()) return false;
-    box = PageBox(UIDRef(item.GetDataBase(), page));
-    return true;
-}
-
 host::PMRect Overhang(const host::PMRect& box, const host::PMRect& bounds) {
     host::PMRect overhang;
     if (box.Top() - bounds.Top() > kTolerance) overhang.Top(box.Top() - bounds.Top());
@@ -194,7 +182,7 @@ std::pair<host::PMRect, host::PMRect> OwnPageOverhangs(const UIDRef& item) {
     std::pair<host::PMRect, host::PMRect> overhangs;
     InterfacePtr<host::IHierarchy> hierarchy(item, host::IID_IHIERARCHY);
     host::PMRect page;
-    if (OwnerPageBox(item, hierarchy.get(), page))
+    if (GetOwnerPageBox(item, hierarchy.get(), page))
         GetOverhangs(page, GetItemBoundsInSpread(item, hierarchy.get()), overhangs.first, overhangs.second);
     return overhangs;
 }
@@ -208,8 +196,18 @@ host::PMRect PageBoxes::For(const UIDRef& item, const host::IHierarchy* hierarch
         if (masterSpread.IsValid() && itemSpread == masterSpread) return masterPage;
     }
     host::PMRect box;
-    OwnerPageBox(item, hierarchy, box);
+    GetOwnerPageBox(item, hierarchy, box);
     return box;
+}
+
+bool GetOwnerPageBox(const UIDRef& item, const host::IHierarchy* hierarchy, host::PMRect& box) {
+    if (hierarchy == nullptr) return false;
+    auto ownerUtils = Utils<host::IOwnerPageUtils>(host::IID_IOWNERPAGEUTILS);
+    if (!ownerUtils) return false;
+    const host::UID page = ownerUtils->GetOwnerPageUID(hierarchy);
+    if (!page.IsValid()) return false;
+    box = PageBox(UIDRef(item.GetDataBase(), page));
+    return true;
 }
 
 bool CollectPageItems(int32_t pageIndex, UIDList* items, int32_t* count, PageBoxes* boxes) {

@@ -44,6 +44,11 @@ struct PageBoxes {
 // (what was appended stays).
 bool CollectPageItems(int32_t pageIndex, host::UIDList* items, int32_t* count, PageBoxes* boxes = nullptr);
 
+// The box of the page that owns the item, in its spread's coordinates; false
+// (box untouched) without a hierarchy or a page. `hierarchy` is the item's
+// (may be null).
+bool GetOwnerPageBox(const host::UIDRef& item, const host::IHierarchy* hierarchy, host::PMRect& box);
+
 // Per side, how far the item reaches beyond its page widened by the job's
 // bleeds, or beyond the job's paper centred on the page; 0 on a side where
 // it does not. Measured against the item's own page; zero for an item

@@ -256,11 +256,17 @@ bool AddPictureEntry(const UIDRef& item, const PageBoxes& boxes, int32_t element
     if (elementIndex < 0 || elementIndex >= Elements().Count() || item.GetDataBase() == nullptr) return false;
     PictureEntry entry;
     PathOwner source;
-    if (!GetElementSource(item, source.holder(), nullptr, nullptr)) return false;
+    bool isFile = false;
+    if (!GetElementSource(item, source.holder(), &isFile, nullptr)) return false;
     ItemFacts facts(item, boxes);
     const host::IHierarchy* hierarchy = facts.hierarchy.get();
-    entry.bounds = facts.onPage;
-    GetOverhangs(facts.pageBox, facts.bounds, entry.bleedOverhang, entry.paperOverhang);
+    // The entry remembers where the item stands in its element: the page in
+    // work for an element exported here, the frame's own page for a ready
+    // run file.
+    host::PMRect elementPage = facts.pageBox;
+    if (!isFile) GetOwnerPageBox(item, hierarchy, elementPage);
+    entry.bounds = RelativeTo(elementPage, facts.bounds);
+    GetOverhangs(elementPage, facts.bounds, entry.bleedOverhang, entry.paperOverhang);
     entry.pagePosition = PagePosition(GetItemPage(item, hierarchy));
     entry.contentIndex = GetPlacedContentIndex(item, hierarchy);
     entry.itemClass = static_cast<int32_t>(item.GetDataBase()->GetClass(item.GetUID()).Get());
@@ -278,6 +284,20 @@ bool AddPictureEntry(const UIDRef& item, const PageBoxes& boxes, int32_t element
     *source.holder() = nullptr;
     element.pictureIndex = Pictures().Append(entry);
     return true;
+}
+
+void PlaceRunFileOnPage(const UIDRef& frame, const PageBoxes& boxes, int32_t elementIndex) {
+    if (elementIndex < 0 || elementIndex >= Elements().Count()) return;
+    InterfacePtr<host::IHierarchy> hierarchy(frame, host::IID_IHIERARCHY);
+    host::PMRect own;
+    if (!GetOwnerPageBox(frame, hierarchy.get(), own)) return;
+    const host::PMRect here = boxes.For(frame, hierarchy.get());
+    const std::optional<int32_t> shiftX = PointsToFixed(own.Left() - here.Left());
+    const std::optional<int32_t> shiftY = PointsToFixed(own.Top() - here.Top());
+    if (!shiftX || !shiftY) return;
+    ElementEntry& element = Elements().entries[static_cast<size_t>(elementIndex)];
+    element.offsetX = *shiftX;
+    element.offsetY = *shiftY;
 }
 
 void AddPendingPicture(int32_t itemIndex, int32_t pageEntry, int32_t* elementIndex) {

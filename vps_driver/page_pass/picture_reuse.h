@@ -36,6 +36,11 @@ bool FindReusablePicture(const host::UIDRef& item, const PageBoxes& boxes, PathB
 // the interfaces needed.
 bool AddPictureEntry(const host::UIDRef& item, const PageBoxes& boxes, int32_t elementIndex);
 
+// A ready run file shows its frame's own page: its placement (ElementEntry
+// `elementIndex`) on the page in work (`boxes`), which the frame reaches into
+// across the bleeds, moves by the distance between the two pages' corners.
+void PlaceRunFileOnPage(const host::UIDRef& frame, const PageBoxes& boxes, int32_t elementIndex);
+
 // A placement whose element is known only after the page: an ElementEntry
 // with an empty path now, completed by ResolvePendingPictures.
 void AddPendingPicture(int32_t itemIndex, int32_t pageEntry, int32_t* elementIndex);

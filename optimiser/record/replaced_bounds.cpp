@@ -1,10 +1,11 @@
 #include "record/replaced_bounds.h"
 
-#include <cmath>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <vector>
 
+#include "common/export_settings.h"
 #include "common/frame_tag_data.h"
 #include "common/page_item_helpers.h"
 #include "common/path_block.h"
@@ -34,10 +35,10 @@ double ReadLittle(const uint8_t* at) {
 }  // namespace
 
 int32_t PointsToFixed(double points) {
-    const double v = std::floor(points * 65536.0 + 0.5);
-    if (!(v >= std::numeric_limits<int32_t>::min())) return std::numeric_limits<int32_t>::min();
-    if (v > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
-    return static_cast<int32_t>(v);
+    if (const std::optional<int32_t> fixed = ::PointsToFixed(points)) return *fixed;
+    // A bound the record cannot hold stays at the record's limit on its side,
+    // so that overlap tests against it still see the item reach that far.
+    return points > 0 ? std::numeric_limits<int32_t>::max() : std::numeric_limits<int32_t>::min();
 }
 
 MemoryBlock BuildReplacedBoundsRecord(const char* path, std::span<const host::PMRect> bounds, uint32_t* length) {

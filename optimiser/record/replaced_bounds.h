@@ -19,7 +19,8 @@ inline constexpr uint32_t kReplacedBoundsTag = 0x41514D70;  // "AQMp"
 inline constexpr uint32_t kPathFieldBytes = 1024;
 inline constexpr uint32_t kBoundsEntryBytes = 16;
 
-// floor(v × 65536 + 0.5), held within int32.
+// The shared 16.16 conversion; a value beyond it is held at the int32 limit
+// on its side.
 int32_t PointsToFixed(double points);
 
 // The record's bytes for the path (null or "" for a placed file) and the

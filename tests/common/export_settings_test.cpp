@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdint>
 #include <cstring>
+#include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -149,5 +152,33 @@ INSTANTIATE_TEST_SUITE_P(Cases, OPITest,
                          [](const ::testing::TestParamInfo<OPICase>& info) {
                              return "Opi" + std::to_string(info.param.vpsElementOpi);
                          });
+
+struct FixedCase {
+    const char* name;
+    double points;
+    std::optional<int32_t> fixed;  // nothing: refused
+};
+
+class PointsToFixedTest : public ::testing::TestWithParam<FixedCase> {};
+
+// 16.16 holds from -32,768 points to just under 32,768: a value beyond is
+// refused rather than wrapped into another length.
+TEST_P(PointsToFixedTest, HoldsWhatFitsAndRefusesTheRest) {
+    EXPECT_EQ(PointsToFixed(GetParam().points), GetParam().fixed);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PointsToFixedTest,
+    ::testing::Values(FixedCase{"Zero", 0, 0}, FixedCase{"HalfUnitRoundsUp", 0.5 / 65536, 1},
+                      FixedCase{"LetterWidth", 612, 612 * 65536},
+                      FixedCase{"LargestValue", 32767 + 65535.0 / 65536, INT32_MAX},
+                      FixedCase{"Smallest", -32768, INT32_MIN},
+                      FixedCase{"RoundsUpOutOfRange", 32767 + 65535.5 / 65536, std::nullopt},
+                      FixedCase{"PageOf32768Points", 32768, std::nullopt},
+                      FixedCase{"PageOf40000Points", 40000, std::nullopt},
+                      FixedCase{"BelowTheSmallest", -32768.0001, std::nullopt},
+                      FixedCase{"Infinite", std::numeric_limits<double>::infinity(), std::nullopt},
+                      FixedCase{"NotANumber", std::numeric_limits<double>::quiet_NaN(), std::nullopt}),
+    [](const ::testing::TestParamInfo<FixedCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

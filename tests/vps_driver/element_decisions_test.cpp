@@ -2,6 +2,9 @@
 // the placements that follows.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "common/pstring.h"
 #include "page_pass/element_decisions.h"
 #include "page_pass/page_items.h"
@@ -115,6 +118,50 @@ TEST_F(PagePassTest, EachPageCollectedIntoOneListHoldsOnlyItsOwnVisibleItems) {
     ASSERT_EQ(items.Length(), 1);
     EXPECT_EQ(items.At(0).Get(), 31u);
 }
+
+struct CollectCase {
+    const char* name;
+    std::vector<PagePassTest::Layer> layers;  // frame 30 is the one in question
+    int32_t bleed;                            // points, every side
+    int32_t page;                             // of a two-page spread
+    bool collected;
+};
+
+class PageCollectionTest : public PagePassTest, public ::testing::WithParamInterface<CollectCase> {};
+
+// A page collects what its export prints: every item on a printing layer
+// that reaches into the page widened by the bleeds, and nothing else.
+TEST_P(PageCollectionTest, APageCollectsWhatItsExportPrints) {
+    const CollectCase& c = GetParam();
+    JobExportOptions().bleedTop = JobExportOptions().bleedLeft = JobExportOptions().bleedBottom =
+        JobExportOptions().bleedRight = c.bleed * 65536;
+    OpenLayers(c.layers, 2);
+    host::UIDList items;
+    ASSERT_TRUE(vespren::CollectPageItems(c.page, &items, nullptr));
+    EXPECT_EQ(items.Contains(host::UID{30}), c.collected);
+}
+
+const std::string kInPage = FrameItem(30, 100, 10, 150, 60);
+const std::string kAcrossTheSpread = FrameItem(30, -9, -9, 873, 297);
+const std::string kInTheLeftBleed = FrameItem(30, -8, 100, -1, 150);
+const std::string kAbuttingPage2 = FrameItem(30, 432, 10, 480, 60);
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PageCollectionTest,
+    ::testing::Values(
+        CollectCase{"PrintingLayer", {{"L", "", kInPage}}, 0, 0, true},
+        CollectCase{"NonPrintingLayer", {{"N", "\"printable\": false", kInPage}}, 0, 0, false},
+        CollectCase{"GuideLayer", {{"G", "\"guide\": true", kInPage}}, 0, 0, false},
+        CollectCase{"HiddenLayer", {{"H", "\"visible\": false", kInPage}}, 0, 0, false},
+        CollectCase{"GroupOnANonPrintingLayer", {{"N", "\"printable\": false", GroupItem(40, kInPage)}}, 0, 0, false},
+        CollectCase{"SpreadWideOnTheLeftPage", {{"L", "", kAcrossTheSpread}}, 0, 0, true},
+        CollectCase{"SpreadWideOnTheRightPage", {{"L", "", kAcrossTheSpread}}, 0, 1, true},
+        CollectCase{"GroupMemberOnTheOtherPage", {{"L", "", GroupItem(40, kAbuttingPage2 + ", " + FrameItem(41, 100, 10, 150, 60))}}, 0, 0, false},
+        CollectCase{"OnlyInTheBleed", {{"L", "", kInTheLeftBleed}}, 9, 0, true},
+        CollectCase{"OnlyInTheBleedWithoutBleeds", {{"L", "", kInTheLeftBleed}}, 0, 0, false},
+        CollectCase{"AbuttingTheNextPage", {{"L", "", kAbuttingPage2}}, 0, 0, false},
+        CollectCase{"ReachingIntoTheNextPagesBleed", {{"L", "", kAbuttingPage2}}, 9, 0, true}),
+    [](const ::testing::TestParamInfo<CollectCase>& info) { return std::string(info.param.name); });
 
 TEST_F(PagePassTest, ARunOfGroupsExportsEachMemberOnce) {
     OpenDocument(GroupItem(40, TextItem(41, 100, 10, 150, 60, "first") + ", " + TextItem(44, 200, 10, 250, 60, "second")));

@@ -60,6 +60,46 @@ inline std::string GroupItem(int id, const std::string& members) {
     return text.str();
 }
 
+// A layer of a document: its name, its flags as JSON members (may be empty:
+// visible and printing) and its items.
+struct DocumentLayer {
+    std::string name;
+    std::string flags;
+    std::string items;
+};
+
+// A document of `pages` pages of `width` x 288 points side by side in one
+// spread holding `layers` (back to front); with `masterItems` every page
+// shows the one page of the master "A-Master", whose first layer holds them.
+inline std::string LayeredDocument(const std::vector<DocumentLayer>& layers, int pages = 1,
+                                   const std::string& masterItems = "", double width = 432) {
+    const bool master = !masterItems.empty();
+    std::ostringstream layerList;
+    std::ostringstream spreadLayers;
+    for (size_t l = 0; l < layers.size(); ++l) {
+        layerList << (l != 0 ? ", " : "") << "{\"id\": " << 10 + l << ", \"name\": \"" << layers[l].name << "\""
+                  << (layers[l].flags.empty() ? "" : ", ") << layers[l].flags << "}";
+        spreadLayers << (l != 0 ? ", " : "") << "{\"id\": " << 100 + l << ", \"layer\": \"" << layers[l].name
+                     << "\", \"items\": [" << layers[l].items << "]}";
+    }
+    std::ostringstream pageList;
+    for (int p = 0; p < pages; ++p)
+        pageList << (p != 0 ? ", " : "") << "{\"id\": " << 21 + p
+                 << ", \"bounds\": " << BoundsText(width * p, 0, width * (p + 1), 288)
+                 << (master ? ", \"master\": \"A-Master\", \"masterPage\": 0" : "") << "}";
+    std::ostringstream masters;
+    if (master)
+        masters << "{\"id\": 90, \"name\": \"A-Master\", \"pages\": [{\"id\": 91, \"bounds\": "
+                << BoundsText(0, 0, width, 288) << "}], \"layers\": [{\"id\": 92, \"layer\": \"" << layers[0].name
+                << "\", \"items\": [" << masterItems << "]}]}";
+    std::ostringstream text;
+    text << "{\"format\": \"vdphost document\", \"version\": 1, \"name\": \"Doc.lyt\", \"pageSize\": [" << width
+         << ", 288], \"swatches\": [\"None\", \"Paper\", \"Black\", \"Registration\"], \"layers\": ["
+         << layerList.str() << "], \"masterSpreads\": [" << masters.str() << "], \"spreads\": [{\"id\": 20, \"pages\": ["
+         << pageList.str() << "], \"layers\": [" << spreadLayers.str() << "]}]}";
+    return text.str();
+}
+
 // The lines of a report list as one text.
 inline std::string HandleText(MemHandle list) {
     if (list == nullptr || *list == nullptr) return {};
@@ -68,6 +108,8 @@ inline std::string HandleText(MemHandle list) {
 
 class PagePassTest : public DriverTest {
 public:
+    using Layer = DocumentLayer;
+
     // The merge plug-in answers 587 for every item (none is a merged
     // picture) and 543 with zeros; the optimiser takes nothing.
     static bool DefaultMergeAnswer(ParameterBlock& block) {
@@ -118,26 +160,18 @@ protected:
         out << "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 10 10\n%%EndComments\n0 0 10 10 rectfill\n%%EOF\n";
     }
 
-    // One page of 432 x 288 points holding `items` on a visible layer (and
-    // `hidden` on a hidden one); makes it the job's document.
-    void OpenDocument(const std::string& items, const std::string& hidden = "", int pages = 1) {
-        std::ostringstream pageList;
-        for (int p = 0; p < pages; ++p)
-            pageList << (p != 0 ? ", " : "") << "{\"id\": " << 21 + p
-                     << ", \"bounds\": " << BoundsText(432 * p, 0, 432 * (p + 1), 288) << "}";
-        std::ofstream out(folder_ / "doc.json", std::ios::binary);
-        out << "{\"format\": \"vdphost document\", \"version\": 1, \"name\": \"Doc.lyt\", \"pageSize\": [432, 288],"
-               " \"swatches\": [\"None\", \"Paper\", \"Black\", \"Registration\"],"
-               " \"layers\": [{\"id\": 10, \"name\": \"L\", \"visible\": true, \"locked\": false, \"printable\": true,"
-               " \"guide\": false}, {\"id\": 11, \"name\": \"H\", \"visible\": false, \"locked\": false,"
-               " \"printable\": true, \"guide\": false}], \"masterSpreads\": [],"
-               " \"spreads\": [{\"id\": 20, \"pages\": ["
-            << pageList.str() << "], \"layers\": [{\"id\": 18, \"layer\": \"L\", \"items\": [" << items
-            << "]}, {\"id\": 19, \"layer\": \"H\", \"items\": [" << hidden << "]}]}]}";
-        out.close();
+    // The document of LayeredDocument, made the job's document.
+    void OpenLayers(const std::vector<Layer>& layers, int pages = 1, const std::string& masterItems = "") {
+        std::ofstream(folder_ / "doc.json", std::ios::binary) << LayeredDocument(layers, pages, masterItems);
         document_ = Host().OpenDocument(folder_ / "doc.json");
         ASSERT_FALSE(document_.IsNil());
         vespren::Job().documentRef = {document_.GetDataBase(), document_.GetUID().Get(), 0};
+    }
+
+    // One page of 432 x 288 points holding `items` on a visible layer (and
+    // `hidden` on a hidden one); makes it the job's document.
+    void OpenDocument(const std::string& items, const std::string& hidden = "", int pages = 1) {
+        OpenLayers({{"L", "", items}, {"H", "\"visible\": false", hidden}}, pages);
     }
 
     // The pass over the listed pages (page-list indexes).

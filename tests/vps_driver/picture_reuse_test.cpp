@@ -2,6 +2,11 @@
 // page geometry the rules compare.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "common/path_block.h"
 #include "page_pass/page_items.h"
 #include "page_pass/picture_reuse.h"
 #include "page_pass_fixture.h"
@@ -55,6 +60,116 @@ INSTANTIATE_TEST_SUITE_P(
         ReuseCase{"Rotated", PlacedItem(50, 0, 0, 50, 50, "pic.eps", "", "[-1, 0, 0, -1, 160, 60]"), true, false, 0},
         ReuseCase{"OtherFile", PlacedItem(50, 110, 10, 160, 60, "other.eps"), true, false, 0}),
     [](const ::testing::TestParamInfo<ReuseCase>& info) { return std::string(info.param.name); });
+
+struct PageReuseCase {
+    const char* name;
+    std::string masterItems;  // on the master page behind both pages
+    std::string items;        // on the spread of two pages
+    bool relaxed;
+    int32_t pictures;            // picture elements made
+    std::vector<int32_t> order;  // of the pages in the pass
+};
+
+class PageRelativeReuseTest : public PagePassTest, public ::testing::WithParamInterface<PageReuseCase> {};
+
+// Each placement shows pic.eps 100 points from its own page's left edge: an
+// element file's origin is its page, so whatever is reused is placed
+// unshifted, and the relaxed rule reuses across pages and masters.
+TEST_P(PageRelativeReuseTest, PlacementsAtOnePlaceOfTheirPagesAreNotShifted) {
+    const PageReuseCase& c = GetParam();
+    WriteEps("pic.eps");
+    vespren::Settings().vps.reuseMovedPictures = c.relaxed ? 1 : 0;
+    OpenLayers({{"L", "", c.items}}, 2, c.masterItems);
+    vespren::Job().templatePageCount = 2;
+    ASSERT_TRUE(RunPass(c.order));
+    ASSERT_GE(vespren::Elements().Count(), 2);
+    for (const vespren::ElementEntry& e : vespren::Elements().entries) {
+        EXPECT_EQ(e.offsetX, 0);
+        EXPECT_EQ(e.offsetY, 0);
+    }
+    EXPECT_EQ(vespren::Pictures().Count(), c.pictures);
+}
+
+const std::string kLeftPagePicture = PlacedItem(40, 100, 10, 150, 60, "pic.eps");
+const std::string kRightPagePicture = PlacedItem(50, 532, 10, 582, 60, "pic.eps");
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PageRelativeReuseTest,
+    ::testing::Values(
+        PageReuseCase{"FacingPagesRelaxed", "", kLeftPagePicture + ", " + kRightPagePicture, true, 1, {0, 1}},
+        PageReuseCase{"RightPageFirstRelaxed", "", kLeftPagePicture + ", " + kRightPagePicture, true, 1, {1, 0}},
+        PageReuseCase{"FacingPagesStrict", "", kLeftPagePicture + ", " + kRightPagePicture, false, 2, {0, 1}},
+        PageReuseCase{"MasterThenPageRelaxed", kLeftPagePicture, kRightPagePicture, true, 1, {0, 1}}),
+    [](const ::testing::TestParamInfo<PageReuseCase>& info) { return std::string(info.param.name); });
+
+struct RunFileCase {
+    const char* name;
+    bool relaxed;
+    std::vector<int32_t> order;  // of the pages in the pass
+};
+
+class RunFileOnTheNextPageTest : public PagePassTest, public ::testing::WithParamInterface<RunFileCase> {};
+
+// The optimiser's frame for the left page covers that page and its bleeds,
+// and so reaches into the right page's bleed: there its run file, which
+// shows the left page, is placed a page width to the left, whichever page
+// makes the element and whichever rule reuses it.
+TEST_P(RunFileOnTheNextPageTest, ARunFileIsPlacedWhereItsPageLies) {
+    const RunFileCase& c = GetParam();
+    const std::string runPath = folder_ / "run.eps";
+    std::ofstream(runPath) << "%!PS run file\n";
+    FakeOptimiserModule::Answer() = [runPath](ParameterBlock& block) {
+        if (block.opcode != 574) return false;
+        if (auto** path = static_cast<char**>(PeerArgument(block, 592))) SetPath(path, runPath.c_str());
+        PeerResult(block, 0);
+        return true;
+    };
+    vespren::Settings().vps.reuseMovedPictures = c.relaxed ? 1 : 0;
+    JobExportOptions().bleedTop = JobExportOptions().bleedLeft = JobExportOptions().bleedBottom =
+        JobExportOptions().bleedRight = 9 * kFixedOne;
+    OpenLayers({{"L", "", FrameItem(30, -9, -9, 441, 297)}}, 2);
+    vespren::Job().templatePageCount = 2;
+    ASSERT_TRUE(RunPass(c.order));
+    ASSERT_EQ(vespren::Elements().Count(), 2);
+    for (const vespren::ElementEntry& e : vespren::Elements().entries) {
+        const int32_t page = vespren::Pages().entries[static_cast<size_t>(e.pageEntryIndex)].pageNumber;
+        EXPECT_EQ(e.offsetX, page == 0 ? 0 : -432 * kFixedOne) << "page " << page;
+        EXPECT_EQ(e.offsetY, 0) << "page " << page;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RunFileOnTheNextPageTest,
+                         ::testing::Values(RunFileCase{"Strict", false, {0, 1}},
+                                           RunFileCase{"RelaxedFromTheLeftPage", true, {0, 1}},
+                                           RunFileCase{"RelaxedFromTheRightPage", true, {1, 0}}),
+                         [](const ::testing::TestParamInfo<RunFileCase>& info) { return std::string(info.param.name); });
+
+// Every candidate asks the peers the same questions in the same order, the
+// first of the job too: hooks that count requests by opcode see no jump when
+// the first picture element is made.
+TEST_F(PagePassTest, TheFirstPictureOfAJobIsAskedForAsEveryLaterOneIs) {
+    WriteEps("a.eps");
+    WriteEps("b.eps");
+    std::vector<int32_t> opcodes;
+    FakeMergeModule::Answer() = [&](ParameterBlock& block) {
+        if (block.opcode == 574 || block.opcode == 575 || block.opcode == 587) opcodes.push_back(block.opcode);
+        return DefaultMergeAnswer(block);
+    };
+    FakeOptimiserModule::Answer() = [&](ParameterBlock& block) {
+        if (block.opcode == 574) opcodes.push_back(block.opcode);
+        return false;
+    };
+    OpenDocument(PlacedItem(40, 10, 10, 60, 60, "a.eps") + ", " + PlacedItem(50, 100, 10, 150, 60, "b.eps"));
+    ASSERT_TRUE(RunPass());
+    ASSERT_EQ(vespren::Pictures().Count(), 2);
+    ASSERT_EQ(opcodes.size() % 2, 0u);
+    const std::vector<int32_t> first(opcodes.begin(), opcodes.begin() + static_cast<std::ptrdiff_t>(opcodes.size() / 2));
+    const std::vector<int32_t> second(opcodes.begin() + static_cast<std::ptrdiff_t>(opcodes.size() / 2), opcodes.end());
+    EXPECT_EQ(first, second);
+    // The candidate test, the run's overlap, the reuse look-up, the source
+    // of the export and the new entry's source and content.
+    EXPECT_EQ(first, (std::vector<int32_t>{574, 575, 574, 574, 587, 575, 574, 587, 575, 574, 587, 575, 574, 575}));
+}
 
 // One placement cut by the bleed edge at the page's left, one not.
 TEST_F(PagePassTest, AnElementCutAtTheBleedServesOnlyPlacementsCutAsMuch) {

@@ -14,6 +14,7 @@
 #include "common/prefs_file.h"
 #include "common/pstring.h"
 #include "report/points_text.h"
+#include "report/report_lists.h"
 #include "common/text_conversion.h"
 #include "common/text_template.h"
 #include "messages/driver_message.h"
@@ -46,6 +47,10 @@ constexpr int32_t kJobNameTooLongMessage = 35;
 constexpr const char* kFolderNotWritableKey = "0x10FD00kTGPDMsgStr62Key";
 constexpr const char* kNoFolderText =
     "The job has no folder for its files: neither a job folder nor the merge plug-in's work folder is set.";
+// ^1 and ^2: the page's width and height as the settings show lengths.
+constexpr const char* kPageTooLargeText =
+    "The document's page size, ^1 x ^2, is too large for a job file: each side with its bleeds must stay under "
+    "32768 pts.";
 
 // Page sets per job file when the count is not known: more than a job can hold.
 constexpr int32_t kNoPageSetLimit = INT32_MAX;
@@ -118,6 +123,27 @@ void TakeSettingsSnapshot(DriverJob& job) {
     PStrCopy(job.printerName, vps.printerName);
     job.createZipContainer = vps.createZipContainer;
     job.separateElementFolder = (vps.createZipContainer != 0 || vps.elementTypeIndex == kInlineElements) ? 1 : 0;
+}
+
+// The job file gives every length in 16.16 points, the page widened by both
+// bleeds the longest of them: a page beyond that fails the job, naming its
+// size, before anything is written. True when the page fits (or there is no
+// page to measure: the job start deals with a missing document).
+bool CheckPageFitsJobFile(DriverJob& job) {
+    host::PMPoint size;
+    if (!GetDocumentPageSizePoints(size)) return true;
+    const double bleeds = 2 * FixedToPoints(Settings().vps.bleed);
+    if (PointsToFixed(size.x + bleeds) && PointsToFixed(size.y + bleeds)) return true;
+    uint8_t width[kPStringFieldSize];
+    uint8_t height[kPStringFieldSize];
+    StorePointsText(width, size.x);
+    StorePointsText(height, size.y);
+    uint8_t text[kPStringFieldSize];
+    PStrFromCStr(text, kPageTooLargeText);
+    SubstituteMessageParams(text, width, height);
+    ShowDriverMessage(text, kOkButtonSet);
+    AppendReportLine(job.errorList, PStrView(text));
+    return false;
 }
 
 // The job file's place, then the three checks of the job name and folder; the
@@ -208,12 +234,18 @@ void StartJobSetup() {
     int32_t height = 0;
     if ((vps.paperSelection == kPaperDocumentSize || vps.paperSelection == kPaperDocumentSizeWithBleed) &&
         GetDocumentPageSize(&width, &height)) {
+        int64_t paperWidth = width;
+        int64_t paperHeight = height;
         if (vps.paperSelection == kPaperDocumentSizeWithBleed) {
-            width += vps.bleed;
-            height += vps.bleed;
+            paperWidth += vps.bleed;
+            paperHeight += vps.bleed;
         }
-        vps.paperWidth = width;
-        vps.paperHeight = height;
+        // A paper the record cannot hold is not stored (the job start then
+        // refuses the page): the saved settings must stay readable.
+        if (paperWidth <= INT32_MAX && paperHeight <= INT32_MAX) {
+            vps.paperWidth = static_cast<int32_t>(paperWidth);
+            vps.paperHeight = static_cast<int32_t>(paperHeight);
+        }
     }
     StorePointsText(vps.paperWidthText, FixedToPoints(vps.paperWidth));
     StorePointsText(vps.paperHeightText, FixedToPoints(vps.paperHeight));
@@ -250,8 +282,9 @@ void InitJobSettings() {
     DriverJob& job = Job();
     SaveExportPrefs();
     TakeSettingsSnapshot(job);
+    if (!CheckPageFitsJobFile(job)) job.cancelRequested |= 1;
     // A job that will not run writes no job file: its location is not asked for.
-    if (job.impositionStopped == 0) SettleJobFileLocation(job);
+    if (job.impositionStopped == 0 && job.cancelRequested == 0) SettleJobFileLocation(job);
 
     if (job.separateElementFolder != 0)
         UseWorkFolder(&job.elementFolder);

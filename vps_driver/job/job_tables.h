@@ -49,7 +49,7 @@ struct PictureEntry {
 
     // What a later item must match to reuse the element.
     int32_t pagePosition = 0;   // page-list index modulo the template's page count
-    host::PMRect bounds;        // spread coordinates, points
+    host::PMRect bounds;        // points, from the top-left corner of the page the element shows
     host::PMRect bleedOverhang;
     host::PMRect paperOverhang;
     int32_t itemClass = 0;

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -139,8 +140,12 @@ void ApplyPaper(PpmlSettings& ppml, const double* width, const double* height) {
         ppml.paperSelection = ppml.bleed != 0 ? kPaperDocumentSizeWithBleed : kPaperDocumentSize;
         selectionKey = ppml.bleed != 0 ? 1 : 0;
     } else {
-        ppml.paperWidth = PointsToFixed(*width);
-        ppml.paperHeight = PointsToFixed(*height);
+        // A size the record cannot hold is not taken: the stored one stays.
+        const std::optional<int32_t> fixedWidth = PointsToFixed(*width);
+        const std::optional<int32_t> fixedHeight = PointsToFixed(*height);
+        if (!fixedWidth || !fixedHeight) return;
+        ppml.paperWidth = *fixedWidth;
+        ppml.paperHeight = *fixedHeight;
         StorePointsText(ppml.paperWidthText, *width);
         StorePointsText(ppml.paperHeightText, *height);
         ppml.paperSelection = kPaperCustomSize;
@@ -177,8 +182,10 @@ int16_t HandlePpmlOptions(const ParamRecord* params) {
     ApplyPageSetsPerJob(Arg<int32_t>(params, 592), false);
     ApplySubset(Arg<char>(params, 600));
     if (const auto* bleed = Arg<double>(params, 624)) {
-        ppml.bleed = PointsToFixed(*bleed);
-        StorePointsText(ppml.bleedText, *bleed);
+        if (const std::optional<int32_t> fixed = PointsToFixed(*bleed)) {
+            ppml.bleed = *fixed;
+            StorePointsText(ppml.bleedText, *bleed);
+        }
     }
     ApplyPaper(ppml, Arg<double>(params, 608), Arg<double>(params, 616));
     ApplyValue(Arg<uint8_t>(params, 632), ppml.switch514);

@@ -1,5 +1,7 @@
 #include "page_pass/document_queries.h"
 
+#include <optional>
+
 #include "common/export_settings.h"
 #include "common/pstring.h"
 #include "host/file_utils.h"
@@ -38,15 +40,24 @@ int32_t GetDocumentPageCount() {
     return pages ? pages->GetPageCount() : 0;
 }
 
-bool GetDocumentPageSize(int32_t* width, int32_t* height) {
+bool GetDocumentPageSizePoints(host::PMPoint& size) {
     host::InterfacePtr<host::IDocument> document(QueryJobDocument());
     if (!document) return false;
     const host::UIDRef workspace = document->GetDocWorkSpace();
     host::InterfacePtr<host::IPageSetupPrefs> setup(workspace, host::IID_IPAGESETUPPREFS);
     if (!setup) return false;
-    const host::PMPoint size = setup->GetPageSize();
-    if (width != nullptr) *width = PointsToFixed(size.x);
-    if (height != nullptr) *height = PointsToFixed(size.y);
+    size = setup->GetPageSize();
+    return true;
+}
+
+bool GetDocumentPageSize(int32_t* width, int32_t* height) {
+    host::PMPoint size;
+    if (!GetDocumentPageSizePoints(size)) return false;
+    const std::optional<int32_t> fixedWidth = PointsToFixed(size.x);
+    const std::optional<int32_t> fixedHeight = PointsToFixed(size.y);
+    if (!fixedWidth || !fixedHeight) return false;
+    if (width != nullptr) *width = *fixedWidth;
+    if (height != nullptr) *height = *fixedHeight;
     return true;
 }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "host/document.h"
+#include "host/pm_rect.h"
 #include "host/pm_string.h"
 
 namespace vespren {
@@ -13,8 +14,11 @@ namespace vespren {
 host::IDocument* QueryJobDocument();
 // Page count of the job's document; 0 without one.
 int32_t GetDocumentPageCount();
-// Page width and height of the job's document in 16.16 points (either may be
-// null); false without the document or its page set-up.
+// Page width and height of the job's document in points; false without the
+// document or its page set-up.
+bool GetDocumentPageSizePoints(host::PMPoint& size);
+// The same in 16.16 points (either may be null); false also when a side does
+// not fit 16.16 (outputs untouched).
 bool GetDocumentPageSize(int32_t* width, int32_t* height);
 // The job's base name: the stored base job name of an automated job, else the
 // base name of the document's file; empty when the document or its file is

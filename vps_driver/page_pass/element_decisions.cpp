@@ -46,7 +46,8 @@ void CloseRun(int32_t page, UIDList& run, int32_t pageEntry) {
 }
 
 // Decides each item of one page; stops at a cancel.
-void DecideItems(int32_t page, const UIDList& items, int32_t pageEntry, bool keepRunsOpen, bool relaxed) {
+void DecideItems(int32_t page, const UIDList& items, const PageBoxes& boxes, int32_t pageEntry, bool keepRunsOpen,
+                 bool relaxed) {
     DriverJob& job = Job();
     static std::vector<host::UID> runRoom;  // one page at a time
     BorrowedUIDList borrowedRun(items.GetDataBase(), runRoom);
@@ -59,20 +60,21 @@ void DecideItems(int32_t page, const UIDList& items, int32_t pageEntry, bool kee
         }
         if (!keepRunsOpen || OverlapsRun(item, run)) CloseRun(page, run, pageEntry);
         if (job.cancelRequested != 0) return;
-        if (TryReusePicture(item, relaxed, pageEntry)) continue;
+        if (TryReusePicture(item, boxes, relaxed, pageEntry)) continue;
 
         PathOwner path;
         bool isFile = false;
         bool pending = false;
         GetElementSource(item, path.holder(), &isFile, &pending);
         int32_t k = -1;
-        if (!isFile && path.c_str() != nullptr && path.c_str()[0] != '\0')
+        if (!isFile && path.c_str() != nullptr && path.c_str()[0] != '\0') {
             CopyItemFileAsElement(path.c_str(), pageEntry, &k, &job.cancelRequested);
-        else if (pending)
+            PlaceRunFileOnPage(item, boxes, k);
+        } else if (pending)
             AddPendingPicture(j, pageEntry, &k);
         else
             ExportElement(page, items, j, j, true, pageEntry, &k, &job.cancelRequested);
-        if (job.cancelRequested == 0 && !pending) AddPictureEntry(item, k);
+        if (job.cancelRequested == 0 && !pending) AddPictureEntry(item, boxes, k);
     }
     if (job.cancelRequested == 0) CloseRun(page, run, pageEntry);
 }
@@ -108,9 +110,10 @@ bool RunPagePass() {
         int32_t pageEntry = -1;
         AddPageEntry(bookletBase + info[0], info[1], page + job.pageOffset, (flags & kPageSkippedFlag) != 0 ? 1 : 0,
                      (flags & kBookletSkippedFlag) != 0 ? 1 : 0, info[2], info[3], &pageEntry);
-        CollectPageItems(page, &items, nullptr);
-        DecideItems(page, items, pageEntry, keepRunsOpen, relaxed);
-        ResolvePendingPictures(items, page);
+        PageBoxes boxes;
+        CollectPageItems(page, &items, nullptr, &boxes);
+        DecideItems(page, items, boxes, pageEntry, keepRunsOpen, relaxed);
+        ResolvePendingPictures(items, page, boxes);
         items.Clear();
         ShowProgress(kPagePassMessage, (i + 1) * 100 / count);
     }

@@ -1,6 +1,7 @@
 #include "page_pass/page_items.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/export_settings.h"
@@ -36,9 +37,15 @@ InterfacePtr<T> Utils(host::PMIID iid) {
     return InterfacePtr<T>(static_cast<T*>(host::UtilsBoss::QueryUtils(iid)));
 }
 
-// Whether the layer holding an item is visible, remembered for the last
-// layer asked.
-class LayerVisibility {
+// Whether the host prints the items of a spread layer: a hidden layer, one
+// set not to print and a guide layer all draw nothing into an export.
+bool Prints(const host::ISpreadLayer* layer) {
+    return layer != nullptr && layer->IsVisible() && layer->IsPrintable() && !layer->IsGuideLayer();
+}
+
+// Whether the layer holding an item prints, remembered for the last layer
+// asked.
+class LayerPrinting {
 public:
     bool Holds(const UIDRef& item) {
         InterfacePtr<host::IHierarchy> hierarchy(item, host::IID_IHIERARCHY);
@@ -46,38 +53,89 @@ public:
         const host::UID layer = hierarchy->GetLayerUID();
         if (!known_ || layer != layer_ || item.GetDataBase() != db_) {
             InterfacePtr<host::ISpreadLayer> spreadLayer(UIDRef(item.GetDataBase(), layer), host::IID_ISPREADLAYER);
-            visible_ = spreadLayer && spreadLayer->IsVisible();
+            prints_ = Prints(spreadLayer.get());
             layer_ = layer;
             db_ = item.GetDataBase();
             known_ = true;
         }
-        return visible_;
+        return prints_;
     }
 
 private:
     bool known_ = false;
-    bool visible_ = false;
+    bool prints_ = false;
     host::UID layer_;
     host::IDataBase* db_ = nullptr;
 };
 
+// A spread walk that skips the layers that do not print.
+class PrintingLayersOnly final : public host::LayerMask {
+public:
+    int32_t IsMasked(const host::ISpreadLayer* layer) override { return Prints(layer) ? 0 : 1; }
+};
+
+// A spread walk that appends every item it meets.
+class AppendEveryItem final : public host::ItemManipulator {
+public:
+    explicit AppendEveryItem(UIDList& list) : list_(list) {}
+    int32_t Manipulate(const UIDRef& item) override {
+        list_.Append(item.GetUID());
+        return 1;
+    }
+
+private:
+    UIDList& list_;
+};
+
+// Whether bounds reach into an area by more than an edge. A line drawn as a
+// frame without height (or width) reaches in when it lies inside; an item
+// that only touches the area's edge does not, so a page never collects the
+// neighbour that merely abuts it.
+bool ReachesInto(const host::PMRect& bounds, const host::PMRect& area) {
+    return bounds.Left() < area.Right() && bounds.Right() > area.Left() && bounds.Top() < area.Bottom() &&
+           bounds.Bottom() > area.Top();
+}
+
+// The page box widened by the job's bleeds, each on its own side: the area
+// an element file of the page shows.
+host::PMRect OutputArea(const host::PMRect& page) {
+    const ExportOptions& o = JobExportOptions();
+    host::PMRect area = page;
+    area.Expand(FixedToPoints(o.bleedLeft), FixedToPoints(o.bleedTop), FixedToPoints(o.bleedRight),
+                FixedToPoints(o.bleedBottom));
+    return area;
+}
+
+// Drops the entries of `work` from `first` on that do not reach into `area`.
+void DropOutside(UIDList& work, int32_t first, const host::PMRect& area) {
+    host::IDataBase* db = work.GetDataBase();
+    for (int32_t i = work.Length() - 1; i >= first; --i)
+        if (!ReachesInto(GetItemBoundsInSpread(UIDRef(db, work.At(i))), area)) work.Remove(i);
+}
+
 // Walks `work` from its last entry to its first, keeping frames and text
-// frames, replacing groups by their leaves (appended, not walked again) and
-// dropping the rest; then sorts it back to front and moves it to `out`.
-void KeepAndSort(UIDList& work, const UIDRef& documentPage, bool masterItems, UIDList* out, int32_t* count) {
+// frames on printing layers that reach into `area`, replacing groups by
+// their leaves that reach into it (appended, not walked again) and dropping
+// the rest; then sorts it back to front and moves it to `out`.
+void KeepAndSort(UIDList& work, const UIDRef& documentPage, bool masterItems, const host::PMRect& area, UIDList* out,
+                 int32_t* count) {
     InterfacePtr<host::IMasterPageUtils> masterUtils;
     if (masterItems) masterUtils = Utils<host::IMasterPageUtils>(host::IID_IMASTERPAGEUTILS);
     host::IDataBase* db = work.GetDataBase();
     // A page's items lie on a few layers: each layer is asked once.
-    LayerVisibility layers;
+    LayerPrinting layers;
     for (int32_t i = work.Length() - 1; i >= 0; --i) {
         const UIDRef item(db, work.At(i));
-        bool keep = layers.Holds(item);
+        bool keep = layers.Holds(item) && ReachesInto(GetItemBoundsInSpread(item), area);
         if (keep && masterItems) keep = masterUtils && masterUtils->IsMasterItemHidden(item, documentPage) == 0;
         if (keep) {
             const host::ClassID cls = db->GetClass(item.GetUID());
             if (cls == host::kFrameItemBoss || cls == host::kTextFrameItemBoss) continue;
-            if (cls == host::kGroupItemBoss) CollectGroupLeaves(item, work);
+            if (cls == host::kGroupItemBoss) {
+                const int32_t leaves = work.Length();
+                CollectGroupLeaves(item, work);
+                DropOutside(work, leaves, area);
+            }
         }
         work.Remove(i);
     }
@@ -87,16 +145,10 @@ void KeepAndSort(UIDList& work, const UIDRef& documentPage, bool masterItems, UI
     work.Clear();
 }
 
-// The rectangle of the page that owns the item, in its spread's coordinates;
-// false when the item has no hierarchy or no page.
-bool OwnerPageBox(const UIDRef& item, const host::IHierarchy* hierarchy, host::PMRect& box) {
-    if (hierarchy == nullptr) return false;
-    auto ownerUtils = Utils<host::IOwnerPageUtils>(host::IID_IOWNERPAGEUTILS);
+// The rectangle of a page in its spread's coordinates.
+host::PMRect PageBox(const UIDRef& page) {
     auto layoutUtils = Utils<host::ILayoutUtils>(host::IID_ILAYOUTUTILS);
-    if (!ownerUtils || !layoutUtils) return false;
-    const host::UID page = ownerUtils->GetOwnerPageUID(hierarchy);
-    box = layoutUtils->GetPageBounds(UIDRef(item.GetDataBase(), page), host::PMMatrix{}, 1);
-    return true;
+    return layoutUtils ? layoutUtils->GetPageBounds(page, host::PMMatrix{}, 1) : host::PMRect();
 }
 
 host::PMRect Overhang(const host::PMRect& box, const host::PMRect& bounds) {
@@ -125,9 +177,40 @@ InterfacePtr<host::ILinkResource> FirstChildLinkResource(const UIDRef& item, boo
     return InterfacePtr<host::ILinkResource>(manager->QueryResourceByUID(link->GetResource()));
 }
 
+// The bleed and paper overhangs of the item against its own page.
+std::pair<host::PMRect, host::PMRect> OwnPageOverhangs(const UIDRef& item) {
+    std::pair<host::PMRect, host::PMRect> overhangs;
+    InterfacePtr<host::IHierarchy> hierarchy(item, host::IID_IHIERARCHY);
+    host::PMRect page;
+    if (GetOwnerPageBox(item, hierarchy.get(), page))
+        GetOverhangs(page, GetItemBoundsInSpread(item, hierarchy.get()), overhangs.first, overhangs.second);
+    return overhangs;
+}
+
 }  // namespace
 
-bool CollectPageItems(int32_t pageIndex, UIDList* items, int32_t* count) {
+host::PMRect PageBoxes::For(const UIDRef& item, const host::IHierarchy* hierarchy) const {
+    if (hierarchy != nullptr) {
+        const host::UID itemSpread = hierarchy->GetSpreadUID();
+        if (itemSpread == spread) return page;
+        if (masterSpread.IsValid() && itemSpread == masterSpread) return masterPage;
+    }
+    host::PMRect box;
+    GetOwnerPageBox(item, hierarchy, box);
+    return box;
+}
+
+bool GetOwnerPageBox(const UIDRef& item, const host::IHierarchy* hierarchy, host::PMRect& box) {
+    if (hierarchy == nullptr) return false;
+    auto ownerUtils = Utils<host::IOwnerPageUtils>(host::IID_IOWNERPAGEUTILS);
+    if (!ownerUtils) return false;
+    const host::UID page = ownerUtils->GetOwnerPageUID(hierarchy);
+    if (!page.IsValid()) return false;
+    box = PageBox(UIDRef(item.GetDataBase(), page));
+    return true;
+}
+
+bool CollectPageItems(int32_t pageIndex, UIDList* items, int32_t* count, PageBoxes* boxes) {
     InterfacePtr<host::IDocument> document(QueryJobDocument());
     if (!document) return false;
     host::IDataBase* db = static_cast<host::IDataBase*>(Job().documentRef.database);
@@ -151,57 +234,41 @@ bool CollectPageItems(int32_t pageIndex, UIDList* items, int32_t* count) {
     InterfacePtr<host::ISpread> spread(found);
     if (!spread) return false;
     const UIDRef documentPage(db, spread->GetNthPageUID(pageInSpread));
+    PageBoxes pageBoxes;
+    pageBoxes.spread = host::GetUID(spread.get());
+    pageBoxes.page = PageBox(documentPage);
 
     static std::vector<host::UID> workRoom;  // page after page, one room
     BorrowedUIDList borrowedWork(db, workRoom);
     UIDList& work = borrowedWork.list();
     InterfacePtr<host::ISpread> masterSpread(UIDRef(db, master->GetMasterSpreadUID()), host::IID_ISPREAD);
     if (masterSpread) {
-        masterSpread->GetItemsOnPage(master->GetMasterPageIndex(), &work, false, false, true);
-        KeepAndSort(work, documentPage, true, items, count);
+        // The host lends a page the items of its own master page only.
+        const int32_t masterPageIndex = master->GetMasterPageIndex();
+        pageBoxes.masterSpread = master->GetMasterSpreadUID();
+        pageBoxes.masterPage = PageBox(UIDRef(db, masterSpread->GetNthPageUID(masterPageIndex)));
+        masterSpread->GetItemsOnPage(masterPageIndex, &work, false, false, true);
+        KeepAndSort(work, documentPage, true, OutputArea(pageBoxes.masterPage), items, count);
     }
-    spread->GetItemsOnPage(pageInSpread, &work, false, false, true);
-    KeepAndSort(work, documentPage, false, items, count);
+    // Of its own spread, whatever the page's export shows: an item that
+    // spans both pages of a spread, or lies only in the bleed, prints here too.
+    PrintingLayersOnly printing;
+    AppendEveryItem append(work);
+    spread->WalkItems(append, printing);
+    KeepAndSort(work, documentPage, false, OutputArea(pageBoxes.page), items, count);
+    if (boxes != nullptr) *boxes = pageBoxes;
     return true;
 }
 
-host::PMRect GetBleedOverhang(const UIDRef& item) {
-    host::PMRect bleed;
-    host::PMRect paper;
-    GetOverhangs(item, bleed, paper);
-    return bleed;
-}
+host::PMRect GetBleedOverhang(const UIDRef& item) { return OwnPageOverhangs(item).first; }
 
-host::PMRect GetPaperOverhang(const UIDRef& item) {
-    host::PMRect bleed;
-    host::PMRect paper;
-    GetOverhangs(item, bleed, paper);
-    return paper;
-}
+host::PMRect GetPaperOverhang(const UIDRef& item) { return OwnPageOverhangs(item).second; }
 
-void GetOverhangs(const UIDRef& item, host::PMRect& bleed, host::PMRect& paper) {
-    GetOverhangs(item, GetItemBoundsInSpread(item), bleed, paper);
-}
-
-void GetOverhangs(const UIDRef& item, const host::PMRect& bounds, host::PMRect& bleed, host::PMRect& paper) {
-    InterfacePtr<host::IHierarchy> hierarchy(item, host::IID_IHIERARCHY);
-    GetOverhangs(item, hierarchy.get(), bounds, bleed, paper);
-}
-
-void GetOverhangs(const UIDRef& item, const host::IHierarchy* hierarchy, const host::PMRect& bounds,
-                  host::PMRect& bleed, host::PMRect& paper) {
-    bleed = host::PMRect();
-    paper = host::PMRect();
-    host::PMRect page;
-    if (!OwnerPageBox(item, hierarchy, page)) return;
+void GetOverhangs(const host::PMRect& page, const host::PMRect& bounds, host::PMRect& bleed, host::PMRect& paper) {
     // Each bleed widens its own side: the bleeds of a job may differ per side.
-    const ExportOptions& o = JobExportOptions();
-    host::PMRect box = page;
-    box.Expand(FixedToPoints(o.bleedLeft), FixedToPoints(o.bleedTop), FixedToPoints(o.bleedRight),
-               FixedToPoints(o.bleedBottom));
-    bleed = Overhang(box, bounds);
+    bleed = Overhang(OutputArea(page), bounds);
     const DriverJob& job = Job();
-    box = page;
+    host::PMRect box = page;
     box.Inset((FixedToPoints(job.paperWidth) - box.Width()) * -0.5,
               (FixedToPoints(job.paperHeight) - box.Height()) * -0.5);
     paper = Overhang(box, bounds);

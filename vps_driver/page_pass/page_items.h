@@ -15,25 +15,49 @@ class IHierarchy;
 
 namespace vespren {
 
-// The items of page `pageIndex` of the job document, master items first,
-// each part back to front, groups replaced by their leaves. `items` (may be
-// null) is reset to the document's database; `count` (may be null) is reset
-// and counts the items appended. False when a host interface is missing
+// Where one page's items stand on that page. An element file shows the page
+// it was exported from, so everything compared or shifted between elements
+// is measured from that page's corner: the page's own box for the items of
+// its spread, the box of the master page behind it for the items its master
+// lends it (the host moves those onto the page keeping their place relative
+// to the page's corner). Boxes are in their own spread's coordinates.
+struct PageBoxes {
+    host::UID spread;
+    host::PMRect page;
+    host::UID masterSpread;  // kInvalidUID: the page has no master
+    host::PMRect masterPage;
+
+    // The box `item` is measured against on this page: the one of the
+    // spread that holds it, else the box of the item's own page (zero
+    // without one). `hierarchy` is the item's (may be null).
+    host::PMRect For(const host::UIDRef& item, const host::IHierarchy* hierarchy) const;
+};
+
+// The items that page `pageIndex` of the job document prints, master items
+// first, each part back to front, groups replaced by their leaves. A page
+// prints every item on a visible, printing layer (not a guide layer) that
+// reaches into its output area (the page widened by the job's bleeds),
+// whichever page the item belongs to; of its master, the items of the master
+// page behind it. `items` (may be null) is reset to the document's database;
+// `count` (may be null) is reset and counts the items appended; `boxes` (may
+// be null) receives the page's boxes. False when a host interface is missing
 // (what was appended stays).
-bool CollectPageItems(int32_t pageIndex, host::UIDList* items, int32_t* count);
+bool CollectPageItems(int32_t pageIndex, host::UIDList* items, int32_t* count, PageBoxes* boxes = nullptr);
+
+// The box of the page that owns the item, in its spread's coordinates; false
+// (box untouched) without a hierarchy or a page. `hierarchy` is the item's
+// (may be null).
+bool GetOwnerPageBox(const host::UIDRef& item, const host::IHierarchy* hierarchy, host::PMRect& box);
 
 // Per side, how far the item reaches beyond its page widened by the job's
 // bleeds, or beyond the job's paper centred on the page; 0 on a side where
-// it does not. Zero for an item without a hierarchy.
+// it does not. Measured against the item's own page; zero for an item
+// without a hierarchy or a page.
 host::PMRect GetBleedOverhang(const host::UIDRef& item);
 host::PMRect GetPaperOverhang(const host::UIDRef& item);
-// Both at once: the page and the item's bounds are looked up once.
-void GetOverhangs(const host::UIDRef& item, host::PMRect& bleed, host::PMRect& paper);
-// As above, for a caller that already holds the item's bounds in its spread.
-void GetOverhangs(const host::UIDRef& item, const host::PMRect& bounds, host::PMRect& bleed, host::PMRect& paper);
-// As above, with the item's hierarchy too (may be null: both zero).
-void GetOverhangs(const host::UIDRef& item, const host::IHierarchy* hierarchy, const host::PMRect& bounds,
-                  host::PMRect& bleed, host::PMRect& paper);
+// Both at once, for an item with the bounds `bounds` measured against the
+// page box `page` (all in one spread's coordinates).
+void GetOverhangs(const host::PMRect& page, const host::PMRect& bounds, host::PMRect& bleed, host::PMRect& paper);
 
 // Page-list index of the page that owns the item (an anchored or inline
 // frame counts with the frame that holds it); -1 when none. `itemHierarchy`

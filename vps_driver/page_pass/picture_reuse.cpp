@@ -2,8 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <iterator>
 #include <cstring>
+#include <iterator>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -61,12 +62,22 @@ int32_t PagePosition(int32_t page) {
     return pages > 0 ? page % pages : page;
 }
 
+// The bounds moved so that the box's top-left corner is the origin.
+host::PMRect RelativeTo(const host::PMRect& box, host::PMRect bounds) {
+    bounds.MoveRel(-box.Left(), -box.Top());
+    return bounds;
+}
+
 // What one decision reads of the item, each at most once: its hierarchy,
-// its bounds in its spread and, at the first placement compared, its
-// transform.
+// its bounds in its spread, the box of the page in work it is measured
+// against and, at the first placement compared, its transform.
 struct ItemFacts {
-    explicit ItemFacts(const UIDRef& ref)
-        : item(ref), hierarchy(ref, host::IID_IHIERARCHY), bounds(GetItemBoundsInSpread(ref, hierarchy.get())) {}
+    ItemFacts(const UIDRef& ref, const PageBoxes& boxes)
+        : item(ref),
+          hierarchy(ref, host::IID_IHIERARCHY),
+          bounds(GetItemBoundsInSpread(ref, hierarchy.get())),
+          pageBox(boxes.For(ref, hierarchy.get())),
+          onPage(RelativeTo(pageBox, bounds)) {}
 
     // False without the item's transform.
     bool Transform(const TransformValues*& values) {
@@ -81,6 +92,10 @@ struct ItemFacts {
     const UIDRef& item;
     InterfacePtr<host::IHierarchy> hierarchy;
     const host::PMRect bounds;
+    const host::PMRect pageBox;
+    // Where the item stands on the page in work: an element file's origin
+    // is its own page, so only this compares and shifts between elements.
+    const host::PMRect onPage;
 
 private:
     bool transformRead = false;
@@ -124,8 +139,8 @@ bool ReadContentPlacement(const ItemFacts& facts, ContentPlacement& placement) {
     return ReadTransform(child, placement.transform);
 }
 
-bool StrictMatch(const PictureEntry& entry, const host::PMRect& bounds, int32_t page) {
-    return entry.bounds == bounds && PagePosition(page) == entry.pagePosition;
+bool StrictMatch(const PictureEntry& entry, const host::PMRect& onPage, int32_t page) {
+    return entry.bounds == onPage && PagePosition(page) == entry.pagePosition;
 }
 
 bool CoversOverhang(const host::PMRect& item, const host::PMRect& entry) {
@@ -183,25 +198,26 @@ bool GetElementSource(const UIDRef& item, PathBlock* path, bool* isFile, bool* p
     return true;
 }
 
-bool TryReusePicture(const UIDRef& item, bool relaxed, int32_t pageEntry) {
+bool TryReusePicture(const UIDRef& item, const PageBoxes& boxes, bool relaxed, int32_t pageEntry) {
     int32_t picture = -1;
     int32_t offsetX = 0;
     int32_t offsetY = 0;
-    if (!FindReusablePicture(item, nullptr, &picture, relaxed, &offsetX, &offsetY)) return false;
+    if (!FindReusablePicture(item, boxes, nullptr, &picture, relaxed, &offsetX, &offsetY)) return false;
     // The placement copies the picture's path straight from its entry.
     AddElementEntry(pageEntry, Pictures().entries[static_cast<size_t>(picture)].elementPath, picture, nullptr,
                     offsetX, offsetY);
     return true;
 }
 
-bool FindReusablePicture(const UIDRef& item, PathBlock* elementPath, int32_t* pictureIndex, bool relaxed,
-                         int32_t* offsetX, int32_t* offsetY) {
-    PictureTable& pictures = Pictures();
-    if (pictures.Count() == 0) return false;
-    ItemFacts facts(item);
-    const host::PMRect& bounds = facts.bounds;
+bool FindReusablePicture(const UIDRef& item, const PageBoxes& boxes, PathBlock* elementPath, int32_t* pictureIndex,
+                         bool relaxed, int32_t* offsetX, int32_t* offsetY) {
+    // The item's source is asked for even before the first picture of the
+    // job is made, so that every candidate sends the same messages in the
+    // same order whatever the table holds.
+    ItemFacts facts(item, boxes);
     PathOwner source;
     if (!GetElementSource(item, source.holder(), nullptr, nullptr)) return false;
+    PictureTable& pictures = Pictures();
     const std::vector<int32_t>* candidates =
         pictures.Find(source.c_str(), GetPlacedContentIndex(item, facts.hierarchy.get()));
     if (candidates == nullptr) return false;
@@ -209,11 +225,10 @@ bool FindReusablePicture(const UIDRef& item, PathBlock* elementPath, int32_t* pi
     // the overhangs for the relaxed one.
     const int32_t page = relaxed ? -1 : GetItemPage(item, facts.hierarchy.get());
 
+    const host::PMRect& bounds = facts.onPage;
     host::PMRect bleed;
     host::PMRect paper;
-    if (relaxed) {
-        GetOverhangs(item, facts.hierarchy.get(), bounds, bleed, paper);
-    }
+    if (relaxed) GetOverhangs(facts.pageBox, facts.bounds, bleed, paper);
     for (int32_t index : *candidates) {
         PictureEntry& entry = pictures.entries[static_cast<size_t>(index)];
         const bool match = relaxed ? Near(entry.bounds.Width(), bounds.Width()) &&
@@ -222,25 +237,36 @@ bool FindReusablePicture(const UIDRef& item, PathBlock* elementPath, int32_t* pi
                                          CoversOverhang(paper, entry.paperOverhang) && SamePlacementAs(entry, facts)
                                    : StrictMatch(entry, bounds, page);
         if (!match) continue;
+        // A shift the job file cannot express places nothing: the item then
+        // gets an element of its own.
+        const std::optional<int32_t> shiftX = PointsToFixed(bounds.Left() - entry.bounds.Left());
+        const std::optional<int32_t> shiftY = PointsToFixed(bounds.Top() - entry.bounds.Top());
+        if (!shiftX || !shiftY) continue;
         if (elementPath != nullptr) SetPath(elementPath, entry.elementPath);
         entry.useCount += 1;
         if (pictureIndex != nullptr) *pictureIndex = index;
-        if (offsetX != nullptr) *offsetX = PointsToFixed(bounds.Left() - entry.bounds.Left());
-        if (offsetY != nullptr) *offsetY = PointsToFixed(bounds.Top() - entry.bounds.Top());
+        if (offsetX != nullptr) *offsetX = *shiftX;
+        if (offsetY != nullptr) *offsetY = *shiftY;
         return true;
     }
     return false;
 }
 
-bool AddPictureEntry(const UIDRef& item, int32_t elementIndex) {
+bool AddPictureEntry(const UIDRef& item, const PageBoxes& boxes, int32_t elementIndex) {
     if (elementIndex < 0 || elementIndex >= Elements().Count() || item.GetDataBase() == nullptr) return false;
     PictureEntry entry;
     PathOwner source;
-    if (!GetElementSource(item, source.holder(), nullptr, nullptr)) return false;
-    ItemFacts facts(item);
+    bool isFile = false;
+    if (!GetElementSource(item, source.holder(), &isFile, nullptr)) return false;
+    ItemFacts facts(item, boxes);
     const host::IHierarchy* hierarchy = facts.hierarchy.get();
-    entry.bounds = facts.bounds;
-    GetOverhangs(item, hierarchy, entry.bounds, entry.bleedOverhang, entry.paperOverhang);
+    // The entry remembers where the item stands in its element: the page in
+    // work for an element exported here, the frame's own page for a ready
+    // run file.
+    host::PMRect elementPage = facts.pageBox;
+    if (!isFile) GetOwnerPageBox(item, hierarchy, elementPage);
+    entry.bounds = RelativeTo(elementPage, facts.bounds);
+    GetOverhangs(elementPage, facts.bounds, entry.bleedOverhang, entry.paperOverhang);
     entry.pagePosition = PagePosition(GetItemPage(item, hierarchy));
     entry.contentIndex = GetPlacedContentIndex(item, hierarchy);
     entry.itemClass = static_cast<int32_t>(item.GetDataBase()->GetClass(item.GetUID()).Get());
@@ -260,6 +286,20 @@ bool AddPictureEntry(const UIDRef& item, int32_t elementIndex) {
     return true;
 }
 
+void PlaceRunFileOnPage(const UIDRef& frame, const PageBoxes& boxes, int32_t elementIndex) {
+    if (elementIndex < 0 || elementIndex >= Elements().Count()) return;
+    InterfacePtr<host::IHierarchy> hierarchy(frame, host::IID_IHIERARCHY);
+    host::PMRect own;
+    if (!GetOwnerPageBox(frame, hierarchy.get(), own)) return;
+    const host::PMRect here = boxes.For(frame, hierarchy.get());
+    const std::optional<int32_t> shiftX = PointsToFixed(own.Left() - here.Left());
+    const std::optional<int32_t> shiftY = PointsToFixed(own.Top() - here.Top());
+    if (!shiftX || !shiftY) return;
+    ElementEntry& element = Elements().entries[static_cast<size_t>(elementIndex)];
+    element.offsetX = *shiftX;
+    element.offsetY = *shiftY;
+}
+
 void AddPendingPicture(int32_t itemIndex, int32_t pageEntry, int32_t* elementIndex) {
     int32_t k = -1;
     // Without its element entry the picture has no place to be resolved
@@ -273,7 +313,7 @@ void AddPendingPicture(int32_t itemIndex, int32_t pageEntry, int32_t* elementInd
     if (elementIndex != nullptr) *elementIndex = k;
 }
 
-void ResolvePendingPictures(const host::UIDList& items, int32_t pageIndex) {
+void ResolvePendingPictures(const host::UIDList& items, int32_t pageIndex, const PageBoxes& boxes) {
     DriverJob& job = Job();
     const bool relaxed = job.reuseMovedPictures != 0;
     for (const PendingPicture& pending : gPending) {
@@ -285,7 +325,7 @@ void ResolvePendingPictures(const host::UIDList& items, int32_t pageIndex) {
         int32_t picture = -1;
         int32_t offsetX = 0;
         int32_t offsetY = 0;
-        if (FindReusablePicture(item, path.holder(), &picture, relaxed, &offsetX, &offsetY)) {
+        if (FindReusablePicture(item, boxes, path.holder(), &picture, relaxed, &offsetX, &offsetY)) {
             element.pictureIndex = picture;
             SetPath(&element.elementPath, path.c_str());
             element.offsetX = offsetX;
@@ -296,7 +336,7 @@ void ResolvePendingPictures(const host::UIDList& items, int32_t pageIndex) {
         // own in the place it holds, rather than a placement without a file.
         if (job.cancelRequested != 0) continue;
         if (ExportElementInto(pageIndex, items, pending.itemIndex, pending.elementIndex, &job.cancelRequested))
-            AddPictureEntry(item, pending.elementIndex);
+            AddPictureEntry(item, boxes, pending.elementIndex);
     }
     gPending.clear();
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "common/path_block.h"
+#include "page_pass/page_items.h"
 #include "host/uid.h"
 
 namespace vespren {
@@ -18,27 +19,37 @@ namespace vespren {
 bool GetElementSource(const host::UIDRef& item, PathBlock* path, bool* isFile, bool* pending);
 
 // Places the item from an existing picture element when one matches: a new
-// ElementEntry on page entry `pageEntry`. True when it did.
-bool TryReusePicture(const host::UIDRef& item, bool relaxed, int32_t pageEntry);
+// ElementEntry on page entry `pageEntry`. True when it did. `boxes` are
+// those of the page in work.
+bool TryReusePicture(const host::UIDRef& item, const PageBoxes& boxes, bool relaxed, int32_t pageEntry);
 
-// The first picture, in table order, that the item may reuse. `elementPath`
-// (may be null) receives a new block; the picture's use count grows by one.
-bool FindReusablePicture(const host::UIDRef& item, PathBlock* elementPath, int32_t* pictureIndex, bool relaxed,
-                         int32_t* offsetX, int32_t* offsetY);
+// The first picture, in table order, that the item may reuse on the page in
+// work (`boxes`). Positions compare, and the offsets shift, relative to the
+// page each element shows. `elementPath` (may be null) receives a new block;
+// the picture's use count grows by one.
+bool FindReusablePicture(const host::UIDRef& item, const PageBoxes& boxes, PathBlock* elementPath,
+                         int32_t* pictureIndex, bool relaxed, int32_t* offsetX, int32_t* offsetY);
 
-// Records the picture element just made for the item as ElementEntry
-// `elementIndex`, so that later placements can reuse it. False (nothing
-// added) for an item without a source or without the interfaces needed.
-bool AddPictureEntry(const host::UIDRef& item, int32_t elementIndex);
+// Records the picture element just made for the item on the page in work
+// (`boxes`) as ElementEntry `elementIndex`, so that later placements can
+// reuse it. False (nothing added) for an item without a source or without
+// the interfaces needed.
+bool AddPictureEntry(const host::UIDRef& item, const PageBoxes& boxes, int32_t elementIndex);
+
+// A ready run file shows its frame's own page: its placement (ElementEntry
+// `elementIndex`) on the page in work (`boxes`), which the frame reaches into
+// across the bleeds, moves by the distance between the two pages' corners.
+void PlaceRunFileOnPage(const host::UIDRef& frame, const PageBoxes& boxes, int32_t elementIndex);
 
 // A placement whose element is known only after the page: an ElementEntry
 // with an empty path now, completed by ResolvePendingPictures.
 void AddPendingPicture(int32_t itemIndex, int32_t pageEntry, int32_t* elementIndex);
 
-// Completes the page's pending placements from the page's item list: a match
-// among the pictures made so far, else the item exported alone into its
-// reserved placement. Empties the pending list.
-void ResolvePendingPictures(const host::UIDList& items, int32_t pageIndex);
+// Completes the pending placements of page `pageIndex` (its boxes `boxes`)
+// from the page's item list: a match among the pictures made so far, else
+// the item exported alone into its reserved placement. Empties the pending
+// list.
+void ResolvePendingPictures(const host::UIDList& items, int32_t pageIndex, const PageBoxes& boxes);
 
 // Placements still pending (for the tests).
 int32_t PendingPictureCount();

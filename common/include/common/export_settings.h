@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstddef>
+#include <optional>
 #include <span>
 
 #include "common/pstring.h"
@@ -32,8 +33,17 @@ ExportOptions& JobExportOptions();
 
 // 16.16 fixed-point points to points: multiplied by 2^-16, not rounded.
 inline double FixedToPoints(int32_t fixed) { return fixed / 65536.0; }
-// Points to 16.16 fixed-point points, rounded half up.
-inline int32_t PointsToFixed(double points) { return static_cast<int32_t>(std::floor(points * 65536.0 + 0.5)); }
+// Points to 16.16 fixed-point points, rounded half up; nothing for a value
+// the format cannot hold (from -32,768 to just under 32,768 points) or one
+// that is not a number. Every page size, bleed and offset passes here, so
+// none can wrap round into a negative or unrelated value on its way into a
+// job file or the saved settings.
+[[nodiscard]] inline std::optional<int32_t> PointsToFixed(double points) {
+    const double fixed = std::floor(points * 65536.0 + 0.5);
+    // Written so that a NaN fails both comparisons.
+    if (!(fixed >= static_cast<double>(INT32_MIN) && fixed <= static_cast<double>(INT32_MAX))) return std::nullopt;
+    return static_cast<int32_t>(fixed);
+}
 
 // Writes the settings into the session workspace's EPS or PDF export
 // preferences through the host's set-preferences command. `pages` are

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <filesystem>
 #include <new>
+#include <sstream>
 
 #include "common/module_messages.h"
 #include "host/script_args.h"
@@ -263,18 +264,23 @@ struct EndlessScriptCase {
 
 class EndlessScriptTest : public LaunchScriptTest, public ::testing::WithParamInterface<EndlessScriptCase> {};
 
-// True when the process is gone, or dying: a zombie, or SIGKILL pending.
+// True when the process is gone, or dying: a zombie, exiting, or with
+// SIGKILL pending (/proc/PID/stat: the state and the flags follow the name).
 bool Stopped(const std::string& pid) {
+    std::ifstream stat("/proc/" + pid + "/stat");
+    std::string text;
+    if (!std::getline(stat, text)) return true;
+    std::istringstream fields(text.substr(text.rfind(')') + 1));
+    std::string state;
+    unsigned long long skipped = 0, flags = 0;
+    fields >> state >> skipped >> skipped >> skipped >> skipped >> skipped >> flags;
+    constexpr unsigned long long kExiting = 0x4;  // PF_EXITING
+    if (state == "Z" || state == "X" || (flags & kExiting) != 0) return true;
     std::ifstream status("/proc/" + pid + "/status");
-    if (!status.is_open()) return true;
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("State:", 0) == 0 && (line.find('Z') != std::string::npos || line.find('X') != std::string::npos))
-            return true;
-        // SIGKILL is signal 9: bit 8 of the pending mask.
+    for (std::string line; std::getline(status, line);)
+        // SIGKILL is signal 9: bit 8 of the pending masks.
         if (line.rfind("ShdPnd:", 0) == 0 || line.rfind("SigPnd:", 0) == 0)
             if ((std::stoull(line.substr(7), nullptr, 16) & 0x100) != 0) return true;
-    }
     return false;
 }
 

@@ -5,10 +5,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -138,8 +141,35 @@ void PrintEvents(const std::vector<int32_t>& events) {
     std::printf("\n");
 }
 
+// The placeholders the host drew for placed files it could not use, each
+// "<path>: <reason>" kept once with how often, in the order first drawn (a
+// long job draws the same ones again and again).
+class DrawingWarnings {
+public:
+    void Add(const std::string& warning) {
+        if (times_[warning]++ == 0) order_.push_back(warning);
+        ++total_;
+    }
+    // The end of the summary, so that a job whose pictures were missing does
+    // not read as clean.
+    void Print() const {
+        if (total_ == 0) return;
+        std::printf("host drawing warnings: %zu %s drawn for files the host could not use\n", total_,
+                    total_ == 1 ? "placeholder" : "placeholders");
+        for (const std::string& w : order_) {
+            const size_t n = times_.at(w);
+            std::printf("warning: %s (placeholder drawn %zu %s)\n", w.c_str(), n, n == 1 ? "time" : "times");
+        }
+    }
+
+private:
+    std::vector<std::string> order_;
+    std::map<std::string, size_t> times_;
+    size_t total_ = 0;
+};
+
 int RunJob(host::Host& host, const std::string& jobFile, const std::string& saveDocument, bool quiet,
-           bool verbose, const std::vector<std::string>& driverNotes) {
+           bool verbose, const std::vector<std::string>& driverNotes, const DrawingWarnings& drawingWarnings) {
     host::InterfacePtr<kvn::IKVNMergeControl> merge(host::GetExecutionContextSession(), kvn::IID_IKVNMERGECONTROL);
     if (!merge) {
         std::fprintf(stderr, "vdphost: the merge plug-in (KVN Merge) is not loaded\n");
@@ -203,12 +233,19 @@ int RunJob(host::Host& host, const std::string& jobFile, const std::string& save
         PrintDeliveryReports(deliveries);
         for (const std::string& note : driverNotes) std::printf("driver note: %s\n", note.c_str());
     }
+    drawingWarnings.Print();
     if (!saveDocument.empty() && !host.SaveDocumentCopy(document, saveDocument))
         std::fprintf(stderr, "vdphost: cannot save the document to %s\n", saveDocument.c_str());
     host.CloseDocument(document);
 
     if (!finished) {
         std::fprintf(stderr, "vdphost: the job did not end\n");
+        return kJobFailed;
+    }
+    if (HasEvent(events, 1) && !cancelAsked && !merge->FailedMerge().empty()) {
+        // A merge the merge plug-in could not do ends the job as a failure
+        // the driver does not explain: it is no cancel.
+        std::fprintf(stderr, "vdphost: job failed: merging %s\n", merge->FailedMerge().c_str());
         return kJobFailed;
     }
     if (HasEvent(events, 1)) {
@@ -252,6 +289,8 @@ void PrintUsage() {
         "  --demo                the main job: a whole run with a summary at the end\n"
         "  --quiet               print only the summary\n"
         "  --save-document FILE  job: saves the job's document there after the job\n"
+        "  --clock-start SECS    job: starts the virtual clock at SECS seconds since 1970\n"
+        "                        (UTC) instead of now, for runs that must be repeatable\n"
         "  --verbose             job: lists the requests the merge plug-in received and\n"
         "                        the job events (1223) it was told, and the driver's\n"
         "                        notes (step completions it did not act on), and the\n"
@@ -259,11 +298,23 @@ void PrintUsage() {
         "  --help                this text\n"
         "job: opens the job's document, hands the job to the merge plug-in and runs the\n"
         "  idle loop (on a virtual clock) until the output driver is idle again; prints\n"
-        "  the progress and the job report. Exit code 0 for a job that ended normally,\n"
+        "  the progress and the job report, then the placeholders the host drew for\n"
+        "  placed files it could not use. Exit code 0 for a job that ended normally,\n"
         "  1 failed, 2 bad arguments or job file, 3 cancelled, 4 not started.\n"
         "export: draws page N (default 1) of the document as EPS, or its pages (only page\n"
         "  N with --page) as PDF, with PTS points of bleed on every side (default 0);\n"
         "  exit code 0 written, 1 failed, 2 bad arguments.");
+}
+
+// A clock start: whole seconds since 1970 (UTC), from 0 to the year 9999.
+bool ParseClockStart(const char* text, int64_t& seconds) {
+    constexpr long long kLatestStart = 253'402'300'799;  // 9999-12-31 23:59:59 UTC
+    char* end = nullptr;
+    errno = 0;
+    const long long value = std::strtoll(text, &end, 10);
+    if (end == text || *end != '\0' || errno != 0 || value < 0 || value > kLatestStart) return false;
+    seconds = value;
+    return true;
 }
 
 bool ParseSeconds(const char* text, double& seconds) {
@@ -282,6 +333,9 @@ int main(int argc, char** argv) {
     bool verbose = false;
     std::string jobFile;
     std::string saveDocument;
+    // A job's virtual clock starts at the real time now unless told otherwise:
+    // its dates and its job stamp (the element files' names) are this run's.
+    int64_t clockStart = static_cast<int64_t>(std::time(nullptr));
     int first = 1;
     if (argc > 1 && std::strcmp(argv[1], "export") == 0) return RunExportCommand(argc - 2, argv + 2);
     if (argc > 1 && std::strcmp(argv[1], "job") == 0) {
@@ -309,6 +363,11 @@ int main(int argc, char** argv) {
             }
         } else if (arg == "--demo") {
             demo = true;
+        } else if (arg == "--clock-start" && hasValue) {
+            if (!ParseClockStart(argv[++i], clockStart)) {
+                std::fprintf(stderr, "vdphost: --clock-start takes whole seconds since 1970 (UTC)\n");
+                return 2;
+            }
         } else if (arg == "--save-document" && hasValue) {
             saveDocument = argv[++i];
         } else if (arg == "--verbose") {
@@ -324,21 +383,23 @@ int main(int argc, char** argv) {
     if (!jobFile.empty()) {
         // The idle waits of a job cost no real time.
         options.virtualClock = true;
+        options.virtualStartSeconds = clockStart;
         gJobMode = true;
         // What the driver notes for the trace (answers it did not act on) is
-        // shown with the requests.
+        // shown with the requests; the placeholders drawn end the summary.
         std::vector<std::string> driverNotes;
-        if (verbose)
-            options.onTrace = [&](const host::TraceRecord& record) {
-                if (record.category == "driver") driverNotes.push_back(record.text);
-            };
+        DrawingWarnings drawingWarnings;
+        options.onTrace = [&](const host::TraceRecord& record) {
+            if (verbose && record.category == "driver") driverNotes.push_back(record.text);
+            if (record.category == host::kPlaceholderTraceCategory) drawingWarnings.Add(record.text);
+        };
         host::Host host(options);
         gHost = &host;
         std::signal(SIGINT, OnSignal);
         std::signal(SIGTERM, OnSignal);
         host.LoadPlugIns();
         host.Startup();
-        const int code = RunJob(host, jobFile, saveDocument, quiet, verbose, driverNotes);
+        const int code = RunJob(host, jobFile, saveDocument, quiet, verbose, driverNotes, drawingWarnings);
         host.Shutdown();
         for (const std::string& p : host.Audit()) std::printf("reference audit: %s\n", p.c_str());
         gHost = nullptr;

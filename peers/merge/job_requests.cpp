@@ -134,7 +134,12 @@ void MergeRecords(MergeSession& s, ParameterBlock& block) {
     s.engine.ForgetBatch();
     const int32_t merged = s.engine.Merge(s.source, s.job, current, wanted);
     Put<int32_t>(block, 592, merged);
-    Answer(block, merged == wanted && !s.job.failMerge ? 0 : 1);
+    const bool failed = merged != wanted || s.job.failMerge;
+    if (failed)
+        s.failedMerge = "records " + std::to_string(current) + " to " + std::to_string(int64_t{current} + wanted - 1) +
+                        ": the merge answered with an error (" + std::to_string(merged) + " of " + std::to_string(wanted) +
+                        " records merged)";
+    Answer(block, failed ? 1 : 0);
 }
 
 // 530 and 531 open the document, which the host already holds open. The

@@ -53,6 +53,7 @@ int32_t StartJob(MergeSession& session, const host::UIDRef& document, std::strin
     }
     session.pageSetsReported = 0;
     session.cancelSent = false;
+    session.failedMerge.clear();
     session.cancelHookRequests = 0;
 
     // The naming options hold for this job only; the driver forgets them at its end.

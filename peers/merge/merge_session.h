@@ -61,6 +61,7 @@ struct MergeSession {
     host::PMString statusUrl;
     int32_t pageSetsReported = 0;  // 542 answers, for the cancel hook
     bool cancelSent = false;
+    std::string failedMerge;  // the last merge (504) answered with an error, for the host's summary
     int32_t cancelHookRequests = 0;  // requests of the cancel hook's opcode so far
     std::function<void(int32_t)> requestObserver;  // a test's, called after each request
     int32_t restores = 0;          // 586 received

@@ -83,6 +83,7 @@ public:
     }
     kvn::JobStatus QueryJobStatus(bool cancel) override { return kvn_merge::QueryJobStatus(Session(), cancel); }
     bool CancelSent() const override { return Session().cancelSent; }
+    std::string FailedMerge() const override { return Session().failedMerge; }
     std::vector<std::string> ComposedNames() const override { return Session().composedNames; }
     std::vector<std::string> DeliveredFiles() const override { return Session().deliveredFiles; }
     int32_t TemplateRestores() const override { return Session().restores; }

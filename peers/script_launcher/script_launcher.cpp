@@ -2,6 +2,7 @@
 // runs a named script (an executable file) from the caller's folder or the
 // launcher's own scripts folder, with the host's script arguments.
 #include <array>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -30,6 +31,7 @@ struct LauncherState {
     std::string scriptsFolder;  // empty: <application folder>/Scripts
     int32_t runCount = 0;
     std::string lastScriptPath;
+    std::chrono::milliseconds timeLimit = kScriptTimeLimit;
 };
 
 // Each host session starts with a launcher in its plain state, even when the
@@ -89,8 +91,14 @@ void RunScript(ParameterBlock& block) {
         block.status = kScriptNotRun;
         return;
     }
-    const ScriptRun run = RunScriptProcess(path.string(), ScriptArguments());
+    const ScriptRun run = RunScriptProcess(path.string(), ScriptArguments(), state.timeLimit);
     if (!run.started) {
+        block.status = kScriptNotRun;
+        return;
+    }
+    if (run.timedOut) {
+        host::TraceEvent("script", "stopped " + state.lastScriptPath + " after " +
+                                       std::to_string(state.timeLimit.count()) + " ms");
         block.status = kScriptNotRun;
         return;
     }
@@ -125,6 +133,7 @@ public:
     void SetScriptsFolder(const std::string& folder) override { State().scriptsFolder = folder; }
     int32_t RunCount() const override { return State().runCount; }
     std::string LastScriptPath() const override { return State().lastScriptPath; }
+    void SetTimeLimit(std::chrono::milliseconds limit) override { State().timeLimit = limit; }
 };
 
 constexpr uint32_t kModuleImpl = 0x12D801;

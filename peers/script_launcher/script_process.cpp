@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -93,12 +94,66 @@ std::string ArgumentsAsJson(const std::vector<std::pair<std::string, std::string
 }
 
 namespace {
-// Output a launcher keeps of one run; more ends the script with kFloodedStatus.
+// Output a launcher keeps of one run; more stops the script.
 constexpr size_t kLargestOutput = 16u << 20;
-constexpr int kFloodedStatus = -1;
+// Longest single wait, so that the deadline is looked at again.
+constexpr int kLongestPollMs = 60'000;
+// How often an ended output is followed by a look at whether the script ended.
+constexpr int kExitPollMs = 20;
+
+using Clock = std::chrono::steady_clock;
+
+int MillisecondsLeft(Clock::time_point deadline) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    return left <= 0 ? 0 : left > kLongestPollMs ? kLongestPollMs : static_cast<int>(left);
+}
+
+// Owns the spawn attributes.
+class SpawnAttributes {
+public:
+    SpawnAttributes() { ok_ = posix_spawnattr_init(&attributes_) == 0; }
+    ~SpawnAttributes() {
+        if (ok_) posix_spawnattr_destroy(&attributes_);
+    }
+    SpawnAttributes(const SpawnAttributes&) = delete;
+    SpawnAttributes& operator=(const SpawnAttributes&) = delete;
+    // The child leads a new process group, so that whatever it starts can be
+    // stopped with it.
+    posix_spawnattr_t* OwnGroup() {
+        if (!ok_ || posix_spawnattr_setflags(&attributes_, POSIX_SPAWN_SETPGROUP) != 0 ||
+            posix_spawnattr_setpgroup(&attributes_, 0) != 0)
+            return nullptr;
+        return &attributes_;
+    }
+
+private:
+    posix_spawnattr_t attributes_{};
+    bool ok_ = false;
+};
+
+// Waits for the script until `deadline`; true with its status when it ended.
+bool WaitUntil(pid_t pid, Clock::time_point deadline, int& status) {
+    for (;;) {
+        const pid_t done = waitpid(pid, &status, WNOHANG);
+        if (done == pid) return true;
+        if (done < 0 && errno != EINTR) return true;  // nothing left to wait for
+        if (Clock::now() >= deadline) return false;
+        poll(nullptr, 0, std::min(MillisecondsLeft(deadline), kExitPollMs));
+    }
+}
+
+// Kills the script's whole process group and reaps the script.
+void StopGroup(pid_t pid) {
+    kill(-pid, SIGKILL);
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+}
+
 }  // namespace
 
-ScriptRun RunScriptProcess(const std::string& path, const std::vector<std::pair<std::string, std::string>>& args) {
+ScriptRun RunScriptProcess(const std::string& path, const std::vector<std::pair<std::string, std::string>>& args,
+                           std::chrono::milliseconds timeLimit) {
     ScriptRun run;
     int in[2], out[2];
     if (pipe2(in, O_CLOEXEC) != 0) return run;
@@ -114,6 +169,9 @@ ScriptRun RunScriptProcess(const std::string& path, const std::vector<std::pair<
     for (std::string& s : envStrings) envp.push_back(s.data());
     envp.push_back(nullptr);
 
+    SpawnAttributes attributes;
+    posix_spawnattr_t* ownGroup = attributes.OwnGroup();
+    if (ownGroup == nullptr) return run;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, inRead.get(), STDIN_FILENO);
@@ -121,12 +179,13 @@ ScriptRun RunScriptProcess(const std::string& path, const std::vector<std::pair<
     std::string pathCopy = path;
     char* argv[] = {pathCopy.data(), nullptr};
     pid_t pid = -1;
-    const int spawned = posix_spawn(&pid, path.c_str(), &actions, nullptr, argv, envp.data());
+    const int spawned = posix_spawn(&pid, path.c_str(), &actions, ownGroup, argv, envp.data());
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0) return run;
     run.started = true;
     inRead.reset();
     outWrite.reset();
+    const Clock::time_point deadline = Clock::now() + timeLimit;
 
     // Feed standard input and drain standard output together, so neither side
     // can block the other on a full pipe.
@@ -136,16 +195,23 @@ ScriptRun RunScriptProcess(const std::string& path, const std::vector<std::pair<
     fcntl(inWrite.get(), F_SETFL, O_NONBLOCK);
     if (input.empty()) inWrite.reset();
     char buffer[4096];
-    bool flooded = false;
+    bool stopped = false;
     while (true) {
         pollfd fds[2];
         nfds_t count = 0;
         fds[count++] = pollfd{outRead.get(), POLLIN, 0};
         if (inWrite.get() >= 0) fds[count++] = pollfd{inWrite.get(), POLLOUT, 0};
-        if (poll(fds, count, -1) < 0) {
+        const int ready = poll(fds, count, MillisecondsLeft(deadline));
+        if (ready < 0) {
             if (errno == EINTR) continue;
             break;
         }
+        if (Clock::now() >= deadline) {
+            // Still writing, or its output held open by a child it left.
+            run.timedOut = stopped = true;
+            break;
+        }
+        if (ready == 0) continue;
         if (count > 1 && (fds[1].revents & (POLLOUT | POLLERR | POLLHUP)) != 0) {
             const ssize_t n = write(inWrite.get(), input.data() + written, input.size() - written);
             if (n > 0) written += static_cast<size_t>(n);
@@ -155,9 +221,7 @@ ScriptRun RunScriptProcess(const std::string& path, const std::vector<std::pair<
             const ssize_t n = read(outRead.get(), buffer, sizeof buffer);
             if (n > 0 && run.output.size() + static_cast<size_t>(n) > kLargestOutput) {
                 // A script that floods its output is stopped, not followed.
-                kill(pid, SIGKILL);
-                run.output.clear();
-                flooded = true;
+                stopped = true;
                 break;
             }
             if (n > 0) {
@@ -169,9 +233,15 @@ ScriptRun RunScriptProcess(const std::string& path, const std::vector<std::pair<
     }
     inWrite.reset();
     int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    // A script that closed its output may still not end.
+    if (!stopped && !WaitUntil(pid, deadline, status)) run.timedOut = stopped = true;
+    if (stopped) {
+        StopGroup(pid);
+        run.output.clear();
+        run.exitStatus = kStoppedStatus;
+        return run;
     }
-    run.exitStatus = flooded ? kFloodedStatus : WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    run.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     return run;
 }
 

@@ -1,12 +1,16 @@
 // Routing module messages by code, the sender pattern and the script launch.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <filesystem>
 #include <new>
+#include <sstream>
 
 #include "common/module_messages.h"
 #include "host/script_args.h"
@@ -249,6 +253,69 @@ TEST_F(LaunchScriptTest, FailingOrMissingScriptsGiveANonZeroStatus) {
     EXPECT_EQ(LaunchScript(PString("missing.sh", name), &folder, &text, &length), 0xFFFF);
     EXPECT_EQ(text, nullptr);
 }
+
+// Scripts that would hold their caller for ever. Each starts a child
+// (writing its process id beside itself) and then does what `tail` says;
+// each is stopped at the time limit with the child, and the call answers as
+// not run, which the imposition call reads as "Unable to launch".
+struct EndlessScriptCase {
+    const char* name;
+    const char* child;  // how the child is started
+    const char* tail;
+};
+
+class EndlessScriptTest : public LaunchScriptTest, public ::testing::WithParamInterface<EndlessScriptCase> {};
+
+// True when the process is gone, or dying: a zombie, exiting, or with
+// SIGKILL pending (/proc/PID/stat: the state and the flags follow the name).
+bool Stopped(const std::string& pid) {
+    std::ifstream stat("/proc/" + pid + "/stat");
+    std::string text;
+    if (!std::getline(stat, text)) return true;
+    std::istringstream fields(text.substr(text.rfind(')') + 1));
+    std::string state;
+    unsigned long long skipped = 0, flags = 0;
+    fields >> state >> skipped >> skipped >> skipped >> skipped >> skipped >> flags;
+    constexpr unsigned long long kExiting = 0x4;  // PF_EXITING
+    if (state == "Z" || state == "X" || (flags & kExiting) != 0) return true;
+    std::ifstream status("/proc/" + pid + "/status");
+    for (std::string line; std::getline(status, line);)
+        // SIGKILL is signal 9: bit 8 of the pending masks.
+        if (line.rfind("ShdPnd:", 0) == 0 || line.rfind("SigPnd:", 0) == 0)
+            if ((std::stoull(line.substr(7), nullptr, 16) & 0x100) != 0) return true;
+    return false;
+}
+
+TEST_P(EndlessScriptTest, IsStoppedAtTheTimeLimitWithItsChildren) {
+    vdptest::TestHost h({.plugIns = {vdptest::kLauncherPlugIn}});
+    host::InterfacePtr<kvn::IScriptLauncherControl> control(host::GetExecutionContextSession(),
+                                                            kvn::IID_ISCRIPTLAUNCHERCONTROL);
+    ASSERT_TRUE(control);
+    control->SetTimeLimit(std::chrono::milliseconds(200));
+    vdptest::TempFolder scripts;
+    const std::string script = scripts / "endless.sh";
+    std::ofstream(script) << "#!/bin/sh\n" << GetParam().child << " &\necho $! > \"$(dirname \"$0\")/child.pid\"\n"
+                          << GetParam().tail << "\n";
+    std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+    const host::IDFile folder(scripts.path());
+    uint8_t name[256];
+    char* text = nullptr;
+    int32_t length = 0;
+    EXPECT_EQ(LaunchScript(PString("endless.sh", name), &folder, &text, &length), 0xFFFF);
+    EXPECT_EQ(text, nullptr);
+    std::string child;
+    std::ifstream(scripts / "child.pid") >> child;
+    ASSERT_FALSE(child.empty());
+    EXPECT_TRUE(Stopped(child)) << "the child " << child << " still runs";
+    ::kill(std::stoi(child), SIGKILL);  // whatever happened, nothing is left behind
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scripts, EndlessScriptTest,
+    ::testing::Values(EndlessScriptCase{"NeverEnds", "sleep 600", "wait"},
+                      EndlessScriptCase{"LeavesAChildHoldingItsOutput", "sleep 600", "echo partial; exit 0"},
+                      EndlessScriptCase{"ClosesItsOutputAndGoesOn", "sleep 600 >/dev/null", "exec >&-; wait"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(LaunchScriptTest, CannedReplyAnswersWithoutRunningAnything) {
     vdptest::TestHost h({.plugIns = {vdptest::kLauncherPlugIn}});

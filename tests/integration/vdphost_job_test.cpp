@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -134,6 +136,8 @@ TEST_F(VdphostJobTest, BadArgumentsAndJobFilesExitWith2) {
         {"job", "job needs a job file"},
         {"job '" + folder_ / "none.json" + "'", "cannot read"},
         {"job '" + folder_ / "bad.json" + "'", "not JSON"},
+        {"job '" + folder_ / "job.json" + "' --clock-start yesterday", "--clock-start takes whole seconds"},
+        {"job '" + folder_ / "job.json" + "' --clock-start -5", "--clock-start takes whole seconds"},
     };
     for (const Case& c : cases) {
         const ProgramRun run = Execute(c.arguments);
@@ -158,6 +162,76 @@ TEST_F(VdphostJobTest, TheOptimiserWritesOneRunFileAndTheTemplateComesBack) {
                                 "json.load(open(sys.argv[2])) else 1)\" '" +
                                 folder_ / "after.json" + "' '" + folder_ / "postcard_merge.json" + "'";
     EXPECT_EQ(std::system(compare.c_str()), 0) << "the saved document is the template";
+}
+
+// A merge the merge plug-in answers with an error is a failed job, said as
+// such: nothing cancelled it.
+TEST_F(VdphostJobTest, AFailedMergeFailsTheJobWithExitCode1AndSaysWhatFailed) {
+    const ProgramRun run = RunJob(R"(, "test": {"failMerge": true})");
+    EXPECT_EQ(run.exitCode, 1) << run.output;
+    EXPECT_NE(run.output.find("vdphost: job failed: merging records 1 to 5: the merge answered with an error"),
+              std::string::npos)
+        << run.output;
+    EXPECT_EQ(run.output.find("vdphost: job cancelled"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("job events: 1\n"), std::string::npos) << run.output;
+}
+
+// The logo the template places is missing: every page still prints (with the
+// placeholder), and the summary ends with what the host could not use.
+TEST_F(VdphostJobTest, TheSummaryEndsWithThePlaceholdersTheHostDrew) {
+    fs::remove(folder_ / "logo.eps");
+    const ProgramRun run = RunJob("", "--quiet");
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    const size_t section = run.output.find("host drawing warnings: ");
+    ASSERT_NE(section, std::string::npos) << run.output;
+    EXPECT_GT(section, run.output.find("Job files written: 1")) << "after the report";
+    const std::string tail = run.output.substr(section);
+    EXPECT_EQ(Count(tail, "\n"), 2u) << "one line per file, and nothing after: " << tail;
+    EXPECT_NE(tail.find("\nwarning: " + folder_ / "logo.eps" + ": missing (placeholder drawn "), std::string::npos)
+        << tail;
+}
+
+// The text of "%%CreationDate" in the job file the run wrote (empty without one).
+std::string CreationDate(const std::string& folder) {
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        if (entry.path().extension() != ".vps") continue;
+        std::ifstream in(entry.path(), std::ios::binary);
+        std::string line;
+        while (std::getline(in, line))
+            if (line.rfind("%%CreationDate:", 0) == 0) return line;
+    }
+    return {};
+}
+
+// "December 13, 2026" for `seconds`, in local time.
+std::string DayText(std::time_t seconds) {
+    std::tm local{};
+    localtime_r(&seconds, &local);
+    char text[64];
+    std::strftime(text, sizeof text, "%B %e, %Y", &local);
+    std::string day(text);
+    if (const size_t pad = day.find("  "); pad != std::string::npos) day.erase(pad, 1);
+    return day;
+}
+
+// The virtual clock starts at the real time now, so the job file is dated
+// today; a run that must be repeatable names its start.
+TEST_F(VdphostJobTest, TheJobFileIsDatedTodayOrAtTheClockStartGiven) {
+    ::setenv("LC_ALL", "C", 1);  // the date as DayText writes it
+    const std::time_t before = std::time(nullptr);
+    ProgramRun run = RunJob("", "--quiet");
+    const std::time_t after = std::time(nullptr);
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    const std::string today = CreationDate(folder_.path());
+    EXPECT_TRUE(today.find(DayText(before)) != std::string::npos || today.find(DayText(after)) != std::string::npos)
+        << today << " is not " << DayText(before);
+
+    fs::remove_all(folder_ / "out");
+    constexpr std::time_t kClockStart = 1'797'076'800;  // 2026-12-12 12:00:00 UTC
+    run = RunJob("", "--quiet --clock-start " + std::to_string(kClockStart));
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_NE(CreationDate(folder_.path()).find(DayText(kClockStart)), std::string::npos)
+        << CreationDate(folder_.path());
 }
 
 }  // namespace

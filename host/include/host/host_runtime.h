@@ -29,6 +29,10 @@ struct TraceRecord {
     std::string text;
 };
 
+// The category of the trace record an export writes for each placeholder it
+// draws in place of a placed file it could not use ("<path>: <reason>").
+inline constexpr std::string_view kPlaceholderTraceCategory = "placeholder";
+
 // What the export commands have done so far, for benchmarks.
 struct ExportCounters {
     uint64_t exportsRun = 0;

@@ -262,6 +262,9 @@ void PageDrawer::DrawPlaced(const doc::ItemRecord& record, const PMMatrix& toSpr
     const std::string warning = (path.empty() ? std::string("placed content") : path) + ": " + reason;
     warnings_.push_back(warning);
     CAlert::WarningAlert(PMString(warning));
+    // Under its own category, so that a job's summary can tell the pictures
+    // it could not use from the other alerts.
+    TraceEvent(kPlaceholderTraceCategory, warning);
 }
 
 }  // namespace host::exp

@@ -126,58 +126,95 @@ void EmbedLines(std::string_view ps, Emit&& emit) {
     if (!endedLine) emit("\n");
 }
 
-// Maps the EPS box onto `bounds` (y down) and runs the EPS with the stacks
-// and graphics state restored after it, whatever it leaves behind. The EPS
-// is read through a counted subfile under `stopped`, so an error in it or
-// text it leaves unfinished ends only the EPS: the rest of the subfile is
-// skipped and the page goes on.
+// Placed content runs from a counted subfile of the host's own file under
+// `stopped`: an error in it, or text it leaves unfinished, ends only the
+// content, and the rest of its bytes are skipped. The content may redefine any
+// name, write into userdict and leave the operand and dictionary stacks in
+// any state, so what runs after it depends on nothing it can reach:
+//  - the state is a read-only array built before it runs:
+//      [operand count, dictionary count, subfile, on-failure proc, clean-up proc, save]
+//    reached only through the read-only procedure being executed;
+//  - the clean-up's operators are bound as the host's line is read (`//`),
+//    before the content exists;
+//  - the stacks are cut back to the counts taken before, then the save is
+//    restored, which undoes whatever the content wrote into local VM.
+// Every object restore finds on a stack was made before the save, as restore
+// requires.
+// (Lines stay under the 255 characters a DSC reader takes.)
+constexpr std::string_view kContainedCleanUp =
+    "{ //dup 2 //get //flushfile //$error /newerror false //put\n"
+    "  //count 1 //index 0 //get //sub 2 //sub //dup 0 //gt { { 3 -1 //roll //pop } //repeat } { //pop } //ifelse\n"
+    "  //countdictstack 1 //index 1 //get //sub //dup 0 //gt { { //end } //repeat } { //pop } //ifelse\n"
+    "  //dup 3 //get //exch 5 //get //restore //if } readonly";
+
+// Starts a contained run of `dataBytes` bytes of content: takes the counts,
+// opens the subfile, saves. When the content fails, the placeholder over
+// `failed` (if given) is drawn after the restore. The caller then sets up the
+// graphics state.
+void BeginContained(PSStream& out, size_t dataBytes, const PMRect* failed) {
+    out.Format("count countdictstack currentfile %zu () /SubFileDecode filter\n", dataBytes);
+    out.Line("{");
+    if (failed != nullptr) WritePlaceholder(out, *failed);
+    out.Line("} readonly");
+    out.Line(kContainedCleanUp);
+    out.Line("save 6 array astore readonly");
+}
+
+// Builds the run from `body` (which takes the state array and runs the
+// subfile) and leaves it on the stack: the caller writes `kRunContained` on
+// the line just before the content, which starts right after that line end.
+void PrepareContained(PSStream& out, std::string_view body) {
+    out.Line("[ 1 index");
+    out.Line(body);
+    out.Line("  /stopped load 4 index 5 index 4 get /exec load ] cvx readonly exch pop");
+}
+constexpr std::string_view kRunContained = "exec\n";
+
+// Maps the EPS box onto `bounds` (y down) and runs the EPS contained, with
+// showpage made harmless in a dictionary of its own.
 void WriteEPS(PSStream& out, const EPSSource& eps, const PMRect& bounds, const std::string& name) {
     const double bw = eps.box[2] - eps.box[0];
     const double bh = eps.box[3] - eps.box[1];
     const std::string begin = "%%BeginDocument: " + PSString(name) + "\n";
     size_t embedded = begin.size();
     EmbedLines(eps.postscript, [&](std::string_view piece) { embedded += piece.size(); });
-    out.Line("/VdpEPSState save def");
-    out.Line("/VdpEPSDicts countdictstack def");
-    out.Line("/VdpEPSOps count 1 sub def");
+    BeginContained(out, embedded, nullptr);
     out.Line("0 setgray 0 setlinecap 1 setlinewidth 0 setlinejoin 10 setmiterlimit [] 0 setdash newpath");
     out.Format("%s %s translate %s %s scale %s %s translate\n", PSNumber(bounds.Left()).c_str(),
                PSNumber(bounds.Bottom()).c_str(), PSNumber(bounds.Width() / bw).c_str(),
                PSNumber(-bounds.Height() / bh).c_str(), PSNumber(-eps.box[0]).c_str(), PSNumber(-eps.box[1]).c_str());
-    out.Format("/VdpEPSFile currentfile %zu () /SubFileDecode filter def\n", embedded);
-    // `stopped` ends its line: the subfile starts right after that line end.
-    out.Line("{ 8 dict begin /showpage {} def VdpEPSFile cvx exec } stopped");
+    PrepareContained(out, "{ 2 get cvx 8 dict begin /showpage {} def exec }");
+    out.Write(kRunContained);
     out.Write(begin);
     EmbedLines(eps.postscript, [&](std::string_view piece) { out.Write(piece); });
     out.Line("%%EndDocument");
-    out.Line("pop VdpEPSFile flushfile $error /newerror false put");
-    out.Line("count VdpEPSOps sub dup 0 gt {{pop} repeat} {pop} ifelse");
-    out.Line("countdictstack VdpEPSDicts sub dup 0 gt {{end} repeat} {pop} ifelse");
-    out.Line("VdpEPSState restore");
 }
 
+// The image decoded from a contained subfile: a JPEG the decoder cannot read
+// after all leaves the placeholder and the rest of the page.
 void WriteJPEG(PSStream& out, std::string_view bytes, const JPEGInfo& info, const PMRect& bounds) {
     const char* space = info.components == 1 ? "/DeviceGray" : info.components == 3 ? "/DeviceRGB" : "/DeviceCMYK";
     std::string decode;
     for (int i = 0; i < info.components; ++i) decode += info.app14Inverted ? "1 0 " : "0 1 ";
-    out.Line("gsave");
+    // Only the first image: bytes after its end marker (a second image, or
+    // anything appended) are no part of what is placed.
+    const std::string_view image = bytes.substr(0, info.size);
+    BeginContained(out, image.size(), &bounds);
     out.Format("%s %s translate %s %s scale\n", PSNumber(bounds.Left()).c_str(), PSNumber(bounds.Bottom()).c_str(),
                PSNumber(bounds.Width()).c_str(), PSNumber(-bounds.Height()).c_str());
     out.Format("%s setcolorspace\n", space);
-    out.Format("<< /ImageType 1 /Width %d /Height %d /BitsPerComponent 8 /Decode [%s] /ImageMatrix [%d 0 0 %d 0 %d]\n",
-               info.width, info.height, decode.c_str(), info.width, -info.height, info.height);
-    out.Line("   /DataSource currentfile /DCTDecode filter >>");
-    // The image operator is counted in the data block: the bytes follow it.
-    const std::string_view op = "image\n";
-    // Only the first image: bytes after its end marker (a second image, or
-    // anything appended) would otherwise be read as PostScript.
-    const std::string_view image = bytes.substr(0, info.size);
-    out.Format("%%%%BeginData: %zu Binary Bytes\n", op.size() + image.size());
-    out.Write(op);
+    char body[512];
+    std::snprintf(body, sizeof body,
+                  "{ 2 get /DCTDecode filter << /ImageType 1 /Width %d /Height %d /BitsPerComponent 8 /Decode [%s]"
+                  " /ImageMatrix [%d 0 0 %d 0 %d] >> dup /DataSource 4 -1 roll put image }",
+                  info.width, info.height, decode.c_str(), info.width, -info.height, info.height);
+    PrepareContained(out, body);
+    // The operator that reads the bytes is counted in the data block.
+    out.Format("%%%%BeginData: %zu Binary Bytes\n", kRunContained.size() + image.size());
+    out.Write(kRunContained);
     out.Write(image);
     out.Write("\n");
     out.Line("%%EndData");
-    out.Line("grestore");
 }
 
 // Converted PDF pages, by path, page, size and modification time.
@@ -345,6 +382,39 @@ size_t ScanDataEnd(std::string_view b, size_t at) {
     }
 }
 
+// Whether a DHT segment's tables are ones the decoder builds: each table a
+// class (DC 0, AC 1) and slot (0-3), sixteen code counts and its symbols,
+// the tables filling the segment exactly; no code length given more codes
+// than remain free (the all-ones code stays unused); no DC symbol above 15.
+// A damaged table would otherwise fail the page where the image is drawn.
+bool HuffmanTablesAreSound(std::string_view segment) {
+    constexpr size_t kCountsSize = 16;
+    constexpr unsigned kLargestDCSymbol = 15;
+    size_t at = 0;
+    while (at < segment.size()) {
+        if (segment.size() - at < 1 + kCountsSize) return false;
+        const auto classAndSlot = static_cast<unsigned char>(segment[at]);
+        const bool isDC = (classAndSlot >> 4) == 0;
+        if ((classAndSlot >> 4) > 1 || (classAndSlot & 0x0F) > 3) return false;
+        size_t symbols = 0;
+        uint32_t nextCode = 0;
+        for (size_t length = 1; length <= kCountsSize; ++length) {
+            const auto count = static_cast<unsigned char>(segment[at + length]);
+            symbols += count;
+            nextCode += count;
+            if (nextCode >= (uint32_t{1} << length)) return false;
+            nextCode <<= 1;
+        }
+        at += 1 + kCountsSize;
+        if (symbols > segment.size() - at) return false;
+        if (isDC)
+            for (size_t i = 0; i < symbols; ++i)
+                if (static_cast<unsigned char>(segment[at + i]) > kLargestDCSymbol) return false;
+        at += symbols;
+    }
+    return true;
+}
+
 }  // namespace
 
 std::optional<JPEGInfo> ParseJPEG(std::string_view b, std::string* reason) {
@@ -397,6 +467,11 @@ std::optional<JPEGInfo> ParseJPEG(std::string_view b, std::string* reason) {
             return std::nullopt;
         }
         const size_t body = i + 4;
+        constexpr unsigned char kHuffmanTablesMarker = 0xC4;
+        if (marker == kHuffmanTablesMarker && !HuffmanTablesAreSound(b.substr(body, length - 2))) {
+            *reason = "damaged JPEG Huffman table";
+            return std::nullopt;
+        }
         const bool isFrame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
         if (isFrame && !haveFrame) {
             if (length < 8) {

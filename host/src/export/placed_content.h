@@ -1,6 +1,8 @@
-// Placed files as PostScript: EPS embedded in its own save/restore, JPEG as
-// a DCT-decoded image, a PDF page converted to EPS by Ghostscript (cached).
-// A file that cannot be used is drawn as a placeholder and reported.
+// Placed files as PostScript: EPS embedded, JPEG as a DCT-decoded image, a
+// PDF page converted to EPS by Ghostscript (cached). Each runs contained: an
+// error in it ends only it, and nothing it redefines or leaves behind reaches
+// what follows. A file that cannot be used is drawn as a placeholder and
+// reported.
 #pragma once
 
 #include <cstdint>

@@ -133,6 +133,10 @@ public:
     virtual JobStatus QueryJobStatus(bool cancel) = 0;
     // Whether the merge plug-in itself asked the driver to cancel (test hook).
     virtual bool CancelSent() const = 0;
+    // The merge (504) this job's merge plug-in answered with an error, as
+    // "records A to B: the merge answered with an error (M of N records
+    // merged)"; empty when every merge succeeded.
+    virtual std::string FailedMerge() const = 0;
     // The job file names 538 composed and the files 1252 reported delivered.
     virtual std::vector<std::string> ComposedNames() const = 0;
     virtual std::vector<std::string> DeliveredFiles() const = 0;

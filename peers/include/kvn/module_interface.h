@@ -20,6 +20,7 @@ inline constexpr host::PMIID IID_ISCRIPTLAUNCHERCONTROL{0x12D8F0};
 
 }  // namespace kvn
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 
@@ -35,6 +36,9 @@ public:
     virtual void SetScriptsFolder(const std::string& folder) = 0;
     virtual int32_t RunCount() const = 0;
     virtual std::string LastScriptPath() const = 0;
+    // How long a script may run before its process group is stopped and the
+    // run fails as not run (two minutes at first).
+    virtual void SetTimeLimit(std::chrono::milliseconds limit) = 0;
 };
 
 }  // namespace kvn

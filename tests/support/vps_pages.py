@@ -2,9 +2,10 @@
 """Renders the pages of a VPS job stream with Ghostscript and tells what each
 shows: the text its elements draw and the colours at given points.
 
-    vps_pages.py STREAM [--external-dir DIR] [--probe X,Y]...
+    vps_pages.py STREAM [--font FILE]... [--external-dir DIR] [--probe X,Y]...
 
-The stream is read by vps_reader.py (which must accept it). Each placed
+The stream is read by vps_reader.py (which must accept it; --font names a
+font file the stream downloads, as for the reader). Each placed
 element (EPS or PDF, inline or external) is rendered on its own at 72 dpi, so
 a pixel is a point; a page's colour at a probe is that of the last element
 placed there that is not white. Probes are points from the top-left corner of
@@ -75,10 +76,14 @@ class Element:
 def main(argv):
     stream = None
     external = None
+    fonts = []
     probes = []
     i = 0
     while i < len(argv):
-        if argv[i] == "--external-dir":
+        if argv[i] == "--font":
+            fonts.append(argv[i + 1])
+            i += 2
+        elif argv[i] == "--external-dir":
             external = argv[i + 1]
             i += 2
         elif argv[i] == "--probe":
@@ -91,7 +96,7 @@ def main(argv):
     if stream is None:
         print(__doc__, file=sys.stderr)
         return 2
-    args = {"fonts": [], "external_dir": external, "line_end": None, "unpatched": False}
+    args = {"fonts": fonts, "external_dir": external, "line_end": None, "unpatched": False}
     with open(stream, "rb") as f:
         data = mmap.mmap(f.fileno(), 0, access=mmap.ACCESS_READ)
         try:

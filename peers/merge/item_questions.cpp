@@ -1,9 +1,9 @@
 #include "item_questions.h"
 
 #include <string>
+#include <vector>
 
 #include "host/host_ids.h"
-#include "host/page_item.h"
 #include "host/session.h"
 #include "kvn/driver_messages.h"
 #include "merge_engine.h"
@@ -20,16 +20,22 @@ constexpr int32_t kKindQuestion = 1278;
 constexpr int16_t kNotFilled = 0;
 constexpr int16_t kFilled = 1;
 
-// What the job fills: text frames whose story holds a «Field» placeholder and
-// the frames "pictureFields" names.
+// What the job fills: text frames with a story that holds a «Field»
+// placeholder and the frames "pictureFields" names, and every item that
+// holds one of them (in a group, or as an inline frame of its story).
 bool FilledByJob(const MergeSession& session, const host::UIDRef& item) {
-    if (item.GetDataBase() == nullptr) return false;
-    if (session.jobLoaded && session.job.pictureFields.count(item.GetUID().Get()) != 0) return true;
-    host::InterfacePtr<host::IGraphicFrameData> frame(item, host::IID_IGRAPHICFRAMEDATA);
-    if (!frame || frame->GetTextContentUID() == host::kInvalidUID) return false;
-    const std::string story = ItemStoryText(host::UIDRef(item.GetDataBase(), frame->GetTextContentUID()));
-    const size_t open = story.find("\u00AB");
-    return open != std::string::npos && story.find("\u00BB", open) != std::string::npos;
+    host::IDataBase* db = item.GetDataBase();
+    if (db == nullptr) return false;
+    std::vector<host::UID> tree;
+    AppendItemTree(db, item.GetUID(), tree);
+    for (const host::UID uid : tree) {
+        if (session.jobLoaded && session.job.pictureFields.count(uid.Get()) != 0) return true;
+        if (db->GetClass(uid) != host::kTextColumnBoss) continue;
+        const std::string story = ItemStoryText(host::UIDRef(db, uid));
+        const size_t open = story.find("\u00AB");
+        if (open != std::string::npos && story.find("\u00BB", open) != std::string::npos) return true;
+    }
+    return false;
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 #include "merge_engine.h"
 
-#include "template_hand_back.h"
-
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
@@ -15,6 +14,7 @@
 #include "host/page_item.h"
 #include "host/page_list.h"
 #include "host/pm_string.h"
+#include "host/script_args.h"
 #include "host/session.h"
 #include "host/spread.h"
 #include "host/text_model.h"
@@ -24,70 +24,51 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// «, which opens every placeholder.
+constexpr char16_t kPlaceholderOpen = u'\u00AB';
+
 std::string Utf8(const std::u16string& text) {
     return host::PMString(text).GetUTF8String();
 }
 
-// The file a placed content's link names, through the document's link manager.
-std::string LinkedFile(const host::UIDRef& document, host::UID content) {
-    host::InterfacePtr<host::ILinkManager> links(host::UIDRef(document.GetDataBase(), document.GetUID()),
-                                                 host::IID_ILINKMANAGER);
-    if (!links) return {};
-    host::UIDList found(document.GetDataBase());
-    links->QueryLinksByObjectUID(content, &found);
-    if (found.IsEmpty()) return {};
-    host::InterfacePtr<host::ILink> link(found.GetRef(0), host::IID_ILINK);
-    if (!link) return {};
-    host::InterfacePtr<host::ILinkResource> resource(links->QueryResourceByUID(link->GetResource()));
-    return resource ? resource->GetName(1).GetUTF8String() : std::string{};
-}
-
-// The story without its end-of-story character, which a new story gets
-// anyway, and without inline-frame anchors: the merge copies no inline frames,
-// and an anchor without one would make the copy fail.
-std::string StoryText(const host::UIDRef& column) {
+// The story that a text column shows, without its end-of-story character,
+// which a story has anyway; anchors of inline frames included.
+std::u16string ColumnStory(const host::UIDRef& column) {
     host::InterfacePtr<host::ITextColumn> text(column, host::IID_ITEXTCOLUMN);
     if (!text) return {};
     host::InterfacePtr<host::ITextModel> model(text->QueryTextModel());
     if (!model) return {};
-    std::u16string story = model->GetText(0, model->TotalLength() - 1);
-    std::erase(story, host::kAnchorChar);
-    return Utf8(story);
+    return model->GetText(0, model->TotalLength() - 1);
 }
 
-bool ReadItem(const host::UIDRef& ref, int32_t layerIndex, const JobDescription& job, TemplateItem& item) {
-    host::IDataBase* db = ref.GetDataBase();
-    const host::ClassID cls = db->GetClass(ref.GetUID());
-    if (cls != host::kFrameItemBoss && cls != host::kTextFrameItemBoss) return false;  // groups, guides, notes
-    host::InterfacePtr<host::IGeometry> geometry(ref, host::IID_IGEOMETRY);
-    if (!geometry) return false;
-    item.layerIndex = layerIndex;
-    item.source = ref.GetUID();
-    item.bounds = geometry->GetPathBoundingBox();
-    if (host::InterfacePtr<host::IGraphicStyle> style(ref, host::IID_IGRAPHICSTYLE); style) {
-        item.fill = style->GetFillSwatch();
-        item.stroke = style->GetStrokeSwatch();
-        item.strokeWeight = style->GetStrokeWeight();
+// The inline objects of the story a text column shows, in text order.
+void AppendInlines(const host::UIDRef& column, std::vector<host::OwnedItem>& out) {
+    host::InterfacePtr<host::ITextColumn> text(column, host::IID_ITEXTCOLUMN);
+    if (!text) return;
+    host::InterfacePtr<host::ITextModel> model(text->QueryTextModel());
+    if (!model) return;
+    host::InterfacePtr<host::IOwnedItemStrand> strand(
+        static_cast<host::IOwnedItemStrand*>(model->QueryStrand(host::kOwnedItemStrand, host::IID_IOWNEDITEMSTRAND)));
+    if (strand) strand->CollectOwnedItems(0, model->TotalLength(), &out);
+}
+
+// The template's story with the record's values: the text between anchors
+// is filled piece by piece, so every inline frame keeps its anchor, and a
+// value cannot bring an anchor of its own.
+std::u16string FillStory(const std::u16string& story, const RecordSource& source, int32_t record, int32_t& missing) {
+    std::u16string filled;
+    filled.reserve(story.size());
+    size_t at = 0;
+    for (;;) {
+        const size_t anchor = std::min(story.find(host::kAnchorChar, at), story.size());
+        std::u16string piece =
+            host::Utf8ToUtf16(FillPlaceholders(Utf8(story.substr(at, anchor - at)), source, record, missing));
+        std::erase(piece, host::kAnchorChar);
+        filled += piece;
+        if (anchor == story.size()) return filled;
+        filled += host::kAnchorChar;
+        at = anchor + 1;
     }
-    host::InterfacePtr<host::IGraphicFrameData> frame(ref, host::IID_IGRAPHICFRAMEDATA);
-    if (frame && frame->GetTextContentUID() != host::kInvalidUID) {
-        item.kind = TemplateItem::Kind::kText;
-        item.text = StoryText(host::UIDRef(db, frame->GetTextContentUID()));
-        return true;
-    }
-    host::InterfacePtr<host::IHierarchy> hierarchy(ref, host::IID_IHIERARCHY);
-    if (frame && frame->HasContent() && hierarchy && hierarchy->GetChildCount() > 0) {
-        const host::UIDRef content(db, hierarchy->GetChildUID(0));
-        host::InterfacePtr<host::IPlacedContent> placed(content, host::IID_IPLACEDCONTENT);
-        item.kind = TemplateItem::Kind::kPlaced;
-        item.contentIndex = placed ? placed->GetContentIndex() : 1;
-        item.file = LinkedFile(host::UIDRef(db, db->GetRootUID()), content.GetUID());
-    }
-    if (const auto it = job.pictureFields.find(ref.GetUID().Get()); it != job.pictureFields.end()) {
-        item.kind = TemplateItem::Kind::kPlaced;
-        item.field = it->second;
-    }
-    return true;
 }
 
 // Runs a command of `cls` after `prepare` filled its data; the command's item
@@ -100,20 +81,78 @@ host::UIDList Run(host::ClassID cls, Prepare prepare) {
     return *command->GetItemList();
 }
 
-bool ApplyStyle(const host::UIDRef& item, const TemplateItem& from) {
-    const host::UIDList done = Run(host::kApplyGraphicAttrCmdBoss, [&](host::ICommand& command) {
-        host::InterfacePtr<host::IGraphicAttrCmdData> data(&command, host::IID_IGRAPHICATTRCMDDATA);
-        if (!data) return false;
-        data->SetFillSwatch(from.fill);
-        data->SetStrokeSwatch(from.stroke);
-        data->SetStrokeWeight(from.strokeWeight);
-        command.SetItemList(host::UIDList(item));
+bool Succeeds(host::ClassID cls, const host::UIDRef& item) {
+    host::InterfacePtr<host::ICommand> command(host::CmdUtils::CreateCommand(cls));
+    if (!command) return false;
+    command->SetItemList(host::UIDList(item));
+    return host::CmdUtils::ProcessCommand(command.get()) == host::kSuccess;
+}
+
+bool ReplaceStory(const host::UIDRef& column, const std::u16string& text) {
+    host::InterfacePtr<host::ICommand> command(host::CmdUtils::CreateCommand(host::kReplaceStoryTextCmdBoss));
+    host::InterfacePtr<host::IReplaceStoryTextCmdData> data(command.get(), host::IID_IREPLACESTORYTEXTCMDDATA);
+    if (!command || !data) return false;
+    data->Set(text);
+    command->SetItemList(host::UIDList(column));
+    return host::CmdUtils::ProcessCommand(command.get()) == host::kSuccess;
+}
+
+// Points the link of a placed content at `file`: the content keeps its
+// bounds, matrix and page index, as the template's sample showed them.
+bool Relink(const host::UIDRef& content, const std::string& file) {
+    // The content names its link: no search through the document's links,
+    // which grow with every merged picture.
+    host::InterfacePtr<host::IPlacedContent> placed(content, host::IID_IPLACEDCONTENT);
+    host::InterfacePtr<host::ILinkUtils> linkUtils(
+        static_cast<host::ILinkUtils*>(host::UtilsBoss::QueryUtils(host::IID_ILINKUTILS)));
+    host::InterfacePtr<host::IURIUtils> uriUtils(
+        static_cast<host::IURIUtils*>(host::UtilsBoss::QueryUtils(host::IID_IURIUTILS)));
+    host::URI uri;
+    return placed && placed->GetLinkUID().IsValid() && linkUtils && uriUtils &&
+           uriUtils->IDFileToURI(host::IDFile(file), &uri) &&
+           linkUtils->RelinkLinks(host::UIDList(host::UIDRef(content.GetDataBase(), placed->GetLinkUID())), uri, 0) ==
+               host::kSuccess;
+}
+
+// Makes the copy of a picture field's frame show `file` (none: an empty
+// frame); the content that shows it, or kInvalidUID.
+bool ShowPicture(const host::UIDRef& frame, const std::string& file, host::UID& content) {
+    host::InterfacePtr<host::IHierarchy> hierarchy(frame, host::IID_IHIERARCHY);
+    if (!hierarchy) return false;
+    content = hierarchy->GetChildCount() > 0 ? hierarchy->GetChildUID(0) : host::kInvalidUID;
+    host::IDataBase* db = frame.GetDataBase();
+    if (file.empty()) {
+        const bool emptied = !content.IsValid() || Succeeds(host::kDeleteCmdBoss, host::UIDRef(db, content));
+        content = host::kInvalidUID;
+        return emptied;
+    }
+    if (content.IsValid()) return Relink(host::UIDRef(db, content), file);
+    host::InterfacePtr<host::IGeometry> geometry(frame, host::IID_IGEOMETRY);
+    const host::UIDList placed = Run(host::kPlaceFileCmdBoss, [&](host::ICommand& command) {
+        host::InterfacePtr<host::IPlaceFileCmdData> data(&command, host::IID_IPLACEFILECMDDATA);
+        if (!data || !geometry) return false;
+        data->Set(host::IDFile(file), frame, geometry->GetPathBoundingBox(), 1);
         return true;
     });
-    return !done.IsEmpty();
+    if (placed.IsEmpty() || hierarchy->GetChildCount() == 0) return false;
+    content = hierarchy->GetChildUID(0);
+    return true;
 }
 
 }  // namespace
+
+// The object, its children, then (for a text column) the inline objects of
+// its story with their frames.
+void AppendItemTree(host::IDataBase* db, host::UID uid, std::vector<host::UID>& out) {
+    out.push_back(uid);
+    const host::UIDRef ref(db, uid);
+    if (host::InterfacePtr<host::IHierarchy> hierarchy(ref, host::IID_IHIERARCHY); hierarchy)
+        for (int32_t i = 0; i < hierarchy->GetChildCount(); ++i) AppendItemTree(db, hierarchy->GetChildUID(i), out);
+    if (db->GetClass(uid) != host::kTextColumnBoss) return;
+    std::vector<host::OwnedItem> inlines;
+    AppendInlines(ref, inlines);
+    for (const host::OwnedItem& inlineObject : inlines) AppendItemTree(db, inlineObject.uid, out);
+}
 
 bool MergeEngine::ReadTemplate(const host::UIDRef& document, const JobDescription& job, std::string& error) {
     *this = MergeEngine{};
@@ -127,20 +166,35 @@ bool MergeEngine::ReadTemplate(const host::UIDRef& document, const JobDescriptio
     }
     templatePages_ = pages->GetPageCount();
     for (int32_t s = 0; s < spreads->GetSpreadCount(); ++s) {
-        host::InterfacePtr<host::ISpread> spread(host::UIDRef(db, spreads->GetNthSpreadUID(s)), host::IID_ISPREAD);
+        const host::UID spreadUID = spreads->GetNthSpreadUID(s);
+        host::InterfacePtr<host::ISpread> spread(host::UIDRef(db, spreadUID), host::IID_ISPREAD);
         if (!spread) continue;
         TemplateSpread copy;
+        copy.spread = spreadUID;
         copy.pages = spread->GetNumPages();
+        walk_.clear();
         for (int32_t l = 0; l < spread->GetNumLayers(); ++l) {
             host::InterfacePtr<host::IHierarchy> layer(host::UIDRef(db, spread->GetNthLayerUID(l)), host::IID_IHIERARCHY);
             if (!layer) continue;
-            for (int32_t i = 0; i < layer->GetChildCount(); ++i) {
-                TemplateItem item;
-                if (ReadItem(host::UIDRef(db, layer->GetChildUID(i)), l, job, item)) copy.items.push_back(item);
+            for (int32_t i = 0; i < layer->GetChildCount(); ++i) AppendItemTree(db, layer->GetChildUID(i), walk_);
+        }
+        copy.nodes = static_cast<uint32_t>(walk_.size());
+        for (uint32_t n = 0; n < copy.nodes; ++n) {
+            const host::UID uid = walk_[n];
+            const host::ClassID cls = db->GetClass(uid);
+            if (cls == host::kTextColumnBoss) {
+                // A story without a placeholder is copied as it is.
+                std::u16string story = ColumnStory(host::UIDRef(db, uid));
+                if (story.find(kPlaceholderOpen) != std::u16string::npos)
+                    copy.fills.push_back({TemplateFill::Kind::kStory, n, std::move(story), {}});
+            } else if (const auto it = job.pictureFields.find(uid.Get());
+                       cls == host::kFrameItemBoss && it != job.pictureFields.end()) {
+                copy.fills.push_back({TemplateFill::Kind::kPicture, n, {}, it->second});
             }
         }
         spreads_.push_back(std::move(copy));
     }
+    walk_.clear();
     return true;
 }
 
@@ -166,64 +220,40 @@ int32_t MergeEngine::Merge(const RecordSource& source, const JobDescription& job
                 break;
             }
             record.spreads.push_back(made.First());
-            host::InterfacePtr<host::ISpread> target(made.GetRef(0), host::IID_ISPREAD);
-            for (const TemplateItem& item : spread.items) {
-                if (!target) break;
-                const host::UIDRef layer(db, target->GetSpreadLayerUID(item.layerIndex));
-                host::UIDList frame;
-                if (item.kind == TemplateItem::Kind::kText) {
-                    record.texts.push_back(FillPlaceholders(item.text, source, r, record.missingFields));
-                    frame = Run(host::kCreateTextFrameCmdBoss, [&](host::ICommand& command) {
-                        host::InterfacePtr<host::ICreateTextFrameCmdData> data(&command,
-                                                                              host::IID_ICREATETEXTFRAMECMDDATA);
-                        if (!data) return false;
-                        data->Set(layer, item.bounds, host::Utf8ToUtf16(record.texts.back()));
-                        return true;
-                    });
-                    if (frame.IsEmpty() || !ApplyStyle(frame.GetRef(0), item)) {
-                        ok = false;
-                        break;
-                    }
-                    CopyFrameTagData(host::UIDRef(db, item.source), frame.GetRef(0));
-                    continue;
-                }
-                std::string file = item.file;
-                if (!item.field.empty()) {
-                    const std::string value = source.Value(r, item.field);
-                    file = value.empty() ? std::string{} : (fs::path(job.dataFolder) / value).string();
-                    if (file.empty() || !fs::exists(file)) ++record.missingPictures;
-                }
-                if (item.kind == TemplateItem::Kind::kPlaced && !file.empty()) {
-                    frame = Run(host::kPlaceFileCmdBoss, [&](host::ICommand& command) {
-                        host::InterfacePtr<host::IPlaceFileCmdData> data(&command, host::IID_IPLACEFILECMDDATA);
-                        if (!data) return false;
-                        data->Set(host::IDFile(file), layer, item.bounds, item.contentIndex);
-                        return true;
-                    });
+            // A template spread without items has nothing to duplicate.
+            const host::UIDList copies =
+                spread.nodes == 0 ? host::UIDList(db) : Run(host::kDuplicateSpreadItemsCmdBoss, [&](host::ICommand& command) {
+                    host::InterfacePtr<host::ISpreadPairData> data(&command, host::IID_ISPREADPAIRDATA);
+                    if (!data) return false;
+                    data->Set(host::UIDRef(db, spread.spread), made.GetRef(0));
+                    return true;
+                });
+            walk_.clear();
+            for (int32_t i = 0; i < copies.Length(); ++i) AppendItemTree(db, copies.At(i), walk_);
+            if (walk_.size() != spread.nodes) {
+                ok = false;
+                break;
+            }
+            for (const TemplateFill& fill : spread.fills) {
+                const host::UIDRef copy(db, walk_[fill.node]);
+                if (fill.kind == TemplateFill::Kind::kStory) {
+                    ok = ReplaceStory(copy, FillStory(fill.story, source, r, record.missingFields));
                 } else {
-                    frame = Run(host::kCreateFrameCmdBoss, [&](host::ICommand& command) {
-                        host::InterfacePtr<host::ICreateFrameCmdData> data(&command, host::IID_ICREATEFRAMECMDDATA);
-                        if (!data) return false;
-                        data->Set(layer, item.bounds);
-                        return true;
-                    });
+                    const std::string value = source.Value(r, fill.field);
+                    const std::string file = value.empty() ? std::string{} : (fs::path(job.dataFolder) / value).string();
+                    if (file.empty() || !fs::exists(file)) ++record.missingPictures;
+                    host::UID content;
+                    ok = ShowPicture(copy, file, content);
+                    // Only pictures a field chooses are the merge's own; a
+                    // fixed placed file (a logo) is the document's.
+                    if (ok && content.IsValid()) {
+                        pictures_.push_back({copy.GetUID(), content, file});
+                        const auto index = static_cast<uint32_t>(pictures_.size() - 1);
+                        pictureOf_.TryEmplace(copy.GetUID().Get(), index);
+                        pictureOf_.TryEmplace(content.Get(), index);
+                    }
                 }
-                if (frame.IsEmpty() || !ApplyStyle(frame.GetRef(0), item)) {
-                    ok = false;
-                    break;
-                }
-                CopyFrameTagData(host::UIDRef(db, item.source), frame.GetRef(0));
-                // Only pictures a field chooses are the merge's own; a fixed
-                // placed file (a logo) is the document's.
-                if (item.kind == TemplateItem::Kind::kPlaced && !file.empty() && !item.field.empty()) {
-                    host::InterfacePtr<host::IHierarchy> placed(frame.GetRef(0), host::IID_IHIERARCHY);
-                    const host::UID content =
-                        placed && placed->GetChildCount() > 0 ? placed->GetChildUID(0) : host::kInvalidUID;
-                    pictures_.push_back({frame.First(), content, file});
-                    const auto index = static_cast<uint32_t>(pictures_.size() - 1);
-                    pictureOf_.TryEmplace(frame.First().Get(), index);
-                    pictureOf_.TryEmplace(content.Get(), index);
-                }
+                if (!ok) break;
             }
             if (!ok) break;
         }
@@ -231,6 +261,7 @@ int32_t MergeEngine::Merge(const RecordSource& source, const JobDescription& job
         batch_.push_back(std::move(record));
         ++merged;
     }
+    walk_.clear();
     return merged;
 }
 
@@ -258,6 +289,11 @@ const MergedPicture* MergeEngine::FindPicture(host::UID item) const {
     return index != UidIndex::kNone ? &pictures_[index] : nullptr;
 }
 
-std::string ItemStoryText(const host::UIDRef& column) { return StoryText(column); }
+std::string ItemStoryText(const host::UIDRef& column) {
+    // Without anchors: the text a reader sees.
+    std::u16string story = ColumnStory(column);
+    std::erase(story, host::kAnchorChar);
+    return Utf8(story);
+}
 
 }  // namespace kvn_merge

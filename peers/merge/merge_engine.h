@@ -1,16 +1,18 @@
 // The merge itself: the template pages of the merge document are read once at
 // job start; each merged record appends a copy of them at the end of the
-// document through host commands (new spreads, frames, placed files, text
-// frames, graphic attributes), so an abortable command sequence around a
-// merge can take it back. A text frame's copy holds its story with the
-// record's values in place of the «Field» placeholders.
+// document through host commands (a new spread, then a duplicate of every
+// item of the template spread as it stands: groups with their members,
+// matrices, placed content, text with its inline frames, fills, strokes,
+// locks and plug-in data), so an abortable command sequence around a merge
+// can take it back. Every story of the copy, grouped or inline ones too,
+// then shows the record's values in place of its «Field» placeholders, and
+// each picture field's frame shows the record's file.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "host/pm_rect.h"
 #include "host/uid.h"
 #include "job_description.h"
 #include "record_source.h"
@@ -18,23 +20,26 @@
 
 namespace kvn_merge {
 
-// One item of a template spread, as the merge copies it.
-struct TemplateItem {
-    enum class Kind { kFrame, kPlaced, kText } kind = Kind::kFrame;
-    int32_t layerIndex = 0;
-    host::PMRect bounds;
-    host::UID fill, stroke;
-    double strokeWeight = 0;
-    std::string file;         // placed file (absolute or as the link names it)
-    int32_t contentIndex = 1;
-    std::string field;        // picture field that swaps the file; empty: none
-    std::string text;         // a text frame's story, with «Field» placeholders
-    host::UID source;         // the template frame, whose tag data each copy gets
+// What a record changes in a copy of a template spread: the object at
+// `node` of the copy's walk (TemplateSpread) is a text column whose story is
+// filled, or a picture field's frame.
+struct TemplateFill {
+    enum class Kind { kStory, kPicture } kind = Kind::kStory;
+    uint32_t node = 0;
+    std::u16string story;  // the template's story, with «Field» placeholders and its anchors
+    std::string field;     // the picture field
 };
 
+// A template spread. Its items and everything they hold are walked in one
+// fixed order (items back to front, layers back to front; each object before
+// what it holds; a story's inline frames after its column), which the
+// copies keep, so the n-th object of a copy's walk is the copy of the n-th
+// of the template's.
 struct TemplateSpread {
+    host::UID spread;
     int32_t pages = 1;
-    std::vector<TemplateItem> items;
+    uint32_t nodes = 0;  // objects the walk meets
+    std::vector<TemplateFill> fills;
 };
 
 // A merged picture frame (one a field chooses): the item and its placed
@@ -49,12 +54,13 @@ struct MergedRecord {
     int32_t firstPage = 0;      // document page index of its first page
     int32_t missingPictures = 0;
     int32_t missingFields = 0;  // placeholders without a field (counted as overset text)
-    std::vector<std::string> texts;  // the filled stories, in template order
     std::vector<host::UID> spreads;
 };
 
 // The story a text column shows, as the merge reads a template's text.
 std::string ItemStoryText(const host::UIDRef& column);
+// Appends the item and everything it holds, in the walk order of TemplateSpread.
+void AppendItemTree(host::IDataBase* db, host::UID item, std::vector<host::UID>& out);
 
 class MergeEngine {
 public:
@@ -79,6 +85,7 @@ public:
 private:
     host::UIDRef document_;
     std::vector<TemplateSpread> spreads_;
+    std::vector<host::UID> walk_;  // the objects of the copy being filled, reused
     int32_t templatePages_ = 0;
     std::vector<MergedRecord> batch_;
     std::vector<MergedPicture> pictures_;

@@ -16,6 +16,7 @@
 #include "host/page_list.h"
 #include "host/script_args.h"
 #include "host/spread.h"
+#include "host/text_model.h"
 
 namespace {
 
@@ -203,6 +204,70 @@ TEST_F(LayoutCommandTest, RelinkPointsALinkIntoAFolder) {
     InterfacePtr<host::ILinkManager> links(doc_, host::IID_ILINKMANAGER);
     InterfacePtr<host::ILinkResource> resource(links->QueryResourceByUID(UID{55}));
     EXPECT_EQ(resource->GetName(1).GetUTF8String(), "/tmp/TempFiles/a.eps");
+}
+
+TEST_F(LayoutCommandTest, DuplicateCopiesEveryItemWholeOntoAnotherSpread) {
+    ASSERT_EQ(Run(host::kNewSpreadCmdBoss, {},
+                  [&](host::ICommand* c) {
+                      Data<host::INewSpreadCmdData>(c, host::IID_INEWSPREADCMDDATA)
+                          ->Set(doc_, 1, -1, false, 2, 0, 0, 0, 0, 0);
+                  }),
+              host::kSuccess);
+    const UID spread = made_.At(0);
+    ASSERT_EQ(Run(host::kDuplicateSpreadItemsCmdBoss, {},
+                  [&](host::ICommand* c) {
+                      Data<host::ISpreadPairData>(c, host::IID_ISPREADPAIRDATA)
+                          ->Set(host::UIDRef(db_, UID{20}), host::UIDRef(db_, spread));
+                  }),
+              host::kSuccess);
+    // The copies, back to front: three on the back layer, then the frame and
+    // the group in front, each on its own layer of the new spread.
+    ASSERT_EQ(made_.Length(), 5);
+    const std::vector<UID> layers = Children(spread);
+    ASSERT_EQ(layers.size(), 2u);
+    EXPECT_EQ(Children(layers[0]), (std::vector<UID>{made_.At(0), made_.At(1), made_.At(2)}));
+    EXPECT_EQ(Children(layers[1]), (std::vector<UID>{made_.At(3), made_.At(4)}));
+    EXPECT_EQ(Children(UID{30}).size(), 3u) << "the originals stay";
+    const std::vector<UID> members = Children(made_.At(4));
+    ASSERT_EQ(members.size(), 2u);
+    EXPECT_EQ(db_->GetClass(made_.At(4)), host::kGroupItemBoss);
+    EXPECT_NE(members[1], UID{53});
+    const std::vector<UID> content = Children(members[1]);
+    ASSERT_EQ(content.size(), 1u);
+    InterfacePtr<host::ILinkManager> links(doc_, host::IID_ILINKMANAGER);
+    host::UIDList found;
+    links->QueryLinksByObjectUID(content[0], &found);
+    ASSERT_EQ(found.Length(), 1);
+    EXPECT_NE(found.At(0), UID{55}) << "a link of its own";
+    InterfacePtr<host::ILinkResource> resource(links->QueryResourceByUID(found.At(0)));
+    EXPECT_EQ(resource->GetName(1).GetUTF8String(), "/art/a.eps");
+}
+
+// A story's new text keeps one anchor for each inline frame it holds.
+TEST(StoryCommandTest, ReplacingATextKeepsTheInlineFramesAnchored) {
+    doctest::DocumentHostTest t;
+    const host::UIDRef doc = t.New(doctest::SimpleDocument(
+        R"([{"id": 60, "class": "text", "bounds": [0, 0, 200, 50], "column": 61,
+             "story": {"id": 62, "text": "A \uFFFC B", "inlines": [{"id": 63, "frame":
+                 {"id": 64, "class": "frame", "bounds": [0, 0, 5, 5]}}]}}])"));
+    host::IDataBase* db = doc.GetDataBase();
+    const auto replace = [&](const std::u16string& text) {
+        InterfacePtr<host::ICommand> command(host::CmdUtils::CreateCommand(host::kReplaceStoryTextCmdBoss));
+        InterfacePtr<host::IReplaceStoryTextCmdData>(command.get(), host::IID_IREPLACESTORYTEXTCMDDATA)->Set(text);
+        command->SetItemList(host::UIDList(host::UIDRef(db, UID{61})));
+        return host::CmdUtils::ProcessCommand(command.get());
+    };
+    const auto story = [&] {
+        InterfacePtr<host::ITextColumn> column(host::UIDRef(db, UID{61}), host::IID_ITEXTCOLUMN);
+        InterfacePtr<host::ITextModel> model(column->QueryTextModel());
+        return model->GetText(0, model->TotalLength() - 1);
+    };
+    EXPECT_NE(replace(u"no anchor"), host::kSuccess);
+    EXPECT_NE(replace(u"two \uFFFC\uFFFC"), host::kSuccess);
+    EXPECT_EQ(story(), u"A \uFFFC B");
+    EXPECT_EQ(replace(u"Dear \uFFFC Ann"), host::kSuccess);
+    EXPECT_EQ(story(), u"Dear \uFFFC Ann");
+    EXPECT_TRUE(db->IsValidUID(UID{64})) << "the inline frame stays";
 }
 
 TEST(MasterCommandTest, ApplyOverrideAndCarryItemsBackToTheMaster) {

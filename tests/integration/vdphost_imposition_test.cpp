@@ -177,16 +177,21 @@ TEST_F(VdphostImpositionTest, SpecifiedPageSetsTravelAsText) {
     EXPECT_NE(Request().find(",\"PageSetsPerJob\":\"25\","), std::string::npos) << Request();
 }
 
+// The template stays where it is kept; what earlier jobs left there goes,
+// files and folders alike.
 TEST_F(VdphostImpositionTest, ATemplateKeptInTempFilesSurvivesItsEmptying) {
     WriteScript("sys.stdout.write('({\"Result\":0})')");
-    fs::create_directories(TempFiles());
+    fs::create_directories(TempFiles() + "/earlier");
     std::ofstream(TempFiles() + "/kept.pdf") << "KEPT";
+    std::ofstream(TempFiles() + "/earlier.pdf") << "EARLIER";
+    std::ofstream(TempFiles() + "/earlier/left.pdf") << "LEFT";
     // A bare name names a file of the "Imposition" folder.
     const vdptest::ProgramRun run = RunJob("TempFiles/kept.pdf");
     EXPECT_EQ(run.exitCode, 0) << run.output;
     EXPECT_EQ(ReadFileBytes(TempFiles() + "/kept.pdf"), "KEPT ADJUSTED") << "its own working copy";
     EXPECT_NE(Request().find("\"PDFImpositionTemplatePath\":\"" + TempFiles() + "/kept.pdf\""), std::string::npos)
         << Request();
+    EXPECT_EQ(TempFilesNames(), std::vector<std::string>{"kept.pdf"});
 }
 
 }  // namespace

@@ -10,10 +10,14 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
+
+#include <rapidjson/document.h>
 
 #include "support/postcard_job.h"
 #include "support/program_run.h"
+#include "support/python_check.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -233,5 +237,81 @@ TEST_F(VdphostJobTest, TheJobFileIsDatedTodayOrAtTheClockStartGiven) {
     EXPECT_NE(CreationDate(folder_.path()).find(DayText(kClockStart)), std::string::npos)
         << CreationDate(folder_.path());
 }
+// The merged pages hold every item of the template as the template holds it:
+// a group of a box, a text and a picture field; a frame turned by its
+// matrix; a placed logo moved inside its frame; a text with an inline text
+// frame. Each page of the job file, rendered, shows them all with the
+// record's values, with the optimiser (which makes the static artwork one run
+// file) and without it.
+class VdphostMergeCopyTest : public VdphostJobTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(VdphostMergeCopyTest, EveryItemReachesTheMergedPages) {
+    const bool optimiser = GetParam();
+    fs::copy_file(std::string(VDP_SOURCE_DIR) + "/tests/integration/data/merge_copies.json",
+                  folder_ / "merge_copies.json");
+    const vdptest::ProgramRun set = vdptest::RunProgram(std::string("'") + VDP_BUILD_DIR +
+                                                        "/bin/vespren-settings' --roaming-folder '" +
+                                                        folder_ / "roaming" + "' set enablePlenwise=" +
+                                                        (optimiser ? "1" : "0") + " 2>&1");
+    ASSERT_EQ(set.exitCode, 0) << set.output;
+    std::ofstream(folder_ / "job.json") << R"({"document": "merge_copies.json", "data": "postcard_data.csv",
+        "records": {"first": 1, "last": 2}, "pictureFields": {"45": "Photo"},
+        "options": {"baseJobName": "Copies", "jobFolder": "out"}})";
+    const ProgramRun run = Execute("job '" + folder_ / "job.json" + "'");
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+
+    // Points of the page: the group's box, its photo; the turned frame, and
+    // where it would lie unturned; the logo, and the part of its frame the
+    // moved logo leaves empty.
+    const std::vector<std::tuple<const char*, int, int>> probes = {
+        {"box", 100, 95},   {"photo", 63, 165},       {"turned", 320, 60},
+        {"unturned", 45, 10}, {"logo", 290, 45}, {"beside the logo", 235, 45},
+    };
+    std::vector<std::string> arguments = {folder_ / "out/Copies_1-2.vps"};
+    for (const auto& [name, x, y] : probes) {
+        arguments.emplace_back("--probe");
+        arguments.push_back(std::to_string(x) + "," + std::to_string(y));
+    }
+    int status = -1;
+    const std::string said = vdptest::RunPythonCheck("vps_page_probe.py", arguments, &status);
+    ASSERT_EQ(status, 0) << said << run.output;
+    rapidjson::Document json;
+    json.Parse(said.c_str());
+    ASSERT_TRUE(json.IsObject()) << said;
+    const auto& pages = json["pages"];
+    ASSERT_EQ(pages.Size(), 2u) << said;
+
+    struct Expected {
+        const char* name;
+        const char* city;
+        std::vector<int> photo;
+    };
+    const Expected records[] = {{"Jane Doe", "Portsmouth", {200, 30, 30}}, {"Omar Doe", "York", {30, 160, 40}}};
+    auto near = [](const rapidjson::Value& rgb, std::vector<int> want) {
+        for (rapidjson::SizeType c = 0; c < 3; ++c)
+            if (std::abs(rgb[c].GetInt() - want[c]) > 30) return false;
+        return true;
+    };
+    for (rapidjson::SizeType p = 0; p < 2; ++p) {
+        SCOPED_TRACE("page " + std::to_string(p + 1));
+        const std::string text = pages[p]["text"].GetString();
+        EXPECT_NE(text.find(std::string("Group ") + records[p].name), std::string::npos) << text;
+        EXPECT_NE(text.find("Letter"), std::string::npos) << text;
+        EXPECT_NE(text.find(std::string("Inline ") + records[p].city), std::string::npos) << text;
+        EXPECT_EQ(text.find("\u00AB"), std::string::npos) << "no placeholder left: " << text;
+        const auto& at = pages[p]["probes"];
+        EXPECT_TRUE(near(at[0], {146, 198, 235})) << "box";
+        EXPECT_TRUE(near(at[1], records[p].photo)) << "photo";
+        EXPECT_TRUE(near(at[2], {255, 0, 0})) << "turned";
+        EXPECT_TRUE(near(at[3], {255, 255, 255})) << "unturned";
+        EXPECT_TRUE(near(at[4], {255, 140, 0})) << "logo";
+        EXPECT_TRUE(near(at[5], {255, 255, 255})) << "beside the logo";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Optimiser, VdphostMergeCopyTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "OptimiserOn" : "OptimiserOff";
+                         });
 
 }  // namespace

@@ -167,6 +167,18 @@ bool TestCupsd::WaitForJob(int jobId, int deadlineSeconds) {
     return false;
 }
 
+int TestCupsd::DocumentCount(int jobId) {
+    ipp_t* request = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
+    const std::string uri = "ipp://localhost/jobs/" + std::to_string(jobId);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, uri.c_str());
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr, "number-of-documents");
+    ipp_t* response = cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/");
+    ipp_attribute_t* count = ippFindAttribute(response, "number-of-documents", IPP_TAG_INTEGER);
+    const int documents = count != nullptr ? ippGetInteger(count, 0) : -1;
+    ippDelete(response);
+    return documents;
+}
+
 std::string TestCupsd::Captured(int jobId) const {
     return ReadFileBytes(folder_.path() + "/out/job." + std::to_string(jobId));
 }

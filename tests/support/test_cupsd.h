@@ -37,6 +37,8 @@ public:
     bool WaitForJob(int jobId, int deadlineSeconds);
     // The id of the newest job on the queue, 0 without one.
     int NewestJob();
+    // The documents the server holds complete for the job ("number-of-documents").
+    int DocumentCount(int jobId);
     // The bytes the capture backend received for the job.
     std::string Captured(int jobId) const;
     // The server's error log, for failure messages.

@@ -546,6 +546,23 @@ TEST_F(CupsDeliveryTest, TheQueueReceivesTheContainerWhenZipping) {
     EXPECT_EQ(Printed(), ReadFileBytes(folder_ / "base/Mailing.zip"));
 }
 
+// A read that fails after the first piece: the server never holds a
+// document of the job, so nothing of it reaches the device.
+TEST_F(CupsDeliveryTest, AFileCutShortLeavesNoDocumentToPrint) {
+    WriteFileBytes(jobFile_, std::string(40000, 'c'));
+    const int before = server_->NewestJob();
+    gReadsBeforeFailure = 1;
+    static const FileRuntime failingReads{FailingRead, nullptr};
+    SetFileRuntime(&failingReads);
+    EXPECT_EQ(vespren::DeliverJob(), 1);
+    SetFileRuntime(nullptr);
+    const int job = server_->NewestJob();
+    ASSERT_GT(job, before) << "the job was created";
+    EXPECT_FALSE(server_->WaitForJob(job, 20)) << "withdrawn, not completed";
+    EXPECT_EQ(server_->DocumentCount(job), 0) << server_->Log();
+    EXPECT_EQ(server_->Captured(job), "");
+}
+
 TEST_F(CupsDeliveryTest, AnUnknownQueueIsListed) {
     PStrFromCStr(Job().printerName, "No Such Queue");
     EXPECT_EQ(vespren::DeliverJob(), 1);

@@ -1,11 +1,15 @@
-// CUPS behind the PrintQueue interface, through the default connection (the
-// server that CUPS_SERVER or the client configuration names). The client
-// library is loaded on the first print, not with the driver: a driver that
-// never prints carries none of it.
+// CUPS behind the PrintQueue interface. A queue is found through the default
+// connection (the server that CUPS_SERVER or the client configuration
+// names); its job is sent over a connection of its own, so that a document
+// cut short can be abandoned unfinished. The client library is loaded on the
+// first print, not with the driver: a driver that never prints carries none
+// of it.
 #include <dlfcn.h>
+#include <sys/socket.h>
 
 #include <cups/cups.h>
 
+#include <memory>
 #include <string>
 
 #include "delivery/print_queue.h"
@@ -28,6 +32,11 @@ struct CupsCalls {
     decltype(&cupsWriteRequestData) writeRequestData = nullptr;
     decltype(&cupsFinishDocument) finishDocument = nullptr;
     decltype(&cupsCancelJob2) cancelJob = nullptr;
+    decltype(&cupsServer) server = nullptr;
+    decltype(&ippPort) port = nullptr;
+    decltype(&cupsEncryption) encryption = nullptr;
+    decltype(&httpConnect2) connect = nullptr;
+    decltype(&httpClose) close = nullptr;
     bool loaded = false;
 };
 
@@ -48,11 +57,26 @@ const CupsCalls* Cups() {
                    Find(library, "cupsCreateJob", &c.createJob) &&
                    Find(library, "cupsStartDocument", &c.startDocument) &&
                    Find(library, "cupsWriteRequestData", &c.writeRequestData) &&
-                   Find(library, "cupsFinishDocument", &c.finishDocument) && Find(library, "cupsCancelJob2", &c.cancelJob);
+                   Find(library, "cupsFinishDocument", &c.finishDocument) &&
+                   Find(library, "cupsCancelJob2", &c.cancelJob) && Find(library, "cupsServer", &c.server) &&
+                   Find(library, "ippPort", &c.port) && Find(library, "cupsEncryption", &c.encryption) &&
+                   Find(library, "httpConnect2", &c.connect) && Find(library, "httpClose", &c.close);
         return c;
     }();
     return calls.loaded ? &calls : nullptr;
 }
+
+// How long connecting to the server may take.
+constexpr int kConnectMilliseconds = 30000;
+
+// A connection of the loaded library, closed by its owner.
+struct HttpCloser {
+    decltype(&httpClose) close = nullptr;
+    void operator()(http_t* http) const {
+        if (close != nullptr) close(http);
+    }
+};
+using HttpConnection = std::unique_ptr<http_t, HttpCloser>;
 
 class CupsPrintQueue final : public PrintQueue {
 public:
@@ -72,33 +96,34 @@ public:
     }
 
     bool StartDocument(const char* documentName, bool raw) override {
-        jobId_ = cups_->createJob(CUPS_HTTP_DEFAULT, name_.c_str(), documentName, 0, nullptr);
+        http_ = HttpConnection(cups_->connect(cups_->server(), cups_->port(), nullptr, AF_UNSPEC, cups_->encryption(),
+                                              1, kConnectMilliseconds, nullptr),
+                               HttpCloser{cups_->close});
+        if (!http_) return false;
+        jobId_ = cups_->createJob(http_.get(), name_.c_str(), documentName, 0, nullptr);
         if (jobId_ == 0) return false;
-        const http_status_t status = cups_->startDocument(CUPS_HTTP_DEFAULT, name_.c_str(), jobId_, documentName,
+        const http_status_t status = cups_->startDocument(http_.get(), name_.c_str(), jobId_, documentName,
                                                           raw ? CUPS_FORMAT_RAW : CUPS_FORMAT_AUTO, 1);
-        started_ = status == HTTP_STATUS_CONTINUE;
-        return started_;
+        return status == HTTP_STATUS_CONTINUE;
     }
 
     bool Write(const void* bytes, size_t count) override {
-        return cups_->writeRequestData(CUPS_HTTP_DEFAULT, static_cast<const char*>(bytes), count) ==
-               HTTP_STATUS_CONTINUE;
+        return cups_->writeRequestData(http_.get(), static_cast<const char*>(bytes), count) == HTTP_STATUS_CONTINUE;
     }
 
+    // The only place a document is completed: the server prints it from here on.
     bool EndDocument() override {
-        const ipp_status_t status = cups_->finishDocument(CUPS_HTTP_DEFAULT, name_.c_str());
-        started_ = false;
+        const ipp_status_t status = cups_->finishDocument(http_.get(), name_.c_str());
         finished_ = status <= IPP_STATUS_OK_CONFLICTING;
         return finished_;
     }
 
     void CancelDocument() override {
         if (cups_ == nullptr) return;
-        if (started_) {
-            // The open request must end before another can go on the connection.
-            cups_->finishDocument(CUPS_HTTP_DEFAULT, name_.c_str());
-            started_ = false;
-        }
+        // The open request is abandoned, never finished: a finished document
+        // would start printing what was sent so far before the cancel came.
+        // The server drops a request whose connection closes in its middle.
+        http_.reset();
         if (jobId_ != 0) cups_->cancelJob(CUPS_HTTP_DEFAULT, name_.c_str(), jobId_, 0);
         finished_ = true;
     }
@@ -106,8 +131,8 @@ public:
 private:
     const CupsCalls* cups_ = nullptr;
     std::string name_;
+    HttpConnection http_;  // the job's own connection, while it is open
     int jobId_ = 0;
-    bool started_ = false;
     bool finished_ = false;
 };
 

@@ -19,7 +19,8 @@ public:
     virtual bool Write(const void* bytes, size_t count) = 0;
     // Ends the document; true only when the print system accepted the job.
     virtual bool EndDocument() = 0;
-    // Withdraws a started job, so that no partial job prints.
+    // Withdraws a started job without completing its document, so that no
+    // partial job prints.
     virtual void CancelDocument() = 0;
 };
 

@@ -1,4 +1,3 @@
-#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -16,17 +15,6 @@ namespace {
 constexpr const char* kTempFilesFolderName = "TempFiles";
 
 void AppendName(host::IDFile* folder, const char* name) { host::FileUtils::AppendPath(folder, host::PMString(name)); }
-
-// True when `file` lies somewhere inside `folder`.
-bool IsInside(const host::IDFile& file, const host::IDFile& folder) {
-    std::error_code ec;
-    const std::filesystem::path inner = std::filesystem::weakly_canonical(file.GetPath(), ec);
-    if (ec) return false;
-    const std::filesystem::path outer = std::filesystem::weakly_canonical(folder.GetPath(), ec);
-    if (ec) return false;
-    const auto [end, unused] = std::mismatch(outer.begin(), outer.end(), inner.begin(), inner.end());
-    return end == outer.end();
-}
 
 }  // namespace
 
@@ -55,9 +43,10 @@ void CopyTemplateToTempFiles(host::PMString* workingPath) {
     host::IDFile copy = folder;
     host::FileUtils::AppendPath(&copy, fileName);
 
-    // A template kept inside "TempFiles" would be emptied away before its
-    // copy: it stays, and is its own copy when it already has the copy's place.
-    if (!IsInside(source, folder)) DeleteFolderTree(folder, false, true);
+    // Copies of earlier jobs go; a template kept inside "TempFiles" stays
+    // (emptied away it could not be copied), and is its own copy when it
+    // already has the copy's place.
+    DeleteFolderTree(folder, false, true, &source);
     std::error_code ec;
     if (!std::filesystem::equivalent(source.GetPath(), copy.GetPath(), ec)) host::FileUtils::CopyFileW(source, copy);
     if (workingPath != nullptr) *workingPath = host::FileUtils::IDFileToPMString(copy);

@@ -16,6 +16,13 @@ namespace {
 // Paths handed to the file layer are cut to this many bytes, terminator included.
 constexpr size_t kPathBytes = 1024;
 
+// The kept file itself, whatever path names it; a link to it is only a link.
+bool IsKeptFile(const boost::filesystem::path& entry, boost::filesystem::file_status status, const host::IDFile* keep) {
+    boost::system::error_code error;
+    return keep != nullptr && boost::filesystem::is_regular_file(status) &&
+           boost::filesystem::equivalent(entry, keep->GetPath(), error) && !error;
+}
+
 }  // namespace
 
 int16_t EmptyWorkFolder() {
@@ -28,7 +35,7 @@ int16_t EmptyWorkFolder() {
     return 0;
 }
 
-int16_t DeleteFolderTree(const host::IDFile& folder, bool deleteFolder, bool recurse) {
+int16_t DeleteFolderTree(const host::IDFile& folder, bool deleteFolder, bool recurse, const host::IDFile* keep) {
     char utf8[kPathBytes];
     PMStringToCString(host::FileUtils::IDFileToPMString(folder), utf8, static_cast<int32_t>(sizeof utf8));
     const boost::filesystem::path root(utf8);
@@ -45,12 +52,14 @@ int16_t DeleteFolderTree(const host::IDFile& folder, bool deleteFolder, bool rec
         const boost::filesystem::file_status status = entry->symlink_status(error);
         if (error) continue;
         host::IDFile item(entry->path().string());
-        if (!boost::filesystem::is_directory(status))
+        if (boost::filesystem::is_directory(status)) {
+            if (recurse) folders.push_back(std::move(item));
+        } else if (!IsKeptFile(entry->path(), status, keep)) {
             files.push_back(std::move(item));
-        else if (recurse)
-            folders.push_back(std::move(item));
+        }
     }
-    for (const host::IDFile& sub : folders) DeleteFolderTree(sub, true, recurse);
+    // A folder that still holds the kept file is not empty, and stays.
+    for (const host::IDFile& sub : folders) DeleteFolderTree(sub, true, recurse, keep);
     for (const host::IDFile& file : files) FileDelete(file.GetPath().c_str(), nullptr);
     if (deleteFolder) boost::filesystem::remove(root, error);
     return 0;

@@ -16,7 +16,10 @@ int16_t EmptyWorkFolder();
 // Deletes what the folder holds (with `recurse`, its subfolders and their
 // contents too) and, with `deleteFolder`, the folder itself. A folder that is
 // missing or cannot be listed is left alone; entries that cannot be deleted
-// stay. Links are removed as links and never followed. Returns 0.
-int16_t DeleteFolderTree(const host::IDFile& folder, bool deleteFolder, bool recurse);
+// stay. Links are removed as links and never followed. A `keep` file (one
+// the caller still needs, found wherever it lies in the tree) stays, and so
+// do the folders that hold it. Returns 0.
+int16_t DeleteFolderTree(const host::IDFile& folder, bool deleteFolder, bool recurse,
+                         const host::IDFile* keep = nullptr);
 
 }  // namespace vespren

@@ -96,10 +96,22 @@ public:
 };
 
 // Place-file: a new frame on a spread layer holding the file as placed
-// content, linked to the file. The command's item list then names the frame.
+// content, linked to the file, the rectangle in spread coordinates. Given an
+// empty rectangle frame in place of the spread layer, the file goes into
+// that frame, the rectangle in the frame's inner space. The command's item
+// list then names the frame.
 class IPlaceFileCmdData : public IPMUnknown {
 public:
     virtual void Set(const IDFile& file, const UIDRef& spreadLayer, const PMRect& bounds, int32_t contentIndex) = 0;
+};
+
+// Replace-story-text: the new text (UTF-16, without the end-of-story
+// character) of the stories that the text columns of the item list show.
+// The inline frames stay, in their order: the text must hold one anchor
+// character for each of them.
+class IReplaceStoryTextCmdData : public IPMUnknown {
+public:
+    virtual void Set(const std::u16string& text) = 0;
 };
 
 }  // namespace host

@@ -98,6 +98,7 @@ inline constexpr PMIID IID_IGRAPHICATTRCMDDATA{0x7040};
 inline constexpr PMIID IID_ICREATEFRAMECMDDATA{0x7041};
 inline constexpr PMIID IID_IPLACEFILECMDDATA{0x7042};
 inline constexpr PMIID IID_ICREATETEXTFRAMECMDDATA{0x7043};
+inline constexpr PMIID IID_IREPLACESTORYTEXTCMDDATA{0x7044};
 
 // Export preferences of the workspace and their commands' data
 inline constexpr PMIID IID_IEPSEXPORTPREFS{2569};
@@ -148,6 +149,8 @@ inline constexpr ClassID kCreateFrameCmdBoss{0x7121};
 inline constexpr ClassID kPlaceFileCmdBoss{0x7122};
 inline constexpr ClassID kOverrideMasterItemsCmdBoss{0x7123};
 inline constexpr ClassID kCreateTextFrameCmdBoss{0x7124};
+inline constexpr ClassID kDuplicateSpreadItemsCmdBoss{0x7125};
+inline constexpr ClassID kReplaceStoryTextCmdBoss{0x7126};
 
 // Document signals, in the order a document's life runs through them.
 inline constexpr ServiceID kBeforeNewDocSignal{3594};

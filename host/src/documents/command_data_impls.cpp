@@ -19,6 +19,7 @@ void RegisterCommandDataImplementations(IImplementationRegistry& registry) {
     registry.Add(HostEntry<CreateFrameCmdDataImpl>(kCreateFrameCmdDataImpl));
     registry.Add(HostEntry<PlaceFileCmdDataImpl>(kPlaceFileCmdDataImpl));
     registry.Add(HostEntry<CreateTextFrameCmdDataImpl>(kCreateTextFrameCmdDataImpl));
+    registry.Add(HostEntry<ReplaceStoryTextCmdDataImpl>(kReplaceStoryTextCmdDataImpl));
 }
 
 }  // namespace host::doc

@@ -135,6 +135,13 @@ public:
     std::u16string text;
 };
 
+class ReplaceStoryTextCmdDataImpl final : public CPMUnknown<IReplaceStoryTextCmdData> {
+public:
+    using CPMUnknown::CPMUnknown;
+    void Set(const std::u16string& t) override { text = t; }
+    std::u16string text;
+};
+
 class PlaceFileCmdDataImpl final : public CPMUnknown<IPlaceFileCmdData> {
 public:
     using CPMUnknown::CPMUnknown;

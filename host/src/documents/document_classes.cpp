@@ -79,6 +79,10 @@ constexpr std::array kCreateFrameCmd{B{IID_ICOMMAND, kCreateFrameCmdImpl},
 constexpr std::array kPlaceFileCmd{B{IID_ICOMMAND, kPlaceFileCmdImpl}, B{IID_IPLACEFILECMDDATA, kPlaceFileCmdDataImpl}};
 constexpr std::array kCreateTextFrameCmd{B{IID_ICOMMAND, kCreateTextFrameCmdImpl},
                                          B{IID_ICREATETEXTFRAMECMDDATA, kCreateTextFrameCmdDataImpl}};
+constexpr std::array kDuplicateSpreadItemsCmd{B{IID_ICOMMAND, kDuplicateSpreadItemsCmdImpl},
+                                              B{IID_ISPREADPAIRDATA, kSpreadPairDataImpl}};
+constexpr std::array kReplaceStoryTextCmd{B{IID_ICOMMAND, kReplaceStoryTextCmdImpl},
+                                          B{IID_IREPLACESTORYTEXTCMDDATA, kReplaceStoryTextCmdDataImpl}};
 constexpr std::array kOverrideMasterItemsCmd{B{IID_ICOMMAND, kOverrideMasterItemsCmdImpl}};
 constexpr std::array kSetEPSExportPrefsCmd{B{IID_ICOMMAND, kSetEPSExportPrefsCmdImpl},
                                            B{IID_IEPSEXPORTPREFSCMDDATA, kEPSExportPrefsImpl}};
@@ -121,6 +125,8 @@ constexpr std::array kBosses{
     BossDefinition{kPlaceFileCmdBoss, kPlaceFileCmd},
     BossDefinition{kCreateTextFrameCmdBoss, kCreateTextFrameCmd},
     BossDefinition{kOverrideMasterItemsCmdBoss, kOverrideMasterItemsCmd},
+    BossDefinition{kDuplicateSpreadItemsCmdBoss, kDuplicateSpreadItemsCmd},
+    BossDefinition{kReplaceStoryTextCmdBoss, kReplaceStoryTextCmd},
     BossDefinition{kSetEPSExportPrefsCmdBoss, kSetEPSExportPrefsCmd},
     BossDefinition{kSetPDFExportPrefsCmdBoss, kSetPDFExportPrefsCmd},
 };

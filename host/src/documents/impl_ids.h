@@ -64,6 +64,7 @@ inline constexpr ImplementationID kGraphicAttrCmdDataImpl{0x7488};
 inline constexpr ImplementationID kCreateFrameCmdDataImpl{0x7489};
 inline constexpr ImplementationID kPlaceFileCmdDataImpl{0x748A};
 inline constexpr ImplementationID kCreateTextFrameCmdDataImpl{0x748B};
+inline constexpr ImplementationID kReplaceStoryTextCmdDataImpl{0x748C};
 inline constexpr ImplementationID kNewLayerCmdImpl{0x7490};
 inline constexpr ImplementationID kMoveToLayerCmdImpl{0x7491};
 inline constexpr ImplementationID kDeleteCmdImpl{0x7492};
@@ -78,5 +79,7 @@ inline constexpr ImplementationID kCreateFrameCmdImpl{0x749A};
 inline constexpr ImplementationID kPlaceFileCmdImpl{0x749B};
 inline constexpr ImplementationID kOverrideMasterItemsCmdImpl{0x749C};
 inline constexpr ImplementationID kCreateTextFrameCmdImpl{0x749D};
+inline constexpr ImplementationID kDuplicateSpreadItemsCmdImpl{0x749E};
+inline constexpr ImplementationID kReplaceStoryTextCmdImpl{0x749F};
 
 }  // namespace host::doc

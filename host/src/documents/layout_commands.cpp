@@ -171,6 +171,18 @@ public:
     PMString* CreateName() override { return new PMString("New spread"); }
 };
 
+// How far an item moves between two spreads to keep its place on its page:
+// page p of `from` maps to page p of `to` (the last one when `to` has fewer).
+PMMatrix PageShift(const DocumentDatabase& db, UID item, const SpreadRecord& from, const SpreadRecord& to) {
+    const UID page = OwnerPageOf(db, item);
+    auto p = std::find(from.pages.begin(), from.pages.end(), page) - from.pages.begin();
+    if (p == static_cast<ptrdiff_t>(from.pages.size())) p = 0;
+    const size_t q = std::min(static_cast<size_t>(p), to.pages.size() - 1);
+    const PMRect& a = db.Get<PageRecord>(from.pages[static_cast<size_t>(p)])->bounds;
+    const PMRect& b = db.Get<PageRecord>(to.pages[q])->bounds;
+    return PMMatrix::Translation(b.Left() - a.Left(), b.Top() - a.Top());
+}
+
 class MoveSpreadItemsToMasterCmd final : public LayoutCommand {
 public:
     using LayoutCommand::LayoutCommand;
@@ -186,15 +198,7 @@ public:
         for (size_t l = 0; l < source.layers.size() && l < target.layers.size(); ++l) {
             const std::vector<UID> children = db->Get<SpreadLayerRecord>(source.layers[l])->children;
             for (UID item : children) {
-                // Each item keeps its place on its page: staging page p maps
-                // to master page p (the last one when the master has fewer).
-                const UID page = OwnerPageOf(*db, item);
-                auto p = std::find(source.pages.begin(), source.pages.end(), page) - source.pages.begin();
-                if (p == static_cast<ptrdiff_t>(source.pages.size())) p = 0;
-                const size_t q = std::min(static_cast<size_t>(p), target.pages.size() - 1);
-                const PMRect& a = db->Get<PageRecord>(source.pages[static_cast<size_t>(p)])->bounds;
-                const PMRect& b = db->Get<PageRecord>(target.pages[q])->bounds;
-                const PMMatrix shift = PMMatrix::Translation(b.Left() - a.Left(), b.Top() - a.Top());
+                const PMMatrix shift = PageShift(*db, item, source, target);
                 DetachItem(*db, item);
                 ItemRecord* record = db->Edit<ItemRecord>(item);
                 record->matrix = record->matrix.Then(shift);
@@ -284,10 +288,13 @@ public:
     void Do() override {
         const auto* data = Data<PlaceFileCmdDataImpl>(IID_IPLACEFILECMDDATA);
         DocumentDatabase* db = data != nullptr ? AsDocument(data->spreadLayer.GetDataBase()) : nullptr;
-        if (db == nullptr || db->GetClass(data->spreadLayer.GetUID()) != kSpreadLayerBoss || data->bounds.IsEmpty() ||
-            data->file.empty())
-            return Fail();
-        const UID frame = NewFrame(*db, data->spreadLayer.GetUID(), data->bounds);
+        if (db == nullptr || data->bounds.IsEmpty() || data->file.empty()) return Fail();
+        const UID target = data->spreadLayer.GetUID();
+        const ClassID targetClass = db->GetClass(target);
+        // A frame takes one content: only an empty one can take the file.
+        const bool intoFrame = targetClass == kFrameItemBoss && ChildrenOf(*db, target).empty();
+        if (targetClass != kSpreadLayerBoss && !intoFrame) return Fail();
+        const UID frame = intoFrame ? target : NewFrame(*db, target, data->bounds);
         ItemRecord content;
         content.parent = frame;
         content.bounds = data->bounds;
@@ -359,6 +366,58 @@ public:
     PMString* CreateName() override { return new PMString("Override all master items"); }
 };
 
+class DuplicateSpreadItemsCmd final : public LayoutCommand {
+public:
+    using LayoutCommand::LayoutCommand;
+    // Copies every item of the first spread, with everything it holds, onto
+    // the second spread: each copy on the spread layer of its original's
+    // document layer, in front, at its original's place on the page of the
+    // same position. The item list then names the copies in the originals'
+    // order (layers back to front, items back to front).
+    void Do() override {
+        const auto* data = Data<SpreadPairDataImpl>(IID_ISPREADPAIRDATA);
+        DocumentDatabase* db = data != nullptr ? AsDocument(data->first.GetDataBase()) : nullptr;
+        if (db == nullptr || data->second.GetDataBase() != db || data->first.GetUID() == data->second.GetUID())
+            return Fail();
+        const SpreadRecord* from = db->Get<SpreadRecord>(data->first.GetUID());
+        const SpreadRecord* to = db->Get<SpreadRecord>(data->second.GetUID());
+        if (from == nullptr || to == nullptr || from->layers.size() != to->layers.size()) return Fail();
+        const SpreadRecord source = *from;
+        const SpreadRecord target = *to;
+        UIDList copies(db);
+        for (size_t l = 0; l < source.layers.size(); ++l) {
+            const std::vector<UID> children = db->Get<SpreadLayerRecord>(source.layers[l])->children;
+            for (UID item : children) {
+                const PMMatrix shift = PageShift(*db, item, source, target);
+                copies.Append(CopyItemTree(*db, item, target.layers[l], shift.tx, shift.ty));
+            }
+        }
+        itemList_ = copies;
+    }
+    PMString* CreateName() override { return new PMString("Duplicate"); }
+};
+
+class ReplaceStoryTextCmd final : public LayoutCommand {
+public:
+    using LayoutCommand::LayoutCommand;
+    void Do() override {
+        const auto* data = Data<ReplaceStoryTextCmdDataImpl>(IID_IREPLACESTORYTEXTCMDDATA);
+        DocumentDatabase* db = ListDb();
+        if (data == nullptr || db == nullptr || itemList_.IsEmpty()) return Fail();
+        const auto anchors = static_cast<size_t>(std::count(data->text.begin(), data->text.end(), kAnchorChar));
+        for (UID column : itemList_) {
+            const ItemRecord* record = db->GetClass(column) == kTextColumnBoss ? db->Get<ItemRecord>(column) : nullptr;
+            const UID storyUID = record != nullptr ? record->story : kInvalidUID;
+            const StoryRecord* story = db->Get<StoryRecord>(storyUID);
+            // Each inline frame keeps its anchor: a text with more or fewer
+            // would leave a frame without one, or an anchor without a frame.
+            if (story == nullptr || story->inlines.size() != anchors) return Fail();
+            db->Edit<StoryRecord>(storyUID)->text = data->text;
+        }
+    }
+    PMString* CreateName() override { return new PMString("Replace text"); }
+};
+
 }  // namespace
 
 void RegisterLayoutCommandImplementations(IImplementationRegistry& registry) {
@@ -376,6 +435,8 @@ void RegisterLayoutCommandImplementations(IImplementationRegistry& registry) {
     registry.Add(HostEntry<PlaceFileCmd>(kPlaceFileCmdImpl));
     registry.Add(HostEntry<OverrideMasterItemsCmd>(kOverrideMasterItemsCmdImpl));
     registry.Add(HostEntry<CreateTextFrameCmd>(kCreateTextFrameCmdImpl));
+    registry.Add(HostEntry<DuplicateSpreadItemsCmd>(kDuplicateSpreadItemsCmdImpl));
+    registry.Add(HostEntry<ReplaceStoryTextCmd>(kReplaceStoryTextCmdImpl));
 }
 
 }  // namespace host::doc

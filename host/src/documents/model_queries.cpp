@@ -300,6 +300,17 @@ void DeleteItemTree(DocumentDatabase& db, UID item) {
 
 namespace {
 
+// The plug-in data a copy of the object gets: what its live objects hold now
+// (the record keeps an object's data as it was before its latest change).
+PluginData CurrentPluginData(const DocumentDatabase& db, UID uid, PluginData stored) {
+    for (auto& [id, bytes] : db.CapturePluginData(uid)) {
+        // An object that was only made, never changed, adds nothing.
+        auto it = stored.find(id);
+        if (it != stored.end()) it->second = std::move(bytes);
+    }
+    return stored;
+}
+
 UID CopySubtree(DocumentDatabase& db, UID uid, UID parent, const PMMatrix* shift) {
     const ObjectRecord* r = db.Find(uid);
     if (r == nullptr) return kInvalidUID;
@@ -313,7 +324,7 @@ UID CopySubtree(DocumentDatabase& db, UID uid, UID parent, const PMMatrix* shift
     copy.story = kInvalidUID;
     if (shift != nullptr) copy.matrix = copy.matrix.Then(*shift);
     const UID uidCopy = db.Create(original.cls, copy);
-    db.EditRecord(uidCopy)->plugins = original.plugins;
+    db.EditRecord(uidCopy)->plugins = CurrentPluginData(db, uid, original.plugins);
     std::vector<UID> children;
     for (UID child : item->children) children.push_back(CopySubtree(db, child, uidCopy, nullptr));
     db.Edit<ItemRecord>(uidCopy)->children = children;

@@ -16,18 +16,32 @@ int32_t CellOf(double v, double origin, double size, int32_t cells) {
 }  // namespace
 
 void OverlapIndex::Reset(const host::PMRect& extent) {
-    extent_ = extent;
-    cellWidth_ = extent.Width() > 0 ? extent.Width() / kCells : 1;
-    cellHeight_ = extent.Height() > 0 ? extent.Height() / kCells : 1;
-    for (std::vector<int32_t>& cell : cells_) cell.clear();
     rects_.clear();
     count_ = 0;
+    bounds_ = host::PMRect();
+    Regrid(extent, kFirstSide);
+}
+
+void OverlapIndex::Regrid(const host::PMRect& extent, int32_t side) {
+    extent_ = extent;
+    side_ = side;
+    cellWidth_ = extent.Width() > 0 ? extent.Width() / side : 1;
+    cellHeight_ = extent.Height() > 0 ? extent.Height() / side : 1;
+    cells_.resize(static_cast<size_t>(side) * static_cast<size_t>(side));
+    for (std::vector<int32_t>& cell : cells_) cell.clear();
+    for (size_t id = 0; id < rects_.size(); ++id) File(static_cast<int32_t>(id));
 }
 
 OverlapIndex::CellRange OverlapIndex::CellsOf(const host::PMRect& r) const {
-    return {CellOf(r.Left(), extent_.Left(), cellWidth_, kCells), CellOf(r.Top(), extent_.Top(), cellHeight_, kCells),
-            CellOf(r.Right(), extent_.Left(), cellWidth_, kCells),
-            CellOf(r.Bottom(), extent_.Top(), cellHeight_, kCells)};
+    return {CellOf(r.Left(), extent_.Left(), cellWidth_, side_), CellOf(r.Top(), extent_.Top(), cellHeight_, side_),
+            CellOf(r.Right(), extent_.Left(), cellWidth_, side_),
+            CellOf(r.Bottom(), extent_.Top(), cellHeight_, side_)};
+}
+
+void OverlapIndex::File(int32_t id) {
+    const CellRange c = CellsOf(rects_[static_cast<size_t>(id)]);
+    for (int32_t y = c.y0; y <= c.y1; ++y)
+        for (int32_t x = c.x0; x <= c.x1; ++x) cells_[static_cast<size_t>(y * side_ + x)].push_back(id);
 }
 
 void OverlapIndex::Add(const host::PMRect& rect) {
@@ -35,9 +49,15 @@ void OverlapIndex::Add(const host::PMRect& rect) {
     if (rect.IsEmpty()) return;  // shares area with nothing
     const auto id = static_cast<int32_t>(rects_.size());
     rects_.push_back(rect);
-    const CellRange c = CellsOf(rect);
-    for (int32_t y = c.y0; y <= c.y1; ++y)
-        for (int32_t x = c.x0; x <= c.x1; ++x) cells_[static_cast<size_t>(y * kCells + x)].push_back(id);
+    bounds_ = id == 0 ? rect : bounds_.Union(rect);
+    // Once the cells hold more than a few rectangles each, a grid twice as
+    // fine over where the rectangles really are: filing them all again costs
+    // as much as the rectangles added since the last time.
+    if (rects_.size() > kItemsPerCell * static_cast<size_t>(side_) * static_cast<size_t>(side_) && side_ < kMostSide) {
+        Regrid(bounds_, std::min(side_ * 2, kMostSide));
+        return;
+    }
+    File(id);
 }
 
 bool OverlapIndex::Overlaps(const host::PMRect& rect) const {
@@ -45,7 +65,7 @@ bool OverlapIndex::Overlaps(const host::PMRect& rect) const {
     const CellRange c = CellsOf(rect);
     for (int32_t y = c.y0; y <= c.y1; ++y)
         for (int32_t x = c.x0; x <= c.x1; ++x)
-            for (int32_t id : cells_[static_cast<size_t>(y * kCells + x)])
+            for (int32_t id : cells_[static_cast<size_t>(y * side_ + x)])
                 if (host::Intersect(rect, rects_[static_cast<size_t>(id)])) return true;
     return false;
 }

@@ -107,11 +107,14 @@ UIDRef MadeItem(host::ICommand* command, host::IDataBase* db) {
 }
 
 // Where the item stands among its siblings: its parent and its index there.
-std::pair<host::UID, int32_t> PlaceOf(const UIDRef& item) {
+// `hint` is where it is expected (-1: nowhere): a frame sent back one step
+// at a time is found there without a scan of a page's many siblings.
+std::pair<host::UID, int32_t> PlaceOf(const UIDRef& item, int32_t hint = -1) {
     InterfacePtr<host::IHierarchy> hierarchy(item, host::IID_IHIERARCHY);
     if (!hierarchy) return {host::kInvalidUID, -1};
     InterfacePtr<host::IHierarchy> parent(hierarchy->QueryParent());
     if (!parent) return {host::kInvalidUID, -1};
+    if (hint >= 0 && parent->GetChildUID(hint) == item.GetUID()) return {hierarchy->GetParentUID(), hint};
     for (int32_t i = 0; i < parent->GetChildCount(); ++i)
         if (parent->GetChildUID(i) == item.GetUID()) return {hierarchy->GetParentUID(), i};
     return {hierarchy->GetParentUID(), -1};
@@ -245,13 +248,18 @@ void ClearFrameGraphics(const host::UIDRef& frame) {
 void SendFrameBehind(const host::UIDRef& frame, const host::UIDRef& boundary) {
     if (frame.IsNil() || boundary.IsNil()) return;
     const int32_t steps = SiblingCount(frame);
+    // A new frame stands in front of its siblings, at the end of their list.
+    auto place = PlaceOf(frame, steps - 1);
     for (int32_t step = 0; step < steps && !host::Arranger::IsLessThan(frame, boundary); ++step) {
         InterfacePtr<host::ICommand> command(host::CmdUtils::CreateCommand(host::kSendBackwardCmdBoss));
         if (!command) return;
-        const auto before = PlaceOf(frame);
         command->SetItemList(host::UIDList(frame));
         if (host::CmdUtils::ProcessCommand(command.get()) != host::kSuccess) return;
-        if (PlaceOf(frame) == before) return;
+        // A command that reports success but leaves the frame where it was
+        // would loop here to the step limit.
+        const auto before = place;
+        place = PlaceOf(frame, before.second - 1);
+        if (place == before) return;
     }
 }
 

@@ -105,6 +105,60 @@ TEST_F(LayoutCommandTest, SendBackwardMovesOneStepAndFailsAtTheBack) {
     EXPECT_EQ(Children(UID{30}), (std::vector<UID>{UID{40}, UID{42}, UID{41}}));
 }
 
+// Sending back is journalled as the move itself, not as a copy of the
+// layer's list; whatever else a sequence does to the same layer before or
+// after, rolling it back gives the layer's order as it was.
+TEST_F(LayoutCommandTest, RollingBackUndoesSendBackwardAmongOtherChangesOfTheLayer) {
+    const auto sendBack = [&](UID item) { return Run(host::kSendBackwardCmdBoss, {item}); };
+    const auto remove = [&](UID item) { return Run(host::kDeleteCmdBoss, {item}); };
+    struct Case {
+        const char* name;
+        std::function<void()> steps;
+        std::vector<UID> during;  // the Back layer before the roll-back
+    };
+    const std::vector<Case> cases = {
+        {"steps only", [&] { sendBack(UID{42}); sendBack(UID{42}); }, {UID{42}, UID{40}, UID{41}}},
+        {"steps, then a delete on the layer", [&] { sendBack(UID{42}); remove(UID{41}); }, {UID{40}, UID{42}}},
+        {"a delete, then steps", [&] { remove(UID{40}); sendBack(UID{42}); }, {UID{42}, UID{41}}},
+        {"steps around a failing step",
+         [&] {
+             sendBack(UID{41});
+             EXPECT_EQ(sendBack(UID{41}), 1);
+             sendBack(UID{42});
+         },
+         {UID{41}, UID{42}, UID{40}}},
+        {"steps in a nested sequence that ends, then a delete",
+         [&] {
+             host::ICommandSequence* inner = host::CmdUtils::BeginCommandSequence();
+             sendBack(UID{42});
+             sendBack(UID{41});
+             host::CmdUtils::EndCommandSequence(inner);
+             remove(UID{40});
+         },
+         {UID{41}, UID{42}}},
+        {"steps in a nested sequence rolled back by itself",
+         [&] {
+             sendBack(UID{42});
+             host::ICommandSequence* inner = host::CmdUtils::BeginAbortableCmdSeq();
+             remove(UID{40});
+             sendBack(UID{41});
+             host::CmdUtils::RollBackCommandSequence(inner);
+             host::CmdUtils::EndCommandSequence(inner);
+         },
+         {UID{40}, UID{42}, UID{41}}},
+    };
+    const std::string before = t_.Host().DocumentText(doc_);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        host::ICommandSequence* sequence = host::CmdUtils::BeginAbortableCmdSeq();
+        c.steps();
+        EXPECT_EQ(Children(UID{30}), c.during);
+        host::CmdUtils::RollBackCommandSequence(sequence);
+        host::CmdUtils::EndCommandSequence(sequence);
+        EXPECT_EQ(t_.Host().DocumentText(doc_), before);
+    }
+}
+
 TEST_F(LayoutCommandTest, DeletingAGroupTakesItsMembersContentAndLinks) {
     ASSERT_EQ(Run(host::kDeleteCmdBoss, {UID{51}}), host::kSuccess);
     EXPECT_EQ(Children(UID{31}), (std::vector<UID>{UID{50}}));

@@ -2,6 +2,14 @@
 // layers, the items on a page, geometry and stories.
 #include <gtest/gtest.h>
 
+#ifdef __SANITIZE_ADDRESS__
+// The address sanitizer's allocator counts for itself (its runtime's own entry point).
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#else
+#include <malloc.h>
+#endif
+
+#include "../../host/src/documents/document_database.h"
 #include "document_test_support.h"
 #include "host/document.h"
 #include "host/geometry.h"
@@ -208,6 +216,43 @@ TEST(DocumentModelTest, UtilitiesTellFramesTextFramesAndGroupsApart) {
     EXPECT_NE(masters->IsMasterItemHidden(host::UIDRef(db, UID{50}), host::UIDRef(db, UID{41})), 0);
     auto content = Query<host::IPlacedContent>(db, UID{31}, host::IID_IPLACEDCONTENT);
     EXPECT_EQ(content->GetContentIndex(), 2);
+}
+
+// Heap bytes in use, as the allocator in charge counts them.
+size_t HeapBytesInUse() {
+#ifdef __SANITIZE_ADDRESS__
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    return mallinfo2().uordblks;
+#endif
+}
+
+// A merge job makes new objects (new UIDs) for every record and rolls them
+// back: what the document keeps per object must follow the objects alive,
+// not the highest UID it ever issued.
+TEST(DocumentModelTest, ObjectsThatComeAndGoLeaveNoTableBehind) {
+    doctest::DocumentHostTest t;
+    const host::UIDRef doc = t.New(doctest::SimpleDocument("[]"));
+    host::doc::DocumentDatabase* db = host::doc::AsDocument(doc.GetDataBase());
+    ASSERT_NE(db, nullptr);
+    const UID layer{31};
+    const auto comeAndGo = [&](int count) {
+        for (int i = 0; i < count; ++i) {
+            host::doc::ItemRecord item;
+            item.parent = layer;
+            item.bounds = host::PMRect(0, 0, 10, 10);
+            const UID uid = db->Create(host::kFrameItemBoss, item);
+            ASSERT_NE(db->BossOf(uid), nullptr);
+            db->RememberOwnerPage(uid, UID{21});
+            db->Remove(uid);
+        }
+    };
+    comeAndGo(1000);  // the tables at their working size
+    const size_t before = HeapBytesInUse();
+    comeAndGo(300000);
+    const size_t after = HeapBytesInUse();
+    // A table by UID would hold 300,000 more entries (several MB by now).
+    EXPECT_LT(after, before + 256 * 1024) << "grew by " << (after - before) << " bytes";
 }
 
 }  // namespace

@@ -2,9 +2,11 @@
 // back for the next pass, and which variable item the frame goes behind.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "run/overlap_index.h"
 #include "run/run_rule.h"
 
 namespace {
@@ -104,6 +106,47 @@ TEST(RunRuleAbortTest, AnAbortSeenBeforeACandidateDropsTheOpenRun) {
     rule.Pass(candidates, [](int32_t) { return false; }, [&] { return ++asked == 2; }, outcome);
     EXPECT_TRUE(outcome.aborted);
     EXPECT_EQ(outcome.run, std::vector<int32_t>{0});
+}
+
+// The index refines its grid as a page fills up; whatever the items' layout,
+// its answers are those of a plain scan.
+TEST(OverlapIndexTest, AnswersAsAScanDoesWhereverTheItemsLie) {
+    struct Layout {
+        const char* name;
+        double left, top, spread, size;  // items in [left, left + spread) squared, `size` wide
+    };
+    const host::PMRect page(0, 0, 612, 792);
+    const std::vector<Layout> layouts = {
+        {"over the page", 0, 0, 600, 3},
+        {"packed into a corner", 10, 10, 40, 0.5},
+        {"partly off the page", 580, 760, 80, 2},
+    };
+    for (const Layout& layout : layouts) {
+        SCOPED_TRACE(layout.name);
+        uint32_t seed = 12345;
+        const auto next = [&] {
+            seed = seed * 1664525u + 1013904223u;
+            return static_cast<double>(seed >> 8) / static_cast<double>(1u << 24);
+        };
+        const auto randomRect = [&] {
+            const double x = layout.left + next() * layout.spread, y = layout.top + next() * layout.spread;
+            return host::PMRect(x, y, x + layout.size * next(), y + layout.size * next());
+        };
+        plenwise::OverlapIndex index;
+        index.Reset(page);
+        std::vector<host::PMRect> added;
+        // Past the first grid's capacity (32 x 32 cells of four) twice over.
+        for (int i = 0; i < 20000; ++i) {
+            const host::PMRect r = randomRect();
+            index.Add(r);
+            added.push_back(r);
+            if (i % 97 != 0) continue;
+            const host::PMRect query = randomRect();
+            const bool scanned = std::any_of(added.begin(), added.end(),
+                                             [&](const host::PMRect& a) { return host::Intersect(query, a); });
+            ASSERT_EQ(index.Overlaps(query), scanned) << "after " << i + 1 << " items";
+        }
+    }
 }
 
 }  // namespace

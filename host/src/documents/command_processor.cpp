@@ -27,18 +27,6 @@ private:
     bool abortable_;
 };
 
-void Replay(DocumentDatabase& db, const Journal& journal) {
-    for (const auto& [uid, before] : journal.objects) db.RestoreRecord(uid, before);
-    for (const auto& [key, bytes] : journal.plugins) db.RestorePluginData(key.first, key.second, bytes);
-}
-
-// Entries the outer journal does not have yet move there: it keeps the
-// earliest state of each object.
-void HandDown(Journal& from, Journal& to) {
-    for (auto& [uid, before] : from.objects) to.objects.try_emplace(uid, std::move(before));
-    for (auto& [key, bytes] : from.plugins) to.plugins.try_emplace(key, std::move(bytes));
-}
-
 }  // namespace
 
 CommandProcessor::~CommandProcessor() {
@@ -68,14 +56,14 @@ void CommandProcessor::EndFrom(size_t level) {
         Level top = std::move(stack_.back());
         stack_.pop_back();
         if (!stack_.empty())
-            for (auto& [db, journal] : top.journals) HandDown(journal, stack_.back().journals[db]);
+            for (auto& [db, journal] : top.journals) journal.HandDownTo(stack_.back().journals[db]);
         if (top.sequence != nullptr) top.sequence->Release();
     }
 }
 
 void CommandProcessor::RollBackFrom(size_t level) {
     for (size_t i = stack_.size(); i-- > level;) {
-        for (auto& [db, journal] : stack_[i].journals) Replay(const_cast<DocumentDatabase&>(*db), journal);
+        for (auto& [db, journal] : stack_[i].journals) const_cast<DocumentDatabase&>(*db).Replay(journal);
         stack_[i].journals.clear();
     }
 }

@@ -23,21 +23,19 @@ ClassID DocumentDatabase::GetClass(UID uid) const {
     return r != nullptr ? r->cls : ClassID{};
 }
 
-const ObjectRecord* DocumentDatabase::FindFar(UID uid) const {
-    if (uid.Get() < kIndexedUIDs) return nullptr;
+void DocumentDatabase::Index(UID uid) {
     auto it = records_.find(uid);
-    return it == records_.end() ? nullptr : &it->second;
+    if (it != records_.end()) {
+        objects_.Insert(uid).record = &it->second;
+        return;
+    }
+    if (ObjectSlot* slot = objects_.Find(uid)) slot->record = nullptr;
+    DropSlotIfEmpty(uid);
 }
 
-void DocumentDatabase::Index(UID uid) {
-    if (uid.Get() >= kIndexedUIDs) return;
-    auto it = records_.find(uid);
-    ObjectRecord* record = it == records_.end() ? nullptr : &it->second;
-    if (uid.Get() >= byUID_.size()) {
-        if (record == nullptr) return;
-        byUID_.resize(uid.Get() + 1, nullptr);
-    }
-    byUID_[uid.Get()] = record;
+void DocumentDatabase::DropSlotIfEmpty(UID uid) const {
+    const ObjectSlot* slot = objects_.Find(uid);
+    if (slot != nullptr && slot->record == nullptr && slot->boss == nullptr) objects_.Erase(uid);
 }
 
 const std::vector<UID>& DocumentDatabase::Pages() const {
@@ -52,9 +50,29 @@ const std::vector<UID>& DocumentDatabase::Pages() const {
 }
 
 void DocumentDatabase::RememberOwnerPage(UID item, UID page) const {
-    if (item.Get() >= byUID_.size()) return;
-    if (item.Get() >= ownerPages_.size()) ownerPages_.resize(byUID_.size());
-    ownerPages_[item.Get()] = OwnerPageMemo{changes_ + 1, page};
+    ObjectSlot* slot = objects_.Find(item);
+    if (slot == nullptr) return;
+    slot->ownerPageAtChange = changes_ + 1;
+    slot->ownerPage = page;
+}
+
+size_t DocumentDatabase::PositionIn(std::span<const UID> list, UID uid) const {
+    ObjectSlot* slot = objects_.Find(uid);
+    if (slot == nullptr) return static_cast<size_t>(std::find(list.begin(), list.end(), uid) - list.begin());
+    // Where it was, one step back, one step on (size_t wraps below 0: out of range).
+    const size_t was = slot->position;
+    for (const size_t at : {was, was - 1, was + 1})
+        if (at < list.size() && list[at] == uid) {
+            slot->position = static_cast<uint32_t>(at);
+            return at;
+        }
+    // From the back, so that the first place wins should a list name an object twice.
+    size_t found = list.size();
+    for (size_t at = list.size(); at-- > 0;) {
+        if (list[at] == uid) found = at;
+        if (ObjectSlot* member = objects_.Find(list[at])) member->position = static_cast<uint32_t>(at);
+    }
+    return found;
 }
 
 void DocumentDatabase::JournalObject(UID uid) {
@@ -70,6 +88,56 @@ ObjectRecord* DocumentDatabase::EditRecord(UID uid) {
     JournalObject(uid);
     Changed();
     return &it->second;
+}
+
+namespace {
+
+std::vector<UID>* ChildList(ObjectRecord& record) {
+    if (auto* item = std::get_if<ItemRecord>(&record.data)) return &item->children;
+    if (auto* layer = std::get_if<SpreadLayerRecord>(&record.data)) return &layer->children;
+    return nullptr;
+}
+
+void Rotate(std::vector<UID>& list, size_t from, size_t to) {
+    const auto at = [&](size_t i) { return list.begin() + static_cast<std::ptrdiff_t>(i); };
+    if (from > to)
+        std::rotate(at(to), at(from), at(from + 1));
+    else
+        std::rotate(at(from), at(from + 1), at(to + 1));
+}
+
+}  // namespace
+
+void DocumentDatabase::MoveChild(UID parent, size_t from, size_t to) {
+    auto it = records_.find(parent);
+    std::vector<UID>* children = it != records_.end() ? ChildList(it->second) : nullptr;
+    if (children == nullptr || from >= children->size() || to >= children->size() || from == to) return;
+    Journal* journal = journals_.CurrentJournal(*this);
+    if (journal != nullptr && journal->objects.count(parent) == 0)
+        journal->moves.push_back({parent, static_cast<uint32_t>(from), static_cast<uint32_t>(to)});
+    Changed();
+    Rotate(*children, from, to);
+}
+
+void Journal::HandDownTo(Journal& outer) {
+    // Moves first: a state this journal took after its moves must not hide
+    // them from the outer journal, which needs them to reach its own start.
+    for (const ChildMove& move : moves)
+        if (outer.objects.count(move.parent) == 0) outer.moves.push_back(move);
+    for (auto& [uid, before] : objects) outer.objects.try_emplace(uid, std::move(before));
+    for (auto& [key, bytes] : plugins) outer.plugins.try_emplace(key, std::move(bytes));
+}
+
+void DocumentDatabase::Replay(const Journal& journal) {
+    for (const auto& [uid, before] : journal.objects) RestoreRecord(uid, before);
+    for (auto move = journal.moves.rbegin(); move != journal.moves.rend(); ++move) {
+        auto it = records_.find(move->parent);
+        std::vector<UID>* children = it != records_.end() ? ChildList(it->second) : nullptr;
+        if (children == nullptr || move->from >= children->size() || move->to >= children->size()) continue;
+        Changed();
+        Rotate(*children, move->to, move->from);
+    }
+    for (const auto& [key, bytes] : journal.plugins) RestorePluginData(key.first, key.second, bytes);
 }
 
 UID DocumentDatabase::Create(ClassID cls, Payload data, UID wanted) {
@@ -121,24 +189,13 @@ void DocumentDatabase::DropBoss(UID uid) {
     SetBoss(uid, nullptr);
 }
 
-Boss* DocumentDatabase::FarBoss(UID uid) const {
-    auto it = farBosses_.find(uid);
-    return it != farBosses_.end() ? it->second : nullptr;
-}
-
 void DocumentDatabase::SetBoss(UID uid, Boss* boss) const {
-    if (uid.Get() >= kIndexedUIDs) {
-        if (boss != nullptr)
-            farBosses_.insert_or_assign(uid, boss);
-        else
-            farBosses_.erase(uid);
+    if (boss != nullptr) {
+        objects_.Insert(uid).boss = boss;
         return;
     }
-    if (uid.Get() >= bossByUID_.size()) {
-        if (boss == nullptr) return;
-        bossByUID_.resize(uid.Get() + 1, nullptr);
-    }
-    bossByUID_[uid.Get()] = boss;
+    if (ObjectSlot* slot = objects_.Find(uid)) slot->boss = nullptr;
+    DropSlotIfEmpty(uid);
 }
 
 Boss* DocumentDatabase::BossOf(UID uid) const {

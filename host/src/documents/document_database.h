@@ -3,9 +3,11 @@
 // of the open command sequence.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -13,6 +15,7 @@
 #include "../boss_database.h"
 #include "host/id_file.h"
 #include "model_records.h"
+#include "uid_table.h"
 
 namespace host {
 class Boss;
@@ -27,6 +30,21 @@ namespace host::doc {
 struct Journal {
     std::map<UID, std::optional<ObjectRecord>> objects;
     std::map<std::pair<UID, uint32_t>, std::vector<uint8_t>> plugins;
+    // A child moved within its parent's list, oldest first, while `objects`
+    // held no state of the parent: sending an item back one step at a time
+    // on a layer of many items must not copy the layer's list each step. A
+    // parent's state in `objects` is taken after its moves here, so a
+    // roll-back restores that state first and then undoes the moves.
+    struct ChildMove {
+        UID parent;
+        uint32_t from;
+        uint32_t to;
+    };
+    std::vector<ChildMove> moves;
+
+    // Ends a nested sequence into the one around it, which keeps the
+    // earliest state of each object.
+    void HandDownTo(Journal& outer);
 };
 
 // Gives the journal of the innermost open sequence for a database, or null
@@ -61,9 +79,8 @@ public:
 
     // --- Records ------------------------------------------------------------
     const ObjectRecord* Find(UID uid) const {
-        // Asked for every object a query reaches: the dense ids in place.
-        if (uid.Get() < byUID_.size()) return byUID_[uid.Get()];
-        return FindFar(uid);
+        const ObjectSlot* slot = objects_.Find(uid);
+        return slot != nullptr ? slot->record : nullptr;
     }
     template <class T>
     const T* Get(UID uid) const {
@@ -79,6 +96,9 @@ public:
         return r != nullptr ? std::get_if<T>(&r->data) : nullptr;
     }
     ObjectRecord* EditRecord(UID uid);
+    // Moves the child at `from` of an item's or spread layer's list to `to`,
+    // the children between shifting by one; journalled as the move itself.
+    void MoveChild(UID parent, size_t from, size_t to);
     // A new object; `wanted` (when loading a file) fixes its UID.
     UID Create(ClassID cls, Payload data, UID wanted = kInvalidUID);
     // Removes the object's record and releases its boss (once nobody else
@@ -96,11 +116,19 @@ public:
     // The page an item is on as a query last found it, while no record has
     // changed since: the driver asks it for the same items several times a page.
     bool RecallOwnerPage(UID item, UID& page) const {
-        if (item.Get() >= ownerPages_.size() || ownerPages_[item.Get()].atChange != changes_ + 1) return false;
-        page = ownerPages_[item.Get()].page;
+        const ObjectSlot* slot = objects_.Find(item);
+        if (slot == nullptr || slot->ownerPageAtChange != changes_ + 1) return false;
+        page = slot->ownerPage;
         return true;
     }
     void RememberOwnerPage(UID item, UID page) const;
+    // Where `uid` stands in `list` (a child list, the document's layers or
+    // spreads); list.size() when it is not there. Each object remembers
+    // where it was last found, and that is checked against the list itself,
+    // so the answer is never stale: an object moved one step (send backward,
+    // a neighbour gone) is found next to where it was, and only a list that
+    // changed more than that is scanned again, once for all its members.
+    size_t PositionIn(std::span<const UID> list, UID uid) const;
     const RootRecord& Root() const { return *Get<RootRecord>(kRootUID); }
     RootRecord& EditRoot() { return *Edit<RootRecord>(kRootUID); }
     const WorkspaceRecord& Workspace() const { return *Get<WorkspaceRecord>(kWorkspaceUID); }
@@ -118,54 +146,58 @@ public:
     PluginData CapturePluginData(UID uid) const;
 
     // --- Journal replay (not journalled itself) --------------------------------
+    // Takes back everything a journal holds.
+    void Replay(const Journal& journal);
     void RestoreRecord(UID uid, const std::optional<ObjectRecord>& before);
     void RestorePluginData(UID uid, uint32_t impl, const std::vector<uint8_t>& bytes);
 
 private:
-    const ObjectRecord* FindFar(UID uid) const;
     void JournalObject(UID uid);
     // Every change of a record passes through here, before the change is made.
     void Changed() { ++changes_; }
-    // Keeps the by-UID index in step with `records_` for one UID.
+    // Keeps the object table in step with `records_` for one UID.
     void Index(UID uid);
     // Releases the boss of an object that is gone, or keeps it as an orphan
     // while someone else holds it; orphans left free since are released too.
     void DropBoss(UID uid);
     // The boss made for a UID, null for none; SetBoss(uid, nullptr) forgets it.
     Boss* LiveBoss(UID uid) const {
-        if (uid.Get() < bossByUID_.size()) return bossByUID_[uid.Get()];
-        return uid.Get() < kIndexedUIDs ? nullptr : FarBoss(uid);
+        const ObjectSlot* slot = objects_.Find(uid);
+        return slot != nullptr ? slot->boss : nullptr;
     }
-    Boss* FarBoss(UID uid) const;
     void SetBoss(UID uid, Boss* boss) const;
+    // An object's slot goes once neither its record nor its boss is left.
+    void DropSlotIfEmpty(UID uid) const;
     // Visits every boss in UID order (the order they are stored and let go in).
     template <class F>
     void ForEachBoss(F&& visit) const {
-        for (size_t i = 0; i < bossByUID_.size(); ++i)
-            if (bossByUID_[i] != nullptr) visit(UID{static_cast<uint32_t>(i)}, bossByUID_[i]);
-        for (const auto& [uid, boss] : farBosses_) visit(uid, boss);
+        std::vector<std::pair<UID, Boss*>> bosses;
+        objects_.ForEach([&](UID uid, const ObjectSlot& slot) {
+            if (slot.boss != nullptr) bosses.emplace_back(uid, slot.boss);
+        });
+        std::sort(bosses.begin(), bosses.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (const auto& [uid, boss] : bosses) visit(uid, boss);
     }
 
     ObjectModel& model_;
     JournalSource& journals_;
     std::map<UID, ObjectRecord> records_;
-    // Records by UID for the dense ids the database hands out; map nodes stay
-    // where they are, so the pointers hold until their record goes. Ids from
-    // kIndexedUIDs on (a file's own, say) are looked up in the map.
-    static constexpr uint32_t kIndexedUIDs = 1u << 22;
-    std::vector<ObjectRecord*> byUID_;
     uint64_t changes_ = 0;
     mutable std::vector<UID> pages_;
-    struct OwnerPageMemo {
-        uint64_t atChange = 0;  // changes_ + 1 when found; 0: never
-        UID page;
-    };
-    mutable std::vector<OwnerPageMemo> ownerPages_;
     mutable uint64_t pagesAtChange_ = ~uint64_t{0};
-    // The bosses made, by UID: dense ids in place (as `byUID_`), so making
-    // one allocates nothing once the table has grown; others in the map.
-    mutable std::vector<Boss*> bossByUID_;
-    mutable std::map<UID, Boss*> farBosses_;
+    // What is kept per live object, looked up for every object a query
+    // reaches. Map nodes stay where they are, so `record` holds until its
+    // record goes.
+    struct ObjectSlot {
+        ObjectRecord* record = nullptr;
+        Boss* boss = nullptr;  // made on first use, null for none yet
+        // The page a query last found the item on, valid while changes_ + 1
+        // is what it was then (0: never found).
+        uint64_t ownerPageAtChange = 0;
+        UID ownerPage;
+        uint32_t position = 0;  // where PositionIn last found the object
+    };
+    mutable UIDTable<ObjectSlot> objects_;
     std::vector<UID> orphans_;
     uint32_t nextUID_ = 3;
     std::optional<IDFile> file_;

@@ -3,6 +3,8 @@
 // and fails with the global error code 1 when its arguments do not fit.
 #include <algorithm>
 #include <string>
+#include <unordered_set>
+#include <vector>
 
 #include "command_data_impls.h"
 #include "doc_impl.h"
@@ -62,13 +64,17 @@ public:
         const auto& layers = db->Root().layers;
         const auto index = std::find(layers.begin(), layers.end(), data->ref.GetUID()) - layers.begin();
         if (index == static_cast<ptrdiff_t>(layers.size())) return Fail();
+        std::vector<UID> targets;
         for (UID item : itemList_) {
             const SpreadRecord* spread = db->Get<SpreadRecord>(SpreadOf(*db, item));
             if (spread == nullptr || db->GetClass(ParentOf(*db, item)) != kSpreadLayerBoss) return Fail();
-            const UID target = spread->layers[static_cast<size_t>(index)];
-            DetachItem(*db, item);
-            AttachItem(*db, item, target);
+            targets.push_back(spread->layers[static_cast<size_t>(index)]);
         }
+        // Out of their layers in one pass, then in front on the target, in list order.
+        DetachItems(*db, itemList_.Items());
+        std::unordered_set<UID> moved;
+        for (size_t i = 0; i < targets.size(); ++i)
+            if (moved.insert(itemList_.Items()[i]).second) AttachItem(*db, itemList_.Items()[i], targets[i]);
     }
     PMString* CreateName() override { return new PMString("Move to layer"); }
 };
@@ -80,7 +86,7 @@ public:
         DocumentDatabase* db = ListDb();
         if (db == nullptr) return Fail();
         // Members of a group deleted earlier in the list are gone already.
-        for (UID item : itemList_) DeleteItemTree(*db, item);
+        DeleteItemTrees(*db, itemList_.Items());
     }
     PMString* CreateName() override { return new PMString("Delete"); }
 };
@@ -93,13 +99,10 @@ public:
         if (db == nullptr || itemList_.IsEmpty()) return Fail();
         for (UID item : itemList_) {
             const UID parent = ParentOf(*db, item);
-            const std::span<const UID> children = ChildrenOf(*db, parent);
-            auto it = std::find(children.begin(), children.end(), item);
+            const size_t index = db->PositionIn(ChildrenOf(*db, parent), item);
             // An item already at the back cannot go further back.
-            if (it == children.end() || it == children.begin()) return Fail();
-            const int32_t index = static_cast<int32_t>(it - children.begin());
-            DetachItem(*db, item);
-            AttachItem(*db, item, parent, index - 1);
+            if (index == 0 || index == ChildrenOf(*db, parent).size()) return Fail();
+            MoveItem(*db, item, index - 1);
         }
     }
     PMString* CreateName() override { return new PMString("Send backward"); }

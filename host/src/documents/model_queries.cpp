@@ -1,6 +1,8 @@
 #include "model_queries.h"
 
 #include <algorithm>
+#include <map>
+#include <unordered_set>
 
 #include "host/host_ids.h"
 
@@ -175,28 +177,23 @@ bool AppendStackingKey(const DocumentDatabase& db, UID uid, std::vector<int64_t>
         const UID parent = ParentOf(db, x);
         if (!parent.IsValid()) break;
         if (const SpreadLayerRecord* layer = db.Get<SpreadLayerRecord>(parent)) {
-            const auto& c = layer->children;
-            out.push_back(std::find(c.begin(), c.end(), x) - c.begin());
+            // Positions through the database's memory of them: sorting a
+            // layer of many items must not search the layer once per item.
+            out.push_back(static_cast<int64_t>(db.PositionIn(layer->children, x)));
             const RootRecord& root = db.Root();
-            const auto& layers = root.layers;
-            out.push_back(std::find(layers.begin(), layers.end(), layer->layer) - layers.begin());
-            const auto& masters = root.masters;
-            const auto& spreads = root.spreads;
-            auto m = std::find(masters.begin(), masters.end(), layer->spread);
-            const int64_t spreadRank =
-                m != masters.end()
-                    ? m - masters.begin()
-                    : static_cast<int64_t>(masters.size()) + (std::find(spreads.begin(), spreads.end(), layer->spread) -
-                                                              spreads.begin());
-            out.push_back(spreadRank);
+            out.push_back(static_cast<int64_t>(db.PositionIn(root.layers, layer->layer)));
+            const size_t master = db.PositionIn(root.masters, layer->spread);
+            const size_t spreadRank =
+                master < root.masters.size() ? master : root.masters.size() + db.PositionIn(root.spreads, layer->spread);
+            out.push_back(static_cast<int64_t>(spreadRank));
             std::reverse(out.begin() + static_cast<std::ptrdiff_t>(start), out.end());
             return true;
         }
         const ItemRecord* p = db.Get<ItemRecord>(parent);
         if (p == nullptr) break;
-        auto it = std::find(p->children.begin(), p->children.end(), x);
-        if (it != p->children.end()) {
-            out.push_back(it - p->children.begin());
+        const size_t at = db.PositionIn(p->children, x);
+        if (at < p->children.size()) {
+            out.push_back(static_cast<int64_t>(at));
         } else if (const StoryRecord* story = db.Get<StoryRecord>(p->story)) {
             // An inline object under the column that shows its story: after
             // the column's own drawing, in text order.
@@ -236,8 +233,16 @@ void DetachItem(DocumentDatabase& db, UID item) {
     const UID parent = ParentOf(db, item);
     std::vector<UID>* children = EditableChildren(db, parent);
     if (children == nullptr) return;
-    auto it = std::find(children->begin(), children->end(), item);
-    if (it != children->end()) children->erase(it);
+    const size_t at = db.PositionIn(*children, item);
+    if (at < children->size()) children->erase(children->begin() + static_cast<std::ptrdiff_t>(at));
+}
+
+void DetachItems(DocumentDatabase& db, std::span<const UID> items) {
+    std::map<UID, std::unordered_set<UID>> leaving;  // by parent
+    for (UID item : items) leaving[ParentOf(db, item)].insert(item);
+    for (const auto& [parent, gone] : leaving)
+        if (std::vector<UID>* children = EditableChildren(db, parent))
+            std::erase_if(*children, [&gone](UID child) { return gone.count(child) != 0; });
 }
 
 void AttachItem(DocumentDatabase& db, UID item, UID parent, int32_t index) {
@@ -249,6 +254,11 @@ void AttachItem(DocumentDatabase& db, UID item, UID parent, int32_t index) {
         children->push_back(item);
     else
         children->insert(children->begin() + index, item);
+}
+
+void MoveItem(DocumentDatabase& db, UID item, size_t index) {
+    const UID parent = ParentOf(db, item);
+    db.MoveChild(parent, db.PositionIn(ChildrenOf(db, parent), item), index);
 }
 
 namespace {
@@ -296,6 +306,24 @@ void DeleteItemTree(DocumentDatabase& db, UID item) {
     }
     DetachItem(db, item);
     DeleteSubtree(db, item);
+}
+
+void DeleteItemTrees(DocumentDatabase& db, std::span<const UID> items) {
+    std::vector<UID> listed;
+    listed.reserve(items.size());
+    for (UID item : items) {
+        const ItemRecord* record = db.Get<ItemRecord>(item);
+        // An inline frame leaves its story, not a child list.
+        if (record != nullptr && db.GetClass(record->parent) != kInlineBoss) listed.push_back(item);
+    }
+    DetachItems(db, listed);
+    for (UID item : items) {
+        if (db.Get<ItemRecord>(item) == nullptr) continue;
+        if (db.GetClass(ParentOf(db, item)) == kInlineBoss)
+            DeleteItemTree(db, item);
+        else
+            DeleteSubtree(db, item);
+    }
 }
 
 namespace {

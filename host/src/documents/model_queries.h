@@ -59,10 +59,20 @@ const std::vector<UID>& DocumentPages(const DocumentDatabase& db);
 // --- Changes ---------------------------------------------------------------------
 // Takes the item out of its parent's child list.
 void DetachItem(DocumentDatabase& db, UID item);
+// The same for several items, in one pass over each parent's list: a
+// command on a page's many items must not shift the list once per item.
+void DetachItems(DocumentDatabase& db, std::span<const UID> items);
 // Puts the item into a parent's child list at `index` (-1: in front of all).
 void AttachItem(DocumentDatabase& db, UID item, UID parent, int32_t index = -1);
+// Moves the item to `index` of its parent's child list (one step back: to
+// its index - 1), at the cost of the items between.
+void MoveItem(DocumentDatabase& db, UID item, size_t index);
 // Deletes the item with everything it holds (content, links, story, inline frames).
 void DeleteItemTree(DocumentDatabase& db, UID item);
+// DeleteItemTree for each item of a list, in list order (an item gone with
+// one before it is skipped), taking the items out of each parent's list in
+// one pass: a page's many replaced items are deleted in one command.
+void DeleteItemTrees(DocumentDatabase& db, std::span<const UID> items);
 // A copy of the item with everything it holds under `parent`, shifted by (dx, dy).
 UID CopyItemTree(DocumentDatabase& db, UID item, UID parent, double dx, double dy);
 // Deletes a spread with its pages, spread layers and items.

@@ -1,7 +1,6 @@
 #include "export_run.h"
 
-#include <stdlib.h>
-#include <sys/stat.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,6 +9,8 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <random>
+#include <utility>
 
 #include "../host_internal.h"
 #include "callback_timer.h"
@@ -30,43 +31,33 @@ uint64_t NanosecondsSince(Clock::time_point start) {
     return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start).count());
 }
 
-// The process's file mode mask, as the kernel reports it. Setting the mask
-// to read it would, for that moment, give files other threads make a mode
-// open to everyone; only a system without the report is asked that way.
-mode_t ProcessUmask() {
-    if (std::FILE* status = std::fopen("/proc/self/status", "re")) {
-        char line[256];
-        unsigned value = 0;
-        bool found = false;
-        while (!found && std::fgets(line, sizeof line, status) != nullptr)
-            found = std::sscanf(line, "Umask: %o", &value) == 1;
-        std::fclose(status);
-        if (found) return static_cast<mode_t>(value & 0777);
-    }
-    const mode_t mask = ::umask(022);
-    ::umask(mask);
-    return mask;
-}
-
 // A file made beside its final place (or in the temporary folder) and
-// removed unless kept.
+// removed unless kept. It is created with the mode any new file gets (the
+// kernel applies the umask, so nothing asks for it) and written through the
+// descriptor that made it: opening it again by name with truncation would
+// make the file system write back every element file at its close.
 class TempFile {
 public:
-    // `pattern` ends in "XXXXXX" and the suffix.
     bool Make(const std::string& folder, const std::string& stem, const std::string& suffix) {
-        std::string pattern = (std::filesystem::path(folder.empty() ? "." : folder) / (stem + "XXXXXX" + suffix)).string();
-        const int fd = ::mkstemps(pattern.data(), static_cast<int>(suffix.size()));
-        if (fd < 0) {
-            error_ = std::strerror(errno);
-            return false;
+        const std::filesystem::path base(folder.empty() ? "." : folder);
+        // Names are tried until one is free; the count only bounds a folder
+        // that refuses every name for another reason.
+        constexpr int kAttempts = 100;
+        for (int attempt = 0; attempt < kAttempts; ++attempt) {
+            std::string path = (base / (stem + UniqueTag() + suffix)).string();
+            const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+            if (fd >= 0) {
+                fd_ = fd;
+                path_ = std::move(path);
+                return true;
+            }
+            if (errno != EEXIST) break;
         }
-        // mkstemp makes the file private; the export gets the mode any new file would.
-        ::fchmod(fd, 0666 & ~ProcessUmask());
-        ::close(fd);
-        path_ = pattern;
-        return true;
+        error_ = std::strerror(errno);
+        return false;
     }
     ~TempFile() {
+        if (fd_ >= 0) ::close(fd_);
         if (!path_.empty()) std::remove(path_.c_str());
     }
     TempFile() = default;
@@ -75,6 +66,8 @@ public:
 
     const std::string& Path() const { return path_; }
     const std::string& Error() const { return error_; }
+    // The descriptor, now the caller's to close; -1 once taken.
+    int TakeDescriptor() { return std::exchange(fd_, -1); }
     // Moves the file to `target`; it is no longer removed.
     bool RenameTo(const std::string& target) {
         if (std::rename(path_.c_str(), target.c_str()) != 0) {
@@ -86,6 +79,20 @@ public:
     }
 
 private:
+    // Six characters that differ between calls and between processes.
+    static std::string UniqueTag() {
+        static std::mt19937_64 random{std::random_device{}() ^ static_cast<uint64_t>(::getpid())};
+        static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+        std::string tag(6, ' ');
+        uint64_t bits = random();
+        for (char& c : tag) {
+            c = kLetters[bits % (sizeof kLetters - 1)];
+            bits /= sizeof kLetters - 1;
+        }
+        return tag;
+    }
+
+    int fd_ = -1;
     std::string path_;
     std::string error_;
 };
@@ -163,7 +170,7 @@ ErrorCode WriteEPSFile(const std::string& target, const PSDocument& document) {
     TempFile temp;
     if (!temp.Make(FolderOf(target), ".vdpexport-", ".eps"))
         return Refuse("EPS export: cannot write " + target + ": " + temp.Error());
-    if (!WriteEPS(temp.Path(), document, providers)) return Refuse("EPS export: writing " + target + " failed");
+    if (!WriteEPS(temp.TakeDescriptor(), document, providers)) return Refuse("EPS export: writing " + target + " failed");
     if (!temp.RenameTo(target)) return Refuse("EPS export: cannot write " + target + ": " + temp.Error());
     return kSuccess;
 }
@@ -176,7 +183,7 @@ ErrorCode WritePDFFile(const std::string& target, const PSDocument& document) {
     TempFile pdf;
     if (!pdf.Make(FolderOf(target), ".vdpexport-", ".pdf"))
         return Refuse("PDF export: cannot write " + target + ": " + pdf.Error());
-    if (!WritePostScript(postscript.Path(), document)) return Refuse("PDF export: writing the page content failed");
+    if (!WritePostScript(postscript.TakeDescriptor(), document)) return Refuse("PDF export: writing the page content failed");
     const GhostscriptRun run = RunGhostscript(
         {"-sDEVICE=pdfwrite", "-sOutputFile=" + GhostscriptOutputPath(pdf.Path()), "-f", postscript.Path()});
     if (!run.started) return Refuse("PDF export: Ghostscript did not start: " + run.Tail());

@@ -140,19 +140,19 @@ private:
 
 }  // namespace
 
-bool WriteEPS(const std::string& path, const PSDocument& document,
+bool WriteEPS(int descriptor, const PSDocument& document,
               const std::vector<InterfacePtr<IPrintInsertPSProcProvider>>& providers) {
-    if (document.pages.size() != 1 || document.db == nullptr || document.warnings == nullptr) return false;
     PSStream out;
-    if (!out.Open(path)) return false;
+    if (!out.Open(descriptor)) return false;
+    if (document.pages.size() != 1 || document.db == nullptr || document.warnings == nullptr) return false;
     EPSWriter(out, document, providers).Write();
     return out.Close();
 }
 
-bool WritePostScript(const std::string& path, const PSDocument& document) {
-    if (document.pages.empty() || document.db == nullptr || document.warnings == nullptr) return false;
+bool WritePostScript(int descriptor, const PSDocument& document) {
     PSStream out;
-    if (!out.Open(path)) return false;
+    if (!out.Open(descriptor)) return false;
+    if (document.pages.empty() || document.db == nullptr || document.warnings == nullptr) return false;
     out.Line("%!PS-Adobe-3.0");
     out.Line("%%Creator: (vdphost)");
     out.Line("%%Title: " + PSString(document.title));

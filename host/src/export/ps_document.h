@@ -31,9 +31,9 @@ struct PSDocument {
 };
 
 // One page; every provider is called at every insertion point.
-bool WriteEPS(const std::string& path, const PSDocument& document,
+bool WriteEPS(int descriptor, const PSDocument& document,
               const std::vector<InterfacePtr<IPrintInsertPSProcProvider>>& providers);
 // Every page; no insertion providers.
-bool WritePostScript(const std::string& path, const PSDocument& document);
+bool WritePostScript(int descriptor, const PSDocument& document);
 
 }  // namespace host::exp

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdarg>
+#include <cstdio>
+#include <unistd.h>
 #include <vector>
 
 namespace host::exp {
@@ -11,8 +13,9 @@ PSStream::~PSStream() {
     if (file_ != nullptr) std::fclose(file_);
 }
 
-bool PSStream::Open(const std::string& path) {
-    file_ = std::fopen(path.c_str(), "wbe");
+bool PSStream::Open(int descriptor) {
+    file_ = descriptor >= 0 ? ::fdopen(descriptor, "wb") : nullptr;
+    if (file_ == nullptr && descriptor >= 0) ::close(descriptor);
     failed_ = file_ == nullptr;
     atLineStart_ = true;
     return !failed_;

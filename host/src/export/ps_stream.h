@@ -18,8 +18,9 @@ public:
     PSStream(const PSStream&) = delete;
     PSStream& operator=(const PSStream&) = delete;
 
-    // Opens `path` for writing (created or truncated).
-    bool Open(const std::string& path);
+    // Writes to an open descriptor, which the stream now owns and closes
+    // (also when it cannot be used).
+    bool Open(int descriptor);
     void Write(std::string_view bytes);
     void Write(const void* bytes, size_t count) { Write(std::string_view(static_cast<const char*>(bytes), count)); }
     // Writes the text and a line end.

@@ -159,6 +159,8 @@ struct FixedCase {
     std::optional<int32_t> fixed;  // nothing: refused
 };
 
+void PrintTo(const FixedCase& c, std::ostream* out) { *out << c.name; }
+
 class PointsToFixedTest : public ::testing::TestWithParam<FixedCase> {};
 
 // 16.16 holds from -32,768 points to just under 32,768: a value beyond is

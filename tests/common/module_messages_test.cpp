@@ -264,6 +264,8 @@ struct EndlessScriptCase {
     const char* tail;
 };
 
+void PrintTo(const EndlessScriptCase& c, std::ostream* out) { *out << c.name; }
+
 class EndlessScriptTest : public LaunchScriptTest, public ::testing::WithParamInterface<EndlessScriptCase> {};
 
 // True when the process is gone, or dying: a zombie, exiting, or with

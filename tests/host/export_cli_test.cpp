@@ -105,6 +105,8 @@ struct HostileFileCase {
     const char* warning;  // what vdphost export warns (empty: nothing)
 };
 
+void PrintTo(const HostileFileCase& c, std::ostream* out) { *out << c.name; }
+
 class HostilePlacedFileTest : public ::testing::TestWithParam<HostileFileCase> {};
 
 // Neither output fails, both render without an error, and the boxes before

@@ -127,6 +127,8 @@ struct CollectCase {
     bool collected;
 };
 
+void PrintTo(const CollectCase& c, std::ostream* out) { *out << c.name; }
+
 class PageCollectionTest : public PagePassTest, public ::testing::WithParamInterface<CollectCase> {};
 
 // A page collects what its export prints: every item on a printing layer

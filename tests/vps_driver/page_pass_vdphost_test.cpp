@@ -132,6 +132,8 @@ struct LayerCase {
     std::vector<Layer> layers;  // photo frame 34 prints, photo frame 44 does not
 };
 
+void PrintTo(const LayerCase& c, std::ostream* out) { *out << c.name; }
+
 class LayerPrintingTest : public PagePassVdphostTest, public ::testing::WithParamInterface<LayerCase> {};
 
 // The same photo on a layer that prints and on one that does not: only the

@@ -70,6 +70,8 @@ struct PageReuseCase {
     std::vector<int32_t> order;  // of the pages in the pass
 };
 
+void PrintTo(const PageReuseCase& c, std::ostream* out) { *out << c.name; }
+
 class PageRelativeReuseTest : public PagePassTest, public ::testing::WithParamInterface<PageReuseCase> {};
 
 // Each placement shows pic.eps 100 points from its own page's left edge: an
@@ -107,6 +109,8 @@ struct RunFileCase {
     bool relaxed;
     std::vector<int32_t> order;  // of the pages in the pass
 };
+
+void PrintTo(const RunFileCase& c, std::ostream* out) { *out << c.name; }
 
 class RunFileOnTheNextPageTest : public PagePassTest, public ::testing::WithParamInterface<RunFileCase> {};
 

@@ -13,12 +13,12 @@
 
 #include "activity_log.h"
 #include "common/config_folder.h"
+#include "common/replacing_file.h"
 #include "common/text_conversion.h"
 #include "jolex_folders.h"
 #include "host/alert.h"
 #include "host/file_utils.h"
 #include "jolex_prefs.h"
-#include "replacing_file.h"
 #include "xml_nesting.h"
 
 namespace {

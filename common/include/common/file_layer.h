@@ -97,10 +97,10 @@ char DirectorySeparator();
 // The same as a one-character terminated text.
 const char* DirectorySeparatorString();
 
-// The file a path names once its link is followed, for files that are
-// replaced by renaming a new one over them: replaced where the link points,
-// the link stays a link. Any other path, or a link that cannot be followed,
-// is given back as it is.
+// The file a path names once its links are followed, also when that file is
+// not there yet, for files that are replaced by renaming a new one over them:
+// replaced where the link points, the link stays a link. Any other path, or a
+// link that cannot be read (or a loop of links), is given back as it is.
 std::string LinkTargetPath(const std::string& path);
 
 // Owns a descriptor and closes it on every path.

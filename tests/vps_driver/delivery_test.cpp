@@ -332,6 +332,21 @@ TEST_F(DeliveryTest, AContainerThatFailsIsNeitherDeliveredNorKept) {
     EXPECT_TRUE(fs::exists(jobFile_));
 }
 
+// A site that marks a container read-only keeps it: the job's container
+// fails with its error line, and the job file stays where it was written.
+TEST_F(DeliveryTest, AContainerMarkedReadOnlyIsNotReplaced) {
+    Settings().vps.createZipContainer = 1;
+    const std::string container = folder_ / "base/Mailing.zip";
+    WriteFileBytes(container, "the site's own");
+    fs::permissions(container, fs::perms::owner_read | fs::perms::group_read);
+    EXPECT_NE(vespren::DeliverJob(), 0);
+    EXPECT_EQ(Job().containerBuilt, 0);
+    EXPECT_TRUE(Said(39));
+    EXPECT_EQ(ReadFileBytes(container), "the site's own");
+    EXPECT_FALSE(OnlyReport().hasSource);
+    EXPECT_EQ(ReadFileBytes(jobFile_), std::string(3000, 'v'));
+}
+
 TEST_F(DeliveryTest, AContainerOverItsOwnJobFileIsRefused) {
     // Base folder = work folder and a job file already named ".zip".
     Settings().vps.createZipContainer = 1;

@@ -249,6 +249,8 @@ char DirectorySeparator() {
     return separator;
 }
 
+bool IsAbsolutePath(const char* path) { return path != nullptr && path[0] == DirectorySeparator(); }
+
 const char* DirectorySeparatorString() {
     static const char text[2] = {DirectorySeparator(), '\0'};
     return text;

@@ -92,6 +92,10 @@ FileResultCode FileDelete(const char* path, int16_t* osError);
 // negative descriptor gives 0.
 int16_t FileClose(int16_t descriptor);
 
+// True for a path that starts at the root. A relative one would be taken
+// from whatever folder the server happens to run in.
+bool IsAbsolutePath(const char* path);
+
 // The host's directory separator, fetched once.
 char DirectorySeparator();
 // The same as a one-character terminated text.

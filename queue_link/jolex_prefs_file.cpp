@@ -13,13 +13,13 @@
 
 #include "activity_log.h"
 #include "common/config_folder.h"
+#include "common/replacing_file.h"
 #include "common/text_conversion.h"
+#include "common/xml_nesting.h"
 #include "jolex_folders.h"
 #include "host/alert.h"
 #include "host/file_utils.h"
 #include "jolex_prefs.h"
-#include "replacing_file.h"
-#include "common/xml_nesting.h"
 
 namespace {
 

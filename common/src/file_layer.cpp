@@ -249,14 +249,27 @@ char DirectorySeparator() {
     return separator;
 }
 
+bool IsAbsolutePath(const char* path) { return path != nullptr && path[0] == DirectorySeparator(); }
+
 const char* DirectorySeparatorString() {
     static const char text[2] = {DirectorySeparator(), '\0'};
     return text;
 }
 
 std::string LinkTargetPath(const std::string& path) {
-    std::error_code ec;
-    if (!std::filesystem::is_symlink(path, ec)) return path;
-    const std::filesystem::path target = std::filesystem::weakly_canonical(path, ec);
-    return ec ? path : target.string();
+    namespace fs = std::filesystem;
+    // Followed one link at a time rather than resolved whole: a link whose
+    // file is not there yet still names where that file is to be made.
+    // The system's own limit on links in a row; more is a loop.
+    constexpr int kMostLinksFollowed = 40;
+    fs::path current(path);
+    for (int i = 0; i < kMostLinksFollowed; ++i) {
+        std::error_code ec;
+        if (!fs::is_symlink(current, ec)) return current.string();
+        const fs::path target = fs::read_symlink(current, ec);
+        if (ec) return path;
+        // A relative target is relative to the folder that holds the link.
+        current = target.is_absolute() ? target : current.parent_path() / target;
+    }
+    return path;
 }

@@ -4,12 +4,11 @@
 
 #include "common/config_folder.h"
 #include "common/memory_runtime.h"
+#include "common/outside_input.h"
 #include "common/pstring.h"
+#include "common/replacing_file.h"
 #include "host/alert.h"
 #include "host/file_utils.h"
-#include "host/pm_stream.h"
-#include "host/pm_unknown.h"
-#include "host/stream_util.h"
 
 namespace {
 
@@ -19,13 +18,12 @@ constexpr size_t kJudgedHeaderBytes = offsetof(PrefsRecordHeader, resetByte);
 uint8_t* RecordBytes(const PrefsTraits& traits) { return static_cast<uint8_t*>(traits.record); }
 
 // Reads up to the record size from the file into `buffer`; the number read,
-// 0 when there is no file or nothing in it.
+// 0 when there is no file, nothing in it, or no regular file at its path.
 int32_t ReadFileInto(const host::IDFile& file, uint8_t* buffer, uint32_t size) {
-    host::InterfacePtr<host::IPMStream> stream(host::StreamUtil::CreateFileStreamRead(file, host::kOpenIn));
-    if (!stream) return 0;
-    const int32_t read = stream->XferByte(buffer, static_cast<int32_t>(size));
-    stream->Close();
-    return read;
+    InputFile input(file.GetPath().c_str());
+    if (!input) return 0;
+    const int64_t read = input.ReadUpTo(buffer, size);
+    return read > 0 ? static_cast<int32_t>(read) : 0;
 }
 
 // True when the bytes read carry this record's name and version. The name's
@@ -105,10 +103,12 @@ int16_t ReadPrefsRecord(const PrefsTraits& traits) {
 int16_t WritePrefsRecord(const PrefsTraits& traits) {
     host::IDFile file;
     GetPrefsFile(traits, &file);
-    host::InterfacePtr<host::IPMStream> stream(host::StreamUtil::CreateFileStreamWrite(file, host::kOpenOut));
-    if (!stream) return 0;
-    stream->XferByte(RecordBytes(traits), static_cast<int32_t>(traits.recordSize));
-    stream->Close();
+    // Whole or not at all: a write that fails (a full disk) keeps the file
+    // the last start wrote, so the next start still finds its settings. The
+    // failure itself stays silent; the record stays in memory.
+    ReplacingFile replacing(file.GetPath());
+    replacing.Write(RecordBytes(traits), traits.recordSize);
+    replacing.Commit();
     return 0;
 }
 

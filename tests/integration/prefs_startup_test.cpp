@@ -7,11 +7,13 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "host/host_runtime.h"
+#include "support/program_run.h"
 #include "support/temp_folder.h"
 #include "support/test_host.h"
 
@@ -20,6 +22,7 @@ namespace {
 namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
 
+constexpr const char* kVesprenFile = "KVN TG VPS Driver.prf";
 constexpr const char* kPlenwiseFile = "KVN Plenwise.prf";
 constexpr const char* kFoldwrightFile = "KVN Foldwright Module.prf";
 constexpr const char* kPlenwiseWarning = "0x11b800kPLNWPrefsResetMessageKey";
@@ -176,6 +179,40 @@ TEST_F(PrefsStartupTest, TheApplicationConfigFolderTakesTheFiles) {
     EXPECT_EQ(ReadFile(AppConfig() + "/" + kPlenwiseFile), PlenwiseDefaults());
     EXPECT_EQ(ReadFile(AppConfig() + "/" + kFoldwrightFile), FoldwrightDefaults());
     EXPECT_FALSE(fs::exists(roaming_.path() + "/Corvane"));
+}
+
+// bin/vdphost starting all plug-ins while no file can grow (`ulimit -f 0`, as
+// a full disk: the writes fail and the program goes on). Every start rewrites
+// the three settings files; a failed rewrite must leave each file as the last
+// good start wrote it, and the start after that must read its values.
+TEST_F(PrefsStartupTest, AStartWhoseWritesFailKeepsAllThreeSettingsFiles) {
+    fs::create_directories(RoamingConfig());  // Vespren writes only into an existing folder
+    const std::string host = vdptest::ShellQuoted(std::string(VDP_BUILD_DIR) + "/bin/vdphost") +
+                             " --seconds 0 --quiet --roaming-folder " + vdptest::ShellQuoted(roaming_.path());
+    ASSERT_EQ(vdptest::RunProgram(host + " >/dev/null 2>&1").exitCode, 0);
+    // Saved values no default holds: the reset byte is kept as read, and the
+    // defaults set it to 0.
+    constexpr size_t kResetByte = 36;
+    constexpr uint8_t kSaved = 0x55;
+    std::vector<std::pair<std::string, Bytes>> saved;
+    for (const char* name : {kVesprenFile, kPlenwiseFile, kFoldwrightFile}) {
+        const std::string path = RoamingConfig() + "/" + name;
+        Bytes bytes = ReadFile(path);
+        ASSERT_GT(bytes.size(), kResetByte) << name;
+        bytes[kResetByte] = kSaved;
+        WriteFile(path, bytes);
+        saved.emplace_back(path, bytes);
+    }
+
+    // The child ignores SIGXFSZ, so an over-size write fails instead of ending it.
+    vdptest::RunProgram("sh -c " + vdptest::ShellQuoted("trap '' XFSZ; ulimit -f 0; exec " + host) +
+                        " >/dev/null 2>&1");
+    for (const auto& [path, bytes] : saved) EXPECT_EQ(ReadFile(path), bytes) << path << " after the failing start";
+    for (const fs::directory_entry& entry : fs::directory_iterator(RoamingConfig()))
+        EXPECT_NE(entry.path().filename().string()[0], '.') << "a temporary file stays: " << entry.path();
+
+    ASSERT_EQ(vdptest::RunProgram(host + " >/dev/null 2>&1").exitCode, 0);
+    for (const auto& [path, bytes] : saved) EXPECT_EQ(ReadFile(path), bytes) << path << " after the next start";
 }
 
 }  // namespace

@@ -171,6 +171,9 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"TextTooLong", "set printerName=" + std::string(256, 'n'), "printerName holds at most 255 bytes"},
         Refusal{"PathTooLong", "set destinationFolder=/" + std::string(1023, 'p'),
                 "destinationFolder holds at most 1023 bytes"},
+        Refusal{"RelativeDestinationFolder", "set destinationFolder=relative_dest",
+                "destinationFolder must be a folder named from the root (starting with \"/\"), not \"relative_dest\""},
+        Refusal{"DotRelativeDestinationFolder", "set destinationFolder=./out", "destinationFolder must be a folder named"},
         Refusal{"NoValue", "set printerName", "is not NAME=VALUE"},
         Refusal{"NoCommand", "", "usage:"}),
     [](const ::testing::TestParamInfo<Refusal>& info) { return info.param.name; });

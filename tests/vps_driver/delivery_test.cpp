@@ -239,15 +239,25 @@ TEST_F(DeliveryTest, AMissingFolderIsListedAndTheJobGoesOn) {
     EXPECT_TRUE(fs::exists(jobFile_));
 }
 
-TEST_F(DeliveryTest, AnEmptyFolderIsNoDestination) {
-    const fs::path before = fs::current_path();
-    fs::current_path(folder_.path());  // where a copy without folder would land
-    SetDestination(vespren::kDestinationFolder, "");
-    EXPECT_NE(vespren::DeliverJob(), 0);
-    fs::current_path(before);
-    EXPECT_TRUE(Said(46));
-    EXPECT_FALSE(fs::exists(folder_ / "Mailing.vps"));
-    EXPECT_FALSE(OnlyReport().hasDelivered);
+// A folder not named from the root would be taken from the server's working
+// folder: refused like a missing one, listed, and no copy is made there.
+TEST_F(DeliveryTest, AnEmptyOrRelativeFolderIsNoDestination) {
+    for (const char* destination : {"", "relative_dest", "./relative_dest"}) {
+        SCOPED_TRACE(std::string("destination \"") + destination + "\"");
+        Merge().ClearRecords();
+        Job().errorList = (FreeHandle(Job().errorList), AllocHandle(0));
+        fs::create_directories(folder_ / "relative_dest");  // where such a copy would land
+        const fs::path before = fs::current_path();
+        fs::current_path(folder_.path());
+        SetDestination(vespren::kDestinationFolder, destination);
+        EXPECT_NE(vespren::DeliverJob(), 0);
+        fs::current_path(before);
+        EXPECT_TRUE(Said(46));
+        EXPECT_FALSE(fs::exists(folder_ / "Mailing.vps"));
+        EXPECT_FALSE(fs::exists(folder_ / "relative_dest/Mailing.vps"));
+        EXPECT_FALSE(OnlyReport().hasDelivered);
+        EXPECT_TRUE(fs::exists(jobFile_));
+    }
 }
 
 // --- Zip container -------------------------------------------------------------------
@@ -330,6 +340,21 @@ TEST_F(DeliveryTest, AContainerThatFailsIsNeitherDeliveredNorKept) {
     EXPECT_FALSE(report.hasSource);
     EXPECT_FALSE(report.hasDelivered);
     EXPECT_TRUE(fs::exists(jobFile_));
+}
+
+// A site that marks a container read-only keeps it: the job's container
+// fails with its error line, and the job file stays where it was written.
+TEST_F(DeliveryTest, AContainerMarkedReadOnlyIsNotReplaced) {
+    Settings().vps.createZipContainer = 1;
+    const std::string container = folder_ / "base/Mailing.zip";
+    WriteFileBytes(container, "the site's own");
+    fs::permissions(container, fs::perms::owner_read | fs::perms::group_read);
+    EXPECT_NE(vespren::DeliverJob(), 0);
+    EXPECT_EQ(Job().containerBuilt, 0);
+    EXPECT_TRUE(Said(39));
+    EXPECT_EQ(ReadFileBytes(container), "the site's own");
+    EXPECT_FALSE(OnlyReport().hasSource);
+    EXPECT_EQ(ReadFileBytes(jobFile_), std::string(3000, 'v'));
 }
 
 TEST_F(DeliveryTest, AContainerOverItsOwnJobFileIsRefused) {

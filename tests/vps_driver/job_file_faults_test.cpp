@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -375,6 +376,27 @@ TEST_F(JobFileFaultTest, FontThatCannotBeOpenedFailsTheFile) {
     Font("Serif Pro", "serif.pfa", "%!PS-AdobeFont-1.0: SerifPro\n");
     fs::remove(fontFiles_[0]);
     ExpectFailedFile(Produce());
+}
+
+// A pipe where a font file should be would hold the job for ever once read:
+// the font is left out with a message, and the job file is written.
+TEST_F(JobFileFaultTest, FontThatIsAPipeIsLeftOutWithAMessage) {
+    Place(Page(0, 1, 0), Element("E.eps", "%!PS\n"));
+    Font("Piped", "piped.pfa", "");
+    Font("Mono", "mono.pfa", "%!PS-AdobeFont-1.0: Mono\n/Mono def\n");
+    fs::remove(fontFiles_[0]);
+    ASSERT_EQ(::mkfifo(fontFiles_[0].c_str(), 0600), 0);  // no writer ever comes
+    AddReportEntry(&Job().errorList, "Earlier");
+    const std::vector<std::string> files = Produce();
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(Job().filesWritten, 1);
+    const std::string left = "The font file \"" + fontFiles_[0] + "\" is not a regular file and was left out";
+    const std::vector<std::string> texts = DriverTexts();
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(texts[0].rfind(left, 0), 0u) << texts[0];
+    const std::string errors(static_cast<const char*>(*Job().errorList), static_cast<size_t>(HandleSize(Job().errorList)));
+    EXPECT_NE(errors.find("\t" + left), std::string::npos) << errors;
+    EXPECT_NE(ReadFileBytes(files[0]).find("%!PS-AdobeFont-1.0: Mono\n/Mono def\n"), std::string::npos);
 }
 
 }  // namespace

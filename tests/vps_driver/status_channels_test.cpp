@@ -4,6 +4,9 @@
 // replies through Jolex to a loopback engine.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -149,6 +152,44 @@ TEST_F(StatusChannelsTest, ALinkedStatusFileIsWrittenThroughItsLink) {
         << "no temporary file stays";
 }
 
+// Anyone who can write the status folder could plant a link under a
+// temporary name known in advance; the text must never go through it.
+TEST_F(StatusChannelsTest, ALinkPlantedUnderATemporaryNameIsNeverWrittenThrough) {
+    const std::string outside = folder_ / "outside.txt";
+    std::ofstream(outside) << "keep";
+    const std::string path = folder_ / "status.xml";
+    fs::create_symlink(outside, path + ".tmp" + std::to_string(::getpid()));
+    UseStatusFile(path);
+    vespren::WriteSessionState();
+    EXPECT_EQ(ReadText(outside), "keep");
+    EXPECT_FALSE(fs::is_symlink(path));
+    EXPECT_EQ(ReadText(path), StatusText("0"));
+}
+
+TEST_F(StatusChannelsTest, AStatusFileMarkedReadOnlyGetsNothing) {
+    const std::string path = folder_ / "status.xml";
+    std::ofstream(path) << "site's own";
+    fs::permissions(path, fs::perms::owner_read | fs::perms::group_read);
+    UseStatusFile(path);
+    vespren::WriteSessionState();
+    EXPECT_EQ(ReadText(path), "site's own");
+    EXPECT_EQ(fs::status(path).permissions() & fs::perms::owner_write, fs::perms::none);
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder_.path()), fs::directory_iterator()), 1)
+        << "no temporary file stays";
+    EXPECT_EQ(ChannelUse().statusFile, 30);
+}
+
+TEST_F(StatusChannelsTest, ALinkToAFileNotYetThereMakesThatFileAndStaysALink) {
+    fs::create_directory(folder_ / "watched");
+    const std::string target = folder_ / "watched/state.xml";
+    const std::string link = folder_ / "status.xml";
+    fs::create_symlink("watched/state.xml", link);  // relative, as sites often link
+    UseStatusFile(link);
+    vespren::WriteSessionState();
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(ReadText(target), StatusText("0"));
+}
+
 TEST_F(StatusChannelsTest, AnUndeliveredCountRequestIsTheFilesError) {
     std::ofstream(folder_ / "job.json") << R"({"document": "d.json", "data": "d.csv",
         "test": {"statusCountsUnanswered": true}})";
@@ -169,7 +210,7 @@ TEST_F(StatusChannelsTest, AStatusFileThatCannotBeWrittenStillCountsAsUsed) {
 
 struct CommandCase {
     std::string name;
-    std::string content;  // "<none>": no file
+    std::string content;  // "<none>": no file; "<fifo>", "<folder>": one of these at the path
     bool cancels;
     std::string message;  // the start of the driver message; empty: none
     bool read;            // the channel counts as used
@@ -185,7 +226,13 @@ protected:
 TEST_P(CommandFileTest, CancelsOnlyOnAnExactCancel) {
     const CommandCase& c = GetParam();
     const std::string path = folder_ / "command.xml";
-    if (c.content != "<none>") std::ofstream(path, std::ios::binary) << c.content;
+    if (c.content == "<fifo>") {
+        ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);  // no writer ever comes
+    } else if (c.content == "<folder>") {
+        fs::create_directory(path);
+    } else if (c.content != "<none>") {
+        std::ofstream(path, std::ios::binary) << c.content;
+    }
     UseCommandFile(path);
     Merge().ClearRecords();
     uint8_t cancel = 0;
@@ -225,6 +272,7 @@ INSTANTIATE_TEST_SUITE_P(
         CommandCase{"OtherElement", "<other action=\"cancel\"/>", false, kNotFound, true},
         CommandCase{"BrokenXml", "<sessioncommand action=\"cancel\"", false, kLoadFailed, true},
         CommandCase{"Empty", "", false, "", false}, CommandCase{"Missing", "<none>", false, "", false},
+        CommandCase{"APipe", "<fifo>", false, "", false}, CommandCase{"AFolder", "<folder>", false, "", false},
         CommandCase{"LargerThan64KiB", "<sessioncommand action=\"cancel\"/>" + std::string(65'536, ' '), false, "",
                     false},
         // The parser steps over a multi-byte character whole: the file's end

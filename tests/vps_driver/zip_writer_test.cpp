@@ -26,6 +26,7 @@
 #include "support/temp_folder.h"
 #include "zip/entry_name.h"
 #include "zip/zip_file_io.h"
+#include "zip/zip_records.h"
 #include "zip/zip_writer.h"
 
 namespace {
@@ -336,8 +337,8 @@ TEST_F(ZipWriterTest, AFailedWriteIsReportedAndCutBack) {
         FileCallSeam::failWritesAfter = FileCallSeam::bytesWritten + 100;  // the header goes, the data does not
         EXPECT_EQ(vespren::AddFileToZip(Path(name).c_str(), *writer), 0x400);
         FileCallSeam::failWritesAfter = -1;
-        EXPECT_EQ(fs::file_size(Path("out.zip")), 0u);
         EXPECT_EQ(vespren::CloseZipContainer(std::move(writer)), 0);
+        EXPECT_EQ(fs::file_size(Path("out.zip")), sizeof(vespren::EndOfCentralDirectory)) << "the end record alone";
     }
 }
 
@@ -362,15 +363,17 @@ TEST_F(ZipWriterTest, AFourGigabyteSourceIsRefusedUnread) {
     ASSERT_TRUE(writer);
     EXPECT_EQ(vespren::AddFileToZip(big.c_str(), *writer), 0x400);
     EXPECT_EQ(FileCallSeam::reads, 0);
-    EXPECT_EQ(fs::file_size(Path("out.zip")), 0u);
     EXPECT_EQ(vespren::CloseZipContainer(std::move(writer)), 0);
+    EXPECT_EQ(fs::file_size(Path("out.zip")), sizeof(vespren::EndOfCentralDirectory));
 }
 
 TEST_F(ZipWriterTest, OnlyRegularFilesAreSources) {
     fs::create_directories(Path("folder"));
+    ASSERT_EQ(::mkfifo(Path("pipe.vps").c_str(), 0600), 0);  // no writer ever comes: an open would wait for ever
     auto writer = vespren::CreateZipContainer(Path("out.zip").c_str());
     ASSERT_TRUE(writer);
     EXPECT_EQ(vespren::AddFileToZip(Path("folder").c_str(), *writer), 0x200);
+    EXPECT_EQ(vespren::AddFileToZip(Path("pipe.vps").c_str(), *writer), 0x200);
     EXPECT_EQ(vespren::AddFileToZip(Path("missing.txt").c_str(), *writer), 0x200);
     EXPECT_EQ(vespren::AddZipEntry(*writer, "x", nullptr), 0x10000);
     EXPECT_EQ(vespren::CloseZipContainer(std::move(writer)), 0);
@@ -379,6 +382,59 @@ TEST_F(ZipWriterTest, OnlyRegularFilesAreSources) {
 TEST_F(ZipWriterTest, ACreateThatFailsGivesNoWriter) {
     EXPECT_FALSE(vespren::CreateZipContainer(Path("no/such/folder/out.zip").c_str()));
 }
+
+// --- What is at the container's path ---------------------------------------------------
+
+struct PathCase {
+    const char* name;
+    const char* at;  // "link": a link to a file outside; "readOnly": a file marked read-only; "older": a container
+    bool failWrites;  // the container's last write fails
+    bool created;
+};
+
+void PrintTo(const PathCase& c, std::ostream* out) { *out << c.name; }
+
+class ContainerPathTest : public ZipWriterTest, public ::testing::WithParamInterface<PathCase> {};
+
+// The container is replaced as the job file is: a link is replaced, never
+// written through; a file marked read-only stays; a container that fails
+// never takes the old one's place.
+TEST_P(ContainerPathTest, KeepsWhatIsNotTheContainersToReplace) {
+    const PathCase& c = GetParam();
+    WriteFileBytes(Path("job.vps"), "job");
+    const std::string container = Path("out.zip");
+    const std::string outside = Path("outside.txt");
+    const std::string at = std::string(c.at);
+    if (at == "link") {
+        WriteFileBytes(outside, "outside");
+        fs::create_symlink(outside, container);
+    } else {
+        WriteFileBytes(container, "older");
+        if (at == "readOnly") fs::permissions(container, fs::perms::owner_read | fs::perms::group_read);
+    }
+    auto writer = vespren::CreateZipContainer(container.c_str());
+    ASSERT_EQ(static_cast<bool>(writer), c.created);
+    if (writer) {
+        ASSERT_EQ(vespren::AddFileToZip(Path("job.vps").c_str(), *writer), 0);
+        if (c.failWrites) FileCallSeam::failWritesAfter = FileCallSeam::bytesWritten;
+        EXPECT_EQ(vespren::CloseZipContainer(std::move(writer)), c.failWrites ? 0x400 : 0);
+    }
+    if (at == "link") {
+        EXPECT_EQ(ReadFileBytes(outside), "outside");
+        EXPECT_FALSE(fs::is_symlink(container));
+        EXPECT_EQ(ReadFileBytes(container).substr(0, 4), std::string("PK\x03\x04", 4));
+    } else {
+        EXPECT_EQ(ReadFileBytes(container), "older");
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder_.path()), fs::directory_iterator()), at == "link" ? 3 : 2)
+        << "no temporary file stays";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ContainerPathTest,
+                         ::testing::Values(PathCase{"ALinkIsReplacedNotFollowed", "link", false, true},
+                                           PathCase{"AReadOnlyFileIsNotReplaced", "readOnly", false, false},
+                                           PathCase{"AFailedContainerKeepsTheOlderOne", "older", true, true}),
+                         [](const ::testing::TestParamInfo<PathCase>& info) { return info.param.name; });
 
 TEST_F(ZipWriterTest, LongNamesAreKeptWhole) {
     WriteFileBytes(Path("source.txt"), "long");

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "common/file_layer.h"
 #include "common/prefs_file.h"
 #include "settings/driver_settings.h"
 
@@ -25,6 +26,10 @@ bool IsText(const SettingsField& field) {
 }
 
 bool IsFixed(const SettingsField& field) { return field.kind == SettingsFieldKind::kFixed; }
+
+// Delivered files are copied there; a relative folder would be taken from
+// whatever folder the server runs in.
+bool IsDestinationFolder(const SettingsField& field) { return std::string_view(field.name) == "destinationFolder"; }
 
 double Points(int64_t fixed) { return static_cast<double>(fixed) / vespren::kFixedOne; }
 
@@ -81,6 +86,9 @@ std::string SettingsJson(const std::vector<const SettingsField*>& fields) {
 std::string AssignSetting(const SettingsField& field, std::string_view value) {
     const std::string name = field.name;
     if (IsText(field)) {
+        if (IsDestinationFolder(field) && !value.empty() && !IsAbsolutePath(std::string(value).c_str()))
+            return name + " must be a folder named from the root (starting with \"/\"), not \"" + std::string(value) +
+                   "\"";
         switch (vespren::WriteSettingsText(Record(), field, value)) {
             case SettingsWriteResult::kWritten:
                 return {};

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "common/file_layer.h"
 #include "common/message_table.h"
 #include "common/path_block.h"
 #include "common/pstring.h"
@@ -30,8 +31,9 @@ constexpr int32_t kJobToPrinterMessage = 44;
 constexpr int32_t kJobToFolderMessage = 45;
 constexpr int32_t kJobCopyFailedMessage = 46;
 
-// The copy's result when no destination folder is set: without one, the
-// copy would land in whatever folder the server runs in.
+// The copy's result when no destination folder is set, or a relative one
+// (a settings file written by hand): either way the copy would land in
+// whatever folder the server runs in.
 constexpr int16_t kNoDestinationFolder = -120;
 
 // The message is shown and goes into the job's error list.
@@ -47,7 +49,7 @@ void ReportDeliveryError(int32_t message) {
 int16_t CopyToDestination(const char* source, const char* folder, bool zipping, PathBlock* delivered) {
     ShowProgress(zipping ? kZipToFolderMessage : kJobToFolderMessage, 0);
     int16_t result = kNoDestinationFolder;
-    if (folder[0] != '\0') {
+    if (IsAbsolutePath(folder)) {
         PathOwner target;
         char name[1024];
         GetPathFileName(name, sizeof name, source);

@@ -1,15 +1,19 @@
 #include "job_file/job_file_header.h"
 
 #include <cstring>
+#include <limits>
 #include <string>
 
 #include "common/date_time_text.h"
 #include "common/file_layer.h"
+#include "common/outside_input.h"
 #include "common/path_block.h"
 #include "common/pstring.h"
 #include "job/driver_job.h"
 #include "job/job_tables.h"
 #include "job_file/postscript_text.h"
+#include "messages/driver_message.h"
+#include "report/report_lists.h"
 #include "settings/driver_settings.h"
 #include "work_files/element_names.h"
 #include "work_files/job_files.h"
@@ -83,22 +87,35 @@ int32_t PicturesInUse() {
     }
 }
 
+// A font path that names a pipe, a device or a folder: the font is left out
+// (reading it could hold the job for ever) and the job says so.
+void ReportFontLeftOut(const char* path) {
+    const std::string text = std::string("The font file \"") + path +
+                             "\" is not a regular file and was left out of the job file.";
+    uint8_t message[kPStringFieldSize];
+    PStrFromCStr(message, text.c_str());
+    ShowDriverMessage(message, kOkButtonSet);
+    AppendReportLine(Job().errorList, PStrView(message));
+}
+
 // Each font file whole, opened read-only and closed on every path. A font
 // that does not end its last line would swallow the line after it.
 void WriteFontFiles(JobFileWriter& writer) {
     for (int32_t i = 0; writer.Result() == 0; ++i) {
         PathOwner file;
         if (!GetFontEntry(i, nullptr, file.holder())) return;
-        FileDescriptor font;
-        int64_t size = 0;
-        FileResultCode code = FileOpen(file.c_str() != nullptr ? file.c_str() : "", kOpenReadOnly, font.Out(),
-                                       nullptr, kFileOk);
-        code = FileGetSize64(font.get(), &size, nullptr, code);
-        if (code != kFileOk) {
-            writer.Refuse(code);
+        const char* path = file.c_str() != nullptr ? file.c_str() : "";
+        InputFile font(path);
+        if (font.NotRegular()) {
+            ReportFontLeftOut(path);
+            continue;
+        }
+        // Descriptors travel as int16 in the file layer.
+        if (!font || font.get() > std::numeric_limits<int16_t>::max()) {
+            writer.Refuse(kFileOpenFailed);
             return;
         }
-        writer.CopyFileIntoJob(font.get(), size);
+        writer.CopyFileIntoJob(static_cast<int16_t>(font.get()), font.Size());
         if (!writer.AtLineStart()) writer.WriteLineEnd();
     }
 }

@@ -8,12 +8,10 @@
 #include <string_view>
 
 #include "common/memory_runtime.h"
+#include "common/outside_input.h"
 #include "common/pstring.h"
 #include "common/xml_nesting.h"
 #include "host/file_utils.h"
-#include "host/pm_stream.h"
-#include "host/pm_unknown.h"
-#include "host/stream_util.h"
 #include "job/driver_job.h"
 #include "messages/driver_message.h"
 #include "status/status_channels.h"
@@ -71,16 +69,16 @@ void ReadSessionCommand(uint8_t* cancelFlag) {
     DriverJob& job = Job();
     if (job.commandFile == nullptr) return;
     if (!ChannelDue(&ChannelUse().commandFile, job.percentComplete, job.commandFileInterval)) return;
-    host::InterfacePtr<host::IPMStream> stream(host::StreamUtil::CreateFileStreamRead(*job.commandFile, host::kOpenIn));
-    if (!stream) return;
-    const int64_t size = stream->Seek(0, host::IPMStream::SeekFrom::kEnd);
+    // Only a regular file is read: a pipe at the path would hold the job
+    // (and the host) until somebody wrote into it.
+    InputFile file(job.commandFile->GetPath().c_str());
+    if (!file) return;
+    const int64_t size = file.Size();
     if (size < 1 || size > kLargestCommandFile) return;
-    BlockOwner block(AllocBlock(static_cast<uint32_t>(size) + 1));
+    BlockOwner block(AllocBlock(static_cast<uint32_t>(size)));
     if (!block) return;
     auto* bytes = static_cast<uint8_t*>(block.get());
-    stream->Seek(0, host::IPMStream::SeekFrom::kStart);
-    const int32_t read = stream->XferByte(bytes, static_cast<int32_t>(size));
-    stream->Close();
+    const int64_t read = file.ReadUpTo(bytes, static_cast<size_t>(size));
     uint8_t unused = 0;
     ParseCommand(host::FileUtils::GetFileName(*job.commandFile).GetUTF8String(),
                  std::string_view(reinterpret_cast<const char*>(bytes), read > 0 ? static_cast<size_t>(read) : 0),

@@ -74,12 +74,10 @@ int16_t BuildZipContainer() {
         if (!IsSameFile(job.deliveryPath, jobFile.c_str())) DeletePathFile(&job.deliveryPath);
         SetPath(&job.deliveryPath, container.c_str());
     }
-    const bool filled = AddJobFiles(*writer, jobFile.c_str());
-    const bool closed = CloseZipContainer(std::move(writer)) == kZipOk;
-    if (filled && closed) return 0;
-    // An incomplete container must not be delivered as if it held the job.
-    DeletePathFile(&job.deliveryPath);
-    return -1;
+    // An incomplete container is never put in place (the writer drops it),
+    // so it cannot be delivered as if it held the job.
+    if (!AddJobFiles(*writer, jobFile.c_str())) return -1;
+    return CloseZipContainer(std::move(writer)) == kZipOk ? 0 : -1;
 }
 
 }  // namespace vespren

@@ -6,6 +6,9 @@
 
 #include <cerrno>
 
+#include "common/outside_input.h"
+#include "common/replacing_file.h"
+
 namespace vespren {
 namespace {
 
@@ -23,14 +26,33 @@ int ZipFileHandle::Close() {
     return result;
 }
 
-int CreateContainerFile(const char* path) {
-    if (path == nullptr) return -1;
-    return ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+ZipContainerFile::ZipContainerFile() = default;
+ZipContainerFile::~ZipContainerFile() = default;
+
+bool ZipContainerFile::Create(const char* path) {
+    file_.reset();
+    if (path == nullptr) return false;
+    // The container's name belongs to the job: a link found there is an
+    // older entry to be replaced, and what it names stays untouched.
+    file_ = std::make_unique<ReplacingFile>(path, LinkAtPath::kReplaceLink);
+    if (file_->Good()) return true;
+    file_.reset();
+    return false;
+}
+
+int ZipContainerFile::get() const { return file_ ? file_->Descriptor() : -1; }
+
+bool ZipContainerFile::Commit() {
+    if (!file_) return false;
+    const bool committed = file_->Commit();
+    file_.reset();
+    return committed;
 }
 
 int OpenSourceFile(const char* path) {
-    if (path == nullptr) return -1;
-    return ::open(path, O_RDONLY | O_CLOEXEC);
+    // Sources come from outside the job (fonts, pictures' element files): a
+    // pipe among them would hold the job for ever.
+    return InputFile(path).Release();
 }
 
 namespace {

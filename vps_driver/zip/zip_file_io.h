@@ -1,6 +1,7 @@
 // The zip writer's one layer over the operating system's file calls: the
-// container is created, written, rewritten in place and cut back; sources
-// are opened, described and read. Nothing else in the writer touches a file.
+// container is created, written, rewritten in place, cut back and put in
+// place; sources are opened, described and read. Nothing else in the writer
+// touches a file.
 //
 // The byte-moving calls go through a replaceable table so that tests can make
 // a write or a read fail, or count what was read.
@@ -11,6 +12,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <ctime>
+#include <memory>
+
+class ReplacingFile;
 
 namespace vespren {
 
@@ -44,9 +48,30 @@ private:
     int descriptor_ = -1;
 };
 
-// Creates the file (an existing one is replaced), for writing only.
-int CreateContainerFile(const char* path);
-// Opens an existing file for reading.
+// The container as it is written: a new file beside its path that takes the
+// path's place only once it is whole, as every file the job replaces. A link
+// at the path is replaced, never written through; a file there marked
+// read-only is never replaced; after any failure the path keeps what it had.
+class ZipContainerFile {
+public:
+    ZipContainerFile();
+    ~ZipContainerFile();  // an uncommitted container is removed
+    ZipContainerFile(const ZipContainerFile&) = delete;
+    ZipContainerFile& operator=(const ZipContainerFile&) = delete;
+    // False when the new file cannot be made, or the path is protected.
+    bool Create(const char* path);
+    int get() const;
+    explicit operator bool() const { return get() >= 0; }
+    // Flushes and closes the new container and puts it at its path; false
+    // when any of that fails.
+    bool Commit();
+
+private:
+    std::unique_ptr<ReplacingFile> file_;
+};
+
+// Opens an existing regular file for reading, without ever waiting: -1 for
+// anything else (a pipe, a device, a folder) or when it cannot be opened.
 int OpenSourceFile(const char* path);
 
 // Writes all the bytes at the current position, or at `offset`; false when

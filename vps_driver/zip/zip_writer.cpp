@@ -259,8 +259,7 @@ std::unique_ptr<ZipWriter> CreateZipContainer(const char* path) {
     tzset();
     std::unique_ptr<ZipWriter> writer(new (std::nothrow) ZipWriter);
     if (!writer) return nullptr;
-    writer->file.Reset(CreateContainerFile(path));
-    if (!writer->file) return nullptr;
+    if (!writer->file.Create(path)) return nullptr;
     return writer;
 }
 
@@ -314,9 +313,10 @@ ZipResult CloseZipContainer(std::unique_ptr<ZipWriter> writer) {
         end.directoryOffset = static_cast<uint32_t>(directoryOffset);
         ok = WriteAll(writer->file.get(), &end, sizeof end);
     }
-    // A container whose last bytes never reached the disk is no container.
-    if (writer->file.Close() != 0) ok = false;
-    return ok ? kZipOk : kZipWriteFailed;
+    // A container whose last bytes never reached the disk is no container,
+    // and one that is not whole never takes the place of what was there.
+    if (!ok || !writer->file.Commit()) return kZipWriteFailed;
+    return kZipOk;
 }
 
 }  // namespace vespren

@@ -49,7 +49,7 @@ struct ZipSourceInfo {
 
 // The state of one open container.
 struct ZipWriter {
-    ZipFileHandle file;
+    ZipContainerFile file;
     uint64_t bytesWritten = 0;  // the next local header's offset
     // The entry being added.
     ZipFileHandle source;
@@ -62,7 +62,8 @@ struct ZipWriter {
 
 // Each operation answers kZipOk or one of the codes of zip_result.h.
 
-// Creates (or replaces) the container file; null when it cannot be created.
+// Starts the container file, which replaces what is at `path` only when
+// closed whole; null when it cannot be created or the path is protected.
 // Sets the time-zone information the file times are converted with.
 std::unique_ptr<ZipWriter> CreateZipContainer(const char* path);
 // Adds the file under its own file name (what follows the last "/").
@@ -70,7 +71,8 @@ ZipResult AddFileToZip(const char* path, ZipWriter& writer);
 // Adds the source under the given UTF-8 name. An add that fails leaves no
 // entry and none of its bytes: the container is cut back to where it began.
 ZipResult AddZipEntry(ZipWriter& writer, std::string_view name, const char* sourcePath);
-// Writes the central directory and the end record and closes the file.
+// Writes the central directory and the end record and puts the container at
+// its path; after a failure the path keeps what it had.
 ZipResult CloseZipContainer(std::unique_ptr<ZipWriter> writer);
 
 // Attributes, size and times of an open source; kZipFileFailed for anything

@@ -92,15 +92,19 @@ FileResultCode FileDelete(const char* path, int16_t* osError);
 // negative descriptor gives 0.
 int16_t FileClose(int16_t descriptor);
 
+// True for a path that starts at the root. A relative one would be taken
+// from whatever folder the server happens to run in.
+bool IsAbsolutePath(const char* path);
+
 // The host's directory separator, fetched once.
 char DirectorySeparator();
 // The same as a one-character terminated text.
 const char* DirectorySeparatorString();
 
-// The file a path names once its link is followed, for files that are
-// replaced by renaming a new one over them: replaced where the link points,
-// the link stays a link. Any other path, or a link that cannot be followed,
-// is given back as it is.
+// The file a path names once its links are followed, also when that file is
+// not there yet, for files that are replaced by renaming a new one over them:
+// replaced where the link points, the link stays a link. Any other path, or a
+// link that cannot be read (or a loop of links), is given back as it is.
 std::string LinkTargetPath(const std::string& path);
 
 // Owns a descriptor and closes it on every path.

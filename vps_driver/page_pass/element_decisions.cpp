@@ -66,7 +66,7 @@ void DecideItems(int32_t page, const UIDList& items, int32_t pageEntry, bool kee
         bool pending = false;
         GetElementSource(item, path.holder(), &isFile, &pending);
         int32_t k = -1;
-        if (!isFile && path.c_str() != nullptr && path.c_str()[0] != '\0')
+        if (!isFile && path.c_str() != nullptr && path.c_str()[0] != '\0' && ReadyFileServesAsElement(path.c_str()))
             CopyItemFileAsElement(path.c_str(), pageEntry, &k, &job.cancelRequested);
         else if (pending)
             AddPendingPicture(j, pageEntry, &k);

@@ -65,17 +65,28 @@ const FileRuntime kCountingRuntime{::read, CountedWrite, CountedClose};
 
 class JobFileFaultTest : public JobFileTest {
 protected:
+    void SetUp() override {
+        JobFileTest::SetUp();
+        Job().errorList = AllocHandle(0);
+    }
     void TearDown() override {
         SetFileRuntime(nullptr);
         vespren::SetCopyBufferMemoryReading(nullptr);
         JobFileTest::TearDown();
     }
 
+    // The message was shown and is an error of the job's report: a job
+    // that lost a job file does not end with "No errors".
+    void ExpectReported(int32_t message) {
+        EXPECT_EQ(DriverTexts(), std::vector<std::string>{MessageText(message)});
+        EXPECT_EQ(ListText(Job().errorList), "\t" + MessageText(message) + "\r");
+    }
+
     // The file failed: message 63, nothing kept, counted or listed; the step
     // still moved the job on.
     void ExpectFailedFile(const std::vector<std::string>& files, int32_t message = 63) {
         EXPECT_TRUE(files.empty()) << files.front();
-        EXPECT_EQ(DriverTexts(), std::vector<std::string>{MessageText(message)});
+        ExpectReported(message);
         EXPECT_EQ(Job().filesWritten, 0);
         EXPECT_EQ(HandleSize(Job().filesList), 0);
         EXPECT_EQ(Job().jobNumber, 1);
@@ -140,7 +151,7 @@ TEST_F(JobFileFaultTest, FileThatCannotBeCreatedIsReportedAndNotCounted) {
     Place(Page(0, 1, 0), Element("E.eps", "%!PS\n"));
     SetPath(&Job().baseFolder, (folder_ / "missing/").c_str());
     EXPECT_TRUE(Produce().empty());
-    EXPECT_EQ(DriverTexts(), std::vector<std::string>{MessageText(5)});
+    ExpectReported(5);
     EXPECT_EQ(Job().filesWritten, 0);
     EXPECT_EQ(Job().jobNumber, 1);
 }

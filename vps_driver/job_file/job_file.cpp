@@ -19,6 +19,7 @@
 #include "report/elapsed_time_text.h"
 #include "report/report_lists.h"
 #include "settings/driver_settings.h"
+#include "work_files/job_file_names.h"
 #include "work_files/job_files.h"
 #include "zip/zip_container.h"
 
@@ -36,10 +37,13 @@ constexpr int32_t kJobFileProgress = 1;
 constexpr std::string_view kPpmlKind = "PPML";
 constexpr std::string_view kPpmlExtension = ".ppml";
 
-void ShowJobFileMessage(int32_t message) {
+// A job file that is not written is a failure of the job: the report lists
+// it as it lists a failed delivery.
+void ReportJobFileError(int32_t message) {
     uint8_t text[kPStringFieldSize];
     GetMessageText(text, message);
     ShowDriverMessage(text, kOkButtonSet);
+    AppendReportLine(Job().errorList, PStrView(text));
 }
 
 bool EndsWithNoCase(std::string_view text, std::string_view end) {
@@ -125,13 +129,18 @@ void BuildJobFilePath(PathBlock* path) {
     PStrCopy(name, job.jobName);
     SendComposeJobName(kind, firstText, lastText, name);
 
+    std::string wanted;
     if (job.firstPageName != nullptr && job.firstPageName[0] != '\0') {
-        AppendPathName(path, job.firstPageName);
-        if (PStrView(kind) == kPpmlKind && !EndsWithNoCase(job.firstPageName, kPpmlExtension) && *path != nullptr)
-            SetPath(path, std::string(*path).append(kPpmlExtension).c_str());
+        wanted = job.firstPageName;
+        if (PStrView(kind) == kPpmlKind && !EndsWithNoCase(wanted, kPpmlExtension)) wanted.append(kPpmlExtension);
     } else {
-        AppendPathPString(path, name);
+        wanted = PStrView(name);
     }
+    if (wanted.empty()) {
+        AppendPathPString(path, name);
+        return;
+    }
+    AppendPathName(path, UniqueJobFileName(wanted, job.createZipContainer != 0).c_str());
 }
 
 JobFileOutcome WriteVpsJob(const char* path, const char* title) {
@@ -152,11 +161,11 @@ JobFileOutcome WriteVpsJob(const char* path, const char* title) {
     int16_t descriptor = -1;
     if (FileCreate(path, kTextFileCreator, kTextFileType, nullptr, kFileOk) != kFileOk) {
         outcome = JobFileOutcome::kNotCreated;
-        ShowJobFileMessage(kNotCreatedMessage);
+        ReportJobFileError(kNotCreatedMessage);
     } else if (FileOpen(path, kOpenReadWrite, &descriptor, nullptr, kFileOk) != kFileOk) {
         FileDelete(path, nullptr);
         outcome = JobFileOutcome::kNotOpened;
-        ShowJobFileMessage(kNotOpenedMessage);
+        ReportJobFileError(kNotOpenedMessage);
     } else {
         int64_t placeholderOffset = 0;
         int16_t result = WriteStream(descriptor, title, &placeholderOffset);
@@ -169,7 +178,7 @@ JobFileOutcome WriteVpsJob(const char* path, const char* title) {
         } else {
             FileDelete(path, nullptr);
             outcome = JobFileOutcome::kFailed;
-            ShowJobFileMessage(kNotWrittenMessage);
+            ReportJobFileError(kNotWrittenMessage);
         }
     }
     CleanUpLists(path, containerBuilt);
@@ -195,6 +204,7 @@ void ProduceJobFile() {
     SendJobFileWritten();
     // Only a file that exists is counted, listed and passed on.
     if (outcome == JobFileOutcome::kWritten) {
+        ClaimJobFileName(title, job.createZipContainer != 0);
         AppendFileLine(job.filesList, title);
         job.filesWritten += 1;
     }

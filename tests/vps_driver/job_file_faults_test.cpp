@@ -22,6 +22,8 @@
 #include "job/driver_job.h"
 #include "job/job_tables.h"
 #include "job_file/copy_buffer.h"
+#include "settings/driver_settings.h"
+#include "zip/zip_file_io.h"
 #include "job_file_fixture.h"
 #include "kvn/memory_service.h"
 
@@ -154,6 +156,40 @@ TEST_F(JobFileFaultTest, FileThatCannotBeCreatedIsReportedAndNotCounted) {
     ExpectReported(5);
     EXPECT_EQ(Job().filesWritten, 0);
     EXPECT_EQ(Job().jobNumber, 1);
+}
+
+// A container that cannot be built (a full disk): the job file and the
+// external element files it names are kept in the job folder, where a job
+// without a container has them, and the report says where the job file is.
+TEST_F(JobFileFaultTest, AFailedContainerKeepsTheJobFileAndItsElementsInTheJobFolder) {
+    SetInline(false);
+    Job().createZipContainer = 1;
+    vespren::Settings().vps.createZipContainer = 1;
+    const std::string work = Merge().WorkFolder();
+    ASSERT_FALSE(work.empty());
+    SetPath(&Job().elementFolder, work.c_str());
+    WriteFileBytes(work + "/E.eps", "%!PS\n");
+    WriteFileBytes(work + "/S.eps", "%!PS\n");
+    const int32_t shared = Picture(work + "/S.eps", 2);
+    const int32_t page = Page(0, 1, 0);
+    Place(page, work + "/S.eps", shared);
+    Place(page, work + "/E.eps");
+    Place(page, work + "/S.eps", shared);
+    static const vespren::ZipFileCalls failingWrites{
+        ::read, [](int, const void*, size_t) -> ssize_t { errno = ENOSPC; return -1; }, ::pwrite};
+    vespren::SetZipFileCalls(&failingWrites);
+    const std::vector<std::string> files = Produce();
+    vespren::SetZipFileCalls(nullptr);
+    vespren::Settings().vps.createZipContainer = 0;
+
+    ASSERT_EQ(files.size(), 3u);
+    EXPECT_EQ(fs::path(files[0]).filename(), "E.eps");
+    EXPECT_EQ(fs::path(files[1]).extension(), ".vps");
+    EXPECT_EQ(fs::path(files[2]).filename(), "S.eps");
+    const ReaderResult read = ReadStream(files[1], {"--external-dir", folder_.path()});
+    EXPECT_TRUE(read.ok()) << read.output;
+    EXPECT_EQ(ListText(Job().errorList), "\t" + MessageText(39) + "\r\tNo container holds the job file; it was kept as " +
+                                             files[1] + "\r");
 }
 
 // --- Memory ------------------------------------------------------------------------

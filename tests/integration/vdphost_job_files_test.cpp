@@ -126,6 +126,19 @@ TEST_F(VdphostJobFilesTest, PerRecordNamesGiveOneContainerEach) {
     }
 }
 
+// A per-record name of 90 three-byte characters (270 bytes) cannot be a file
+// name: it is cut on a character so that it fits, and the record's job file
+// is written.
+TEST_F(VdphostJobFilesTest, ALongPerRecordNameIsCutToFit) {
+    std::string name;
+    for (int i = 0; i < 90; ++i) name += "\xE6\x97\xA5";
+    PrepareRecords({name});
+    const ProgramRun run = RunJob(R"(, "pageNameField": "Name")", "");
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(FileNames(folder_ / "out"), std::set<std::string>{name.substr(0, 255)});
+    ReadJobFile(folder_ / ("out/" + name.substr(0, 255)), {"--external-dir", folder_ / "out"});
+}
+
 // A three-page template: text; only an item on a hidden layer; nothing.
 // Every page is a page of the stream, drawn or blank.
 TEST_F(VdphostJobFilesTest, PagesWithNothingOnThemStayPages) {

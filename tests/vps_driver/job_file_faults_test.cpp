@@ -188,8 +188,8 @@ TEST_F(JobFileFaultTest, AFailedContainerKeepsTheJobFileAndItsElementsInTheJobFo
     EXPECT_EQ(fs::path(files[2]).filename(), "S.eps");
     const ReaderResult read = ReadStream(files[1], {"--external-dir", folder_.path()});
     EXPECT_TRUE(read.ok()) << read.output;
-    EXPECT_EQ(ListText(Job().errorList), "\t" + MessageText(39) + "\r\tNo container holds the job file; it was kept as " +
-                                             files[1] + "\r");
+    EXPECT_EQ(ListText(Job().errorList),
+              "\t" + MessageText(39) + "\r\tNo container holds the job file; it was kept as " + files[1] + "\r");
 }
 
 // --- Memory ------------------------------------------------------------------------

@@ -125,7 +125,8 @@ bool KeepJobFileWithoutContainer(const char* path) {
     std::string kept = CopyIntoFolder(path, job.baseFolder);
     if (!kept.empty() && Settings().vps.elementTypeIndex != kInlineElements) {
         bool copied = true;
-        ForEachJobFileElement([&](const char* element) { copied = copied && !CopyIntoFolder(element, job.baseFolder).empty(); });
+        ForEachJobFileElement(
+            [&](const char* element) { copied = copied && !CopyIntoFolder(element, job.baseFolder).empty(); });
         if (!copied) kept.clear();
     }
     const bool inWorkFolder = kept.empty();

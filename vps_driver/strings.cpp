@@ -105,6 +105,7 @@ constexpr host::StringEntry kStrings[] = {
     {"0x10FE00kTGPDVPSReportFilesDiskTitleKey", "Job files written: ^0 (records ^1 to ^2):"},
     {"0x10FE00kTGPDVPSReportFilesPrinterTitleKey", "Job files sent to the printer: ^0 (records ^1 to ^2):"},
     {"0x10FE00kTGPDVPSReportFilesNoFilesKey", "\tNo job files were written."},
+    {"0x10FE00kTGPDVPSReportJobFileKeptKey", "No container holds the job file; it was kept as "},
     {"0x10FE00kTGPDVPSReportFileSessionCancelledKey",
      "Job files written before the cancel are incomplete and should not be printed.\r\n"},
     {"0x10FE00kTGPDHourStringKey", "hour"},

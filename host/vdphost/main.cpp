@@ -272,6 +272,12 @@ int RunJob(host::Host& host, const std::string& jobFile, const std::string& save
         std::fprintf(stderr, "vdphost: the job ended without a report\n");
         return kJobFailed;
     }
+    // A job file that was not written or not delivered is in the report's
+    // errors: the job ran to its end, but not all of its output exists.
+    if (ReportHasErrors(texts)) {
+        std::fprintf(stderr, "vdphost: the job ended with errors (see the report)\n");
+        return kJobFailed;
+    }
     return kJobDone;
 }
 
@@ -300,7 +306,8 @@ void PrintUsage() {
         "  idle loop (on a virtual clock) until the output driver is idle again; prints\n"
         "  the progress and the job report, then the placeholders the host drew for\n"
         "  placed files it could not use. Exit code 0 for a job that ended normally,\n"
-        "  1 failed, 2 bad arguments or job file, 3 cancelled, 4 not started.\n"
+        "  1 failed or ended with errors in its report, 2 bad arguments or job file,\n"
+        "  3 cancelled, 4 not started.\n"
         "export: draws page N (default 1) of the document as EPS, or its pages (only page\n"
         "  N with --page) as PDF, with PTS points of bleed on every side (default 0);\n"
         "  exit code 0 written, 1 failed, 2 bad arguments.");

@@ -113,7 +113,8 @@ TEST_F(VdphostJobTest, TwoPageSetsPerJobOverFivePageSetsWriteThreeJobFiles) {
 
 TEST_F(VdphostJobTest, AFailingRecordIsReportedAsSkipped) {
     const ProgramRun run = RunJob(R"(, "test": {"failRecord": 3})");
-    EXPECT_EQ(run.exitCode, 0) << run.output;
+    // The job ran to its end, but a record's output is missing: an error of the job.
+    EXPECT_EQ(run.exitCode, 1) << run.output;
     EXPECT_EQ(Count(run.output, "Record 3, in job Postcard, contained 0 overset text boxes, 0 missing variable "
                                 "pictures, and 1 damaged variable pictures. Document was skipped."),
               1u)

@@ -357,16 +357,17 @@ TEST_F(DeliveryTest, AContainerMarkedReadOnlyIsNotReplaced) {
     EXPECT_EQ(ReadFileBytes(jobFile_), std::string(3000, 'v'));
 }
 
-TEST_F(DeliveryTest, AContainerOverItsOwnJobFileIsRefused) {
-    // Base folder = work folder and a job file already named ".zip".
+TEST_F(DeliveryTest, AJobFileNamedLikeAContainerKeepsItsName) {
+    // Base folder = work folder and a job file already named ".zip": only a
+    // job file's own extension gives way to ".zip", so the container never
+    // lands on the job file it packs.
     Settings().vps.createZipContainer = 1;
     SetPath(&Job().baseFolder, (folder_ / "work/").c_str());
     SetJobFile("Mailing.zip", "the job file itself");
-    EXPECT_NE(vespren::DeliverJob(), 0);
-    EXPECT_EQ(Job().containerBuilt, 0);
-    EXPECT_TRUE(Said(39));
+    EXPECT_EQ(vespren::DeliverJob(), 0);
+    EXPECT_EQ(Job().containerBuilt, 1);
     EXPECT_EQ(ReadFileBytes(jobFile_), "the job file itself");
-    EXPECT_FALSE(OnlyReport().hasSource);
+    EXPECT_EQ(OnlyReport().source, folder_ / "work/Mailing.zip.zip");
 }
 
 TEST_F(DeliveryTest, NonAsciiCharactersAreReplacedInTheFileNameOnly) {
@@ -621,7 +622,13 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ExtensionCase{"Plain", "Mailing.vps", "Mailing.zip"},
                       ExtensionCase{"NoDot", "Mailing", "Mailing.zip"},
                       ExtensionCase{"LastDotOnly", "a.b.vps", "a.b.zip"},
-                      ExtensionCase{"DotFirst", ".vps", ".zip"},
+                      // A name is never only its extension: ".vps" is a name of its own.
+                      ExtensionCase{"DotFirst", ".vps", ".vps.zip"},
+                      // Only a job file's own extension gives way: a per-record name's dots
+                      // belong to the name, so two such names never share a container.
+                      ExtensionCase{"DotInAName", "Dr. Jane Doe", "Dr. Jane Doe.zip"},
+                      ExtensionCase{"OtherExtension", "Mailing.ps", "Mailing.ps.zip"},
+                      ExtensionCase{"PpmlInAnyCase", "Anna.PPML", "Anna.zip"},
                       ExtensionCase{"FullNameWithoutDot", std::string(255, 'n'), std::string(251, 'n') + ".zip"},
                       // The cut would split "é" (two bytes at 250-251): it goes whole.
                       ExtensionCase{"CutOnACharacter", std::string(250, 'n') + "\xC3\xA9" + "xxx",

@@ -177,6 +177,23 @@ INSTANTIATE_TEST_SUITE_P(
                        {"%%KVN_TALLOWGRAIN_PAGE_SKIP", "endbooklet", "%%KVN_TALLOWGRAIN_BOOKLET_SKIP",
                         "%% Document 2 of 3, Records 4 to 6", "2 startbooklet", "%%Page: 2"},
                        LocalE("E2"), kPageClose, {"endbooklet"}})},
+        // A page with nothing placed on it is still a page of its booklet:
+        // before the first placement, between two, and after the last.
+        BodyCase{"PagesWithNothingPlaced",
+                 [](JobFileTest& t, const std::string& e) {
+                     BodyTableTest::PageOf(t, 0, 4, 0);
+                     BodyTableTest::PlaceOn(t, BodyTableTest::PageOf(t, 0, 5, 1), e);
+                     BodyTableTest::PageOf(t, 0, 6, 2);
+                     BodyTableTest::PageOf(t, 1, 7, 3);
+                     BodyTableTest::PlaceOn(t, BodyTableTest::PageOf(t, 1, 8, 4), BodyTableTest::ElementOf(t, "E2.eps"));
+                     BodyTableTest::PageOf(t, 2, 9, 5);
+                 },
+                 Join({{"%% Document 1 of 3, Records 4 to 6", "1 startbooklet", "%%Page: 1"}, kPageClose,
+                       {"%%Page: 2"}, LocalE(), kPageClose, {"%%Page: 3"}, kPageClose,
+                       {"endbooklet", "%% Document 2 of 3, Records 4 to 6", "2 startbooklet", "%%Page: 4"},
+                       kPageClose, {"%%Page: 5"}, LocalE("E2"), kPageClose,
+                       {"endbooklet", "%% Document 3 of 3, Records 4 to 6", "3 startbooklet", "%%Page: 6"},
+                       kPageClose, {"endbooklet"}})},
         // 543 may answer a page key of -1; the page still opens and closes.
         BodyCase{"PageKeyMinusOne",
                  [](JobFileTest& t, const std::string& e) {

@@ -23,6 +23,8 @@
 #include "job/driver_job.h"
 #include "job/job_tables.h"
 #include "job_file/copy_buffer.h"
+#include "settings/driver_settings.h"
+#include "zip/zip_file_io.h"
 #include "job_file_fixture.h"
 #include "kvn/memory_service.h"
 
@@ -66,17 +68,28 @@ const FileRuntime kCountingRuntime{::read, CountedWrite, CountedClose};
 
 class JobFileFaultTest : public JobFileTest {
 protected:
+    void SetUp() override {
+        JobFileTest::SetUp();
+        Job().errorList = AllocHandle(0);
+    }
     void TearDown() override {
         SetFileRuntime(nullptr);
         vespren::SetCopyBufferMemoryReading(nullptr);
         JobFileTest::TearDown();
     }
 
+    // The message was shown and is an error of the job's report: a job
+    // that lost a job file does not end with "No errors".
+    void ExpectReported(int32_t message) {
+        EXPECT_EQ(DriverTexts(), std::vector<std::string>{MessageText(message)});
+        EXPECT_EQ(ListText(Job().errorList), "\t" + MessageText(message) + "\r");
+    }
+
     // The file failed: message 63, nothing kept, counted or listed; the step
     // still moved the job on.
     void ExpectFailedFile(const std::vector<std::string>& files, int32_t message = 63) {
         EXPECT_TRUE(files.empty()) << files.front();
-        EXPECT_EQ(DriverTexts(), std::vector<std::string>{MessageText(message)});
+        ExpectReported(message);
         EXPECT_EQ(Job().filesWritten, 0);
         EXPECT_EQ(HandleSize(Job().filesList), 0);
         EXPECT_EQ(Job().jobNumber, 1);
@@ -143,9 +156,43 @@ TEST_F(JobFileFaultTest, FileThatCannotBeCreatedIsReportedAndNotCounted) {
     Place(Page(0, 1, 0), Element("E.eps", "%!PS\n"));
     SetPath(&Job().baseFolder, (folder_ / "missing/").c_str());
     EXPECT_TRUE(Produce().empty());
-    EXPECT_EQ(DriverTexts(), std::vector<std::string>{MessageText(5)});
+    ExpectReported(5);
     EXPECT_EQ(Job().filesWritten, 0);
     EXPECT_EQ(Job().jobNumber, 1);
+}
+
+// A container that cannot be built (a full disk): the job file and the
+// external element files it names are kept in the job folder, where a job
+// without a container has them, and the report says where the job file is.
+TEST_F(JobFileFaultTest, AFailedContainerKeepsTheJobFileAndItsElementsInTheJobFolder) {
+    SetInline(false);
+    Job().createZipContainer = 1;
+    vespren::Settings().vps.createZipContainer = 1;
+    const std::string work = Merge().WorkFolder();
+    ASSERT_FALSE(work.empty());
+    SetPath(&Job().elementFolder, work.c_str());
+    WriteFileBytes(work + "/E.eps", "%!PS\n");
+    WriteFileBytes(work + "/S.eps", "%!PS\n");
+    const int32_t shared = Picture(work + "/S.eps", 2);
+    const int32_t page = Page(0, 1, 0);
+    Place(page, work + "/S.eps", shared);
+    Place(page, work + "/E.eps");
+    Place(page, work + "/S.eps", shared);
+    static const vespren::ZipFileCalls failingWrites{
+        ::read, [](int, const void*, size_t) -> ssize_t { errno = ENOSPC; return -1; }, ::pwrite};
+    vespren::SetZipFileCalls(&failingWrites);
+    const std::vector<std::string> files = Produce();
+    vespren::SetZipFileCalls(nullptr);
+    vespren::Settings().vps.createZipContainer = 0;
+
+    ASSERT_EQ(files.size(), 3u);
+    EXPECT_EQ(fs::path(files[0]).filename(), "E.eps");
+    EXPECT_EQ(fs::path(files[1]).extension(), ".vps");
+    EXPECT_EQ(fs::path(files[2]).filename(), "S.eps");
+    const ReaderResult read = ReadStream(files[1], {"--external-dir", folder_.path()});
+    EXPECT_TRUE(read.ok()) << read.output;
+    EXPECT_EQ(ListText(Job().errorList),
+              "\t" + MessageText(39) + "\r\tNo container holds the job file; it was kept as " + files[1] + "\r");
 }
 
 // --- Memory ------------------------------------------------------------------------

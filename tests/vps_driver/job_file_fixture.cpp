@@ -16,6 +16,7 @@
 #include "job_file/job_file.h"
 #include "settings/driver_settings.h"
 #include "work_files/element_names.h"
+#include "work_files/job_file_names.h"
 
 namespace vesprentest {
 namespace {
@@ -65,6 +66,8 @@ void JobFileTest::SetUp() {
     elements_ = folder_.path() + "/";
     fs::create_directories(folder_ / "copies");
 
+    // Each test is a job of its own: no job file name of another is taken.
+    vespren::ForgetJobFileNames();
     vespren::DriverJob& job = vespren::Job();
     job.automated = 1;
     vespren::StoreJobName(job.jobName, "Postcard");
@@ -151,6 +154,11 @@ std::vector<std::string> JobFileTest::Produce() {
             files.push_back(entry.path().string());
     std::sort(files.begin(), files.end());
     return files;
+}
+
+std::string ListText(MemHandle list) {
+    if (list == nullptr || *list == nullptr) return {};
+    return std::string(static_cast<const char*>(*list), static_cast<size_t>(HandleSize(list)));
 }
 
 void AddReportEntry(MemHandle* list, const std::string& text) {

@@ -31,6 +31,9 @@ ReaderResult ReadStream(const std::string& path, const std::vector<std::string>&
 std::string ReadFileBytes(const std::string& path);
 void WriteFileBytes(const std::string& path, const std::string& bytes);
 
+// A report list's bytes (TAB, text, CR per entry); empty for a missing list.
+std::string ListText(MemHandle list);
+
 // Adds an entry to the job's error or warning list.
 void AddReportEntry(MemHandle* list, const std::string& text);
 

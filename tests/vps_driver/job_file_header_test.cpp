@@ -19,6 +19,7 @@
 #include "job_file_fixture.h"
 #include "settings/driver_settings.h"
 #include "work_files/element_names.h"
+#include "work_files/job_file_names.h"
 
 namespace vesprentest {
 namespace {
@@ -368,12 +369,34 @@ TEST_P(PerRecordNameTest, NamesTheFile) {
     const ReaderResult read = ProduceAndRead();
     ASSERT_TRUE(read.ok()) << read.output;
     EXPECT_EQ(fs::path(file_).filename().string(), c.fileName);
-    EXPECT_EQ(Field(read.summary["header"], "title"), std::string(c.fileName));
+    // The title line holds as much of a long name as fits the line.
+    const std::string title = Field(read.summary["header"], "title");
+    const std::string fileName = c.fileName;
+    if (fileName.size() < 200) {
+        EXPECT_EQ(title, fileName);
+    } else {
+        EXPECT_GT(title.size(), 200u);
+        EXPECT_EQ(fileName.substr(0, title.size()), title);
+    }
 }
+
+// 90 characters of three bytes each: 270 bytes, more than a file name may
+// have. Cut whole characters so that the name and its extension fit 255 bytes.
+std::string Repeated(const std::string& piece, int times) {
+    std::string text;
+    for (int i = 0; i < times; ++i) text += piece;
+    return text;
+}
+const std::string kLongName = Repeated("\xE6\x97\xA5", 90);
+const std::string kLongNameCut = Repeated("\xE6\x97\xA5", 85);
+const std::string kLongPpmlNameCut = Repeated("\xE6\x97\xA5", 83) + ".ppml";
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, PerRecordNameTest,
-    ::testing::Values(PerRecordCase{"VpsGetsNoExtension", "", "Anna Smith", "Anna Smith"},
+    ::testing::Values(PerRecordCase{"LongNameCutOnACharacter", "", kLongName.c_str(), kLongNameCut.c_str()},
+                      PerRecordCase{"LongPpmlNameKeepsItsExtension", "PPML", kLongName.c_str(),
+                                    kLongPpmlNameCut.c_str()},
+                      PerRecordCase{"VpsGetsNoExtension", "", "Anna Smith", "Anna Smith"},
                       PerRecordCase{"PpmlGetsItsExtension", "PPML", "Anna Smith", "Anna Smith.ppml"},
                       PerRecordCase{"PpmlExtensionInAnyCase", "PPML", "Anna.PPML", "Anna.PPML"},
                       PerRecordCase{"ShortNameNeverEndsInIt", "PPML", "ppml", "ppml.ppml"},
@@ -389,6 +412,34 @@ TEST_F(JobFileHeaderTest, PerRecordNameWithALineBreak) {
     ASSERT_TRUE(read.ok()) << read.output;
     EXPECT_EQ(Field(read.summary["header"], "title"), "Anna Smith");
     EXPECT_EQ(Field(read.summary["header"], "jobNameLine"), "Anna Smith, 3 pages");
+    // In the report's list of files a line break would split the name.
+    EXPECT_EQ(ListText(Job().filesList), "\tAnna Smith\r");
+}
+
+// Within a job no job file replaces another: a repeated per-record name gets
+// a number, and the report lists the names as written. A new job starts its
+// names afresh, so its file replaces the earlier job's as before.
+TEST_F(JobFileHeaderTest, RepeatedPerRecordNamesGetNumbersWithinTheJob) {
+    const std::vector<std::string> names = {"John Smith", "Anna.ppml", "John Smith", "John Smith", "Anna.ppml"};
+    for (const std::string& name : names) {
+        OnePage();
+        SetPath(&Job().firstPageName, name.c_str());
+        Produce();
+    }
+    std::vector<std::string> written;
+    for (const std::string& file : Produce()) written.push_back(fs::path(file).filename().string());
+    const std::vector<std::string> expected = {"Anna (2).ppml", "Anna.ppml", "John Smith", "John Smith (2)",
+                                               "John Smith (3)"};
+    EXPECT_EQ(written, expected);
+    EXPECT_EQ(ListText(Job().filesList),
+              "\tJohn Smith\r\tAnna.ppml\r\tJohn Smith (2)\r\tJohn Smith (3)\r\tAnna (2).ppml\r");
+    EXPECT_EQ(Job().filesWritten, 5);
+
+    vespren::ForgetJobFileNames();  // the next job's initialisation
+    OnePage();
+    SetPath(&Job().firstPageName, "John Smith");
+    EXPECT_EQ(Produce().size(), expected.size());
+    EXPECT_EQ(Job().filesWritten, 6);
 }
 
 // --- Counting -------------------------------------------------------------------------------

@@ -9,6 +9,7 @@
 #include "common/memory_runtime.h"
 #include "common/pstring.h"
 #include "driver_fixture.h"
+#include "job_file_fixture.h"
 #include "job/driver_job.h"
 #include "messages/driver_message.h"
 #include "settings/driver_settings.h"
@@ -23,10 +24,7 @@ namespace {
 using vesprentest::DriverTest;
 using vespren::Job;
 
-std::string ListText(MemHandle list) {
-    if (list == nullptr || *list == nullptr) return {};
-    return std::string(static_cast<const char*>(*list), static_cast<size_t>(HandleSize(list)));
-}
+using vesprentest::ListText;
 
 class JobReportTest : public DriverTest {
 protected:
@@ -145,6 +143,17 @@ TEST_P(FilesListTest, CapsAtSevenLinesFromTheEleventhName) {
 
 INSTANTIATE_TEST_SUITE_P(Counts, FilesListTest, ::testing::Values(1, 9, 10, 11, 12, 13, 25),
                          [](const ::testing::TestParamInfo<int>& info) { return "Names" + std::to_string(info.param); });
+
+// A per-record name may hold CR or LF: in the list each is a blank, so the
+// name stays one entry and pushes no other name out of the list.
+TEST_F(JobReportTest, LineBreaksInANameAreBlanks) {
+    MemHandle list = AllocHandle(0);
+    vespren::AppendFileLine(list, "Anna\rSmith");
+    vespren::AppendFileLine(list, "Ben\r\nJones\n");
+    EXPECT_EQ(ListText(list), "\tAnna Smith\r\tBen  Jones \r");
+    EXPECT_EQ(vespren::ReportLineCount(list), 2);
+    FreeHandle(list);
+}
 
 TEST_F(JobReportTest, AListThatCannotGrowStaysAsItWas) {
     MemHandle list = AllocHandle(0);

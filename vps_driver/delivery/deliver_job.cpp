@@ -16,6 +16,7 @@
 #include "report/report_lists.h"
 #include "settings/driver_settings.h"
 #include "work_files/file_copy.h"
+#include "work_files/job_file_names.h"
 #include "zip/zip_container.h"
 
 namespace vespren {
@@ -78,13 +79,7 @@ int16_t CopyToDestination(const char* source, const char* folder, bool zipping, 
 }  // namespace
 
 void ReplaceExtension(const uint8_t* extension, uint8_t* name) {
-    size_t length = name[0];
-    for (size_t i = length; i >= 1; --i) {
-        if (name[i] == '.') {
-            length = i - 1;
-            break;
-        }
-    }
+    size_t length = name[0] - JobFileExtensionLength(PStrView(name));
     const size_t room = kPStringMaxLength - extension[0];
     if (length > room) {
         const std::string_view text(reinterpret_cast<const char*>(name + 1), length);

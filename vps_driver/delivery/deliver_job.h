@@ -14,9 +14,11 @@ namespace vespren {
 // the job file, the only case in which the job file may be deleted.
 int16_t DeliverJob();
 
-// Cuts the PString `name` before its last "." (when it has one) and appends
-// the PString `extension` whole, shortening the name on a character boundary
-// where both would not fit in 255 bytes.
+// Cuts the PString `name`'s job-file extension (".vps" or ".ppml", in any
+// case) when it has one and appends the PString `extension` whole,
+// shortening the name on a character boundary where both would not fit in
+// 255 bytes. Any other dot belongs to the name: a per-record name such as
+// "Dr. Jane Doe" gives "Dr. Jane Doe.zip", not "Dr.zip".
 void ReplaceExtension(const uint8_t* extension, uint8_t* name);
 
 // Copies the PString; returns the destination.

@@ -1,5 +1,6 @@
 #include "job_file/job_file.h"
 
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -19,6 +20,8 @@
 #include "report/elapsed_time_text.h"
 #include "report/report_lists.h"
 #include "settings/driver_settings.h"
+#include "work_files/file_copy.h"
+#include "work_files/job_file_names.h"
 #include "work_files/job_files.h"
 #include "zip/zip_container.h"
 
@@ -36,10 +39,13 @@ constexpr int32_t kJobFileProgress = 1;
 constexpr std::string_view kPpmlKind = "PPML";
 constexpr std::string_view kPpmlExtension = ".ppml";
 
-void ShowJobFileMessage(int32_t message) {
+// A job file that is not written is a failure of the job: the report lists
+// it as it lists a failed delivery.
+void ReportJobFileError(int32_t message) {
     uint8_t text[kPStringFieldSize];
     GetMessageText(text, message);
     ShowDriverMessage(text, kOkButtonSet);
+    AppendReportLine(Job().errorList, PStrView(text));
 }
 
 bool EndsWithNoCase(std::string_view text, std::string_view end) {
@@ -90,13 +96,56 @@ int16_t WriteStream(int16_t descriptor, const char* title, int64_t* placeholderO
     return writer.Close();
 }
 
+// The report line that says where a job file is that no container holds.
+constexpr const char* kJobFileKeptKey = "0x10FE00kTGPDVPSReportJobFileKeptKey";
+
+// `file` copied into `folder` under its own name; the copy's path, or empty
+// when the copy failed. A file that is there already counts as copied.
+std::string CopyIntoFolder(const char* file, const char* folder) {
+    char name[kPStringFieldSize * 4];
+    GetPathFileName(name, sizeof name, file);
+    PathOwner target;
+    SetPath(target.holder(), folder);
+    AppendPathName(target.holder(), name);
+    if (target.c_str() == nullptr) return {};
+    bool same = false;
+    if (std::strcmp(target.c_str(), file) == 0 || CopyFileTo(file, target.c_str(), &same, nullptr, 0) == 0 || same)
+        return target.c_str();
+    return {};
+}
+
+// A container that could not be built leaves the job file where a job
+// without a container leaves it: in the job folder, with the external
+// element files it names beside it (the merge plug-in's work folder, where
+// they were written, is emptied by the next job). When that copy fails they
+// stay in the work folder. The report says where the job file is; true when
+// the work folder's files are the ones kept.
+bool KeepJobFileWithoutContainer(const char* path) {
+    const DriverJob& job = Job();
+    std::string kept = CopyIntoFolder(path, job.baseFolder);
+    if (!kept.empty() && Settings().vps.elementTypeIndex != kInlineElements) {
+        bool copied = true;
+        ForEachJobFileElement(
+            [&](const char* element) { copied = copied && !CopyIntoFolder(element, job.baseFolder).empty(); });
+        if (!copied) kept.clear();
+    }
+    const bool inWorkFolder = kept.empty();
+    if (inWorkFolder) kept = path;
+    host::PMString text(kJobFileKeptKey, true);
+    text.Translate();
+    AppendReportLine(job.errorList, text.GetUTF8String() + kept);
+    return inWorkFolder;
+}
+
 // After every outcome that reached the file: the tables are emptied for the
-// next job file; the pictures stay for the rest of the job.
-void CleanUpLists(const char* path, bool containerBuilt) {
+// next job file; the pictures stay for the rest of the job. `keepFiles`: the
+// job file and its element files stay where they are.
+void CleanUpLists(const char* path, bool containerBuilt, bool keepFiles) {
     const DriverJob& job = Job();
     // Only a container holds the file then; without one the file is the only copy.
     if (job.createZipContainer != 0 && containerBuilt) FileDelete(path, nullptr);
-    ReleaseElementTable(job.createZipContainer != 0 || Settings().vps.elementTypeIndex == kInlineElements);
+    ReleaseElementTable(!keepFiles &&
+                        (job.createZipContainer != 0 || Settings().vps.elementTypeIndex == kInlineElements));
     ResetPictureUseCounts();
     ReleasePageTable();
 }
@@ -125,13 +174,18 @@ void BuildJobFilePath(PathBlock* path) {
     PStrCopy(name, job.jobName);
     SendComposeJobName(kind, firstText, lastText, name);
 
+    std::string wanted;
     if (job.firstPageName != nullptr && job.firstPageName[0] != '\0') {
-        AppendPathName(path, job.firstPageName);
-        if (PStrView(kind) == kPpmlKind && !EndsWithNoCase(job.firstPageName, kPpmlExtension) && *path != nullptr)
-            SetPath(path, std::string(*path).append(kPpmlExtension).c_str());
+        wanted = job.firstPageName;
+        if (PStrView(kind) == kPpmlKind && !EndsWithNoCase(wanted, kPpmlExtension)) wanted.append(kPpmlExtension);
     } else {
-        AppendPathPString(path, name);
+        wanted = PStrView(name);
     }
+    if (wanted.empty()) {
+        AppendPathPString(path, name);
+        return;
+    }
+    AppendPathName(path, UniqueJobFileName(wanted, job.createZipContainer != 0).c_str());
 }
 
 JobFileOutcome WriteVpsJob(const char* path, const char* title) {
@@ -148,15 +202,16 @@ JobFileOutcome WriteVpsJob(const char* path, const char* title) {
 
     JobFileOutcome outcome = JobFileOutcome::kWritten;
     bool containerBuilt = false;
+    bool keepFiles = false;
     FileDelete(path, nullptr);
     int16_t descriptor = -1;
     if (FileCreate(path, kTextFileCreator, kTextFileType, nullptr, kFileOk) != kFileOk) {
         outcome = JobFileOutcome::kNotCreated;
-        ShowJobFileMessage(kNotCreatedMessage);
+        ReportJobFileError(kNotCreatedMessage);
     } else if (FileOpen(path, kOpenReadWrite, &descriptor, nullptr, kFileOk) != kFileOk) {
         FileDelete(path, nullptr);
         outcome = JobFileOutcome::kNotOpened;
-        ShowJobFileMessage(kNotOpenedMessage);
+        ReportJobFileError(kNotOpenedMessage);
     } else {
         int64_t placeholderOffset = 0;
         int16_t result = WriteStream(descriptor, title, &placeholderOffset);
@@ -166,13 +221,14 @@ JobFileOutcome WriteVpsJob(const char* path, const char* title) {
             // Delivery reads the job's own path; its result is the delivery's business.
             DeliverJob();
             containerBuilt = job.containerBuilt != 0;
+            if (!containerBuilt && ZipContainerOn() != 0) keepFiles = KeepJobFileWithoutContainer(path);
         } else {
             FileDelete(path, nullptr);
             outcome = JobFileOutcome::kFailed;
-            ShowJobFileMessage(kNotWrittenMessage);
+            ReportJobFileError(kNotWrittenMessage);
         }
     }
-    CleanUpLists(path, containerBuilt);
+    CleanUpLists(path, containerBuilt, keepFiles);
     return outcome;
 }
 
@@ -195,6 +251,7 @@ void ProduceJobFile() {
     SendJobFileWritten();
     // Only a file that exists is counted, listed and passed on.
     if (outcome == JobFileOutcome::kWritten) {
+        ClaimJobFileName(title, job.createZipContainer != 0);
         AppendFileLine(job.filesList, title);
         job.filesWritten += 1;
     }

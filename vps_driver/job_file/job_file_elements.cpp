@@ -1,5 +1,6 @@
 #include "job_file/job_file_elements.h"
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 
@@ -175,6 +176,21 @@ void OpenPage(JobFileWriter& writer, OpenState& state, const PageValues& page) {
     state.pageKey = page.pageKey;
 }
 
+bool ReadPage(int32_t index, PageValues& page) {
+    return GetPageEntry(index, &page.bookletIndex, &page.pageKey, &page.pageNumber, &page.pageSkipped,
+                        &page.bookletSkipped, &page.firstRecord, &page.lastRecord);
+}
+
+// Closes what the page does not continue and opens its booklet and itself.
+void EnterPage(JobFileWriter& writer, OpenState& state, const PageValues& page, ElementLayout& layout) {
+    if (state.bookletOpen && page.bookletIndex != state.booklet)
+        CloseBooklet(writer, state);
+    else if (state.pageOpen && page.pageKey != state.pageKey)
+        ClosePage(writer, state);
+    if (!state.bookletOpen) OpenBooklet(writer, state, page, layout);
+    if (!state.pageOpen) OpenPage(writer, state, page);
+}
+
 }  // namespace
 
 int16_t WriteVpsElements(JobFileWriter& writer) {
@@ -194,6 +210,16 @@ int16_t WriteVpsPages(JobFileWriter& writer) {
     TakeLayout(layout);
     OpenState state;
     PageValues page;
+    // Every page of the page sets is a page of the stream, also one that
+    // nothing is placed on (a duplex back, a spacer): without it every later
+    // sheet would shift. `nextPage` is the first page entry not yet entered.
+    int32_t nextPage = 0;
+    const auto enterPagesBefore = [&](int32_t end) {
+        for (; nextPage < end && writer.Result() == 0; ++nextPage) {
+            if (!ReadPage(nextPage, page)) continue;
+            EnterPage(writer, state, page, layout);
+        }
+    };
     for (int32_t i = 0; writer.Result() == 0; ++i) {
         PathOwner path;
         int32_t pageIndex = -1;
@@ -201,19 +227,16 @@ int16_t WriteVpsPages(JobFileWriter& writer) {
         int32_t offsetX = 0;
         int32_t offsetY = 0;
         if (!GetElementEntry(i, path.holder(), &pageIndex, &pictureIndex, &offsetX, &offsetY)) {
+            enterPagesBefore(Pages().Count());
             CloseBooklet(writer, state);
             break;
         }
-        if (pageIndex != -1)
-            GetPageEntry(pageIndex, &page.bookletIndex, &page.pageKey, &page.pageNumber, &page.pageSkipped,
-                         &page.bookletSkipped, &page.firstRecord, &page.lastRecord);
-
-        if (state.bookletOpen && page.bookletIndex != state.booklet)
-            CloseBooklet(writer, state);
-        else if (state.pageOpen && page.pageKey != state.pageKey)
-            ClosePage(writer, state);
-        if (!state.bookletOpen) OpenBooklet(writer, state, page, layout);
-        if (!state.pageOpen) OpenPage(writer, state, page);
+        if (pageIndex != -1) {
+            enterPagesBefore(pageIndex);
+            ReadPage(pageIndex, page);
+            nextPage = std::max(nextPage, pageIndex + 1);
+        }
+        EnterPage(writer, state, page, layout);
 
         int32_t uses = 0;
         if (!GetPictureEntry(pictureIndex, nullptr, &uses) || uses <= 1)

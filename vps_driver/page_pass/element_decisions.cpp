@@ -67,7 +67,7 @@ void DecideItems(int32_t page, const UIDList& items, const PageBoxes& boxes, int
         bool pending = false;
         GetElementSource(item, path.holder(), &isFile, &pending);
         int32_t k = -1;
-        if (!isFile && path.c_str() != nullptr && path.c_str()[0] != '\0') {
+        if (!isFile && path.c_str() != nullptr && path.c_str()[0] != '\0' && ReadyFileServesAsElement(path.c_str())) {
             CopyItemFileAsElement(path.c_str(), pageEntry, &k, &job.cancelRequested);
             PlaceRunFileOnPage(item, boxes, k);
         } else if (pending)

@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/file_layer.h"
 #include "common/hooks_active.h"
 #include "common/page_item_helpers.h"
 #include "common/path_block.h"
@@ -92,6 +93,18 @@ bool ExportElementInto(int32_t pageIndex, const host::UIDList& items, int32_t it
     if (!made) Fail(path.c_str(), cancel);
     SetPath(&Elements().entries[static_cast<size_t>(elementIndex)].elementPath, path.c_str());
     return made;
+}
+
+bool ReadyFileServesAsElement(const char* path) {
+    if (Job().pdfElements == 0) return true;
+    static constexpr std::string_view kPdfSignature = "%PDF-";
+    char head[kPdfSignature.size()] = {};
+    auto count = static_cast<int32_t>(sizeof head);
+    int16_t descriptor = -1;
+    FileResultCode code = FileOpen(path, kOpenReadOnly, &descriptor, nullptr, kFileOk);
+    code = FileRead(descriptor, head, &count, nullptr, code);
+    if (descriptor >= 0) FileClose(descriptor);
+    return code == kFileOk && std::string_view(head, sizeof head) == kPdfSignature;
 }
 
 void CopyItemFileAsElement(const char* sourcePath, int32_t pageEntry, int32_t* elementIndex, uint8_t* cancel) {

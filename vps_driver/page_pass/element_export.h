@@ -45,6 +45,12 @@ bool ExportElement(int32_t pageIndex, const host::UIDList& items, int32_t first,
 bool ExportElementInto(int32_t pageIndex, const host::UIDList& items, int32_t itemIndex, int32_t elementIndex,
                        uint8_t* cancel);
 
+// Whether a ready file (an optimiser run file) can be copied as the item's
+// element: in a job of EPS elements it always can; in a job of PDF elements
+// only a PDF can, since an element is what its name says. Otherwise the item
+// is exported through the job's element format like any picture.
+bool ReadyFileServesAsElement(const char* path);
+
 // Copies a ready file into a new picture element file (the job's element
 // format's extension) and enters it; a failed copy fails as an export does.
 void CopyItemFileAsElement(const char* sourcePath, int32_t pageEntry, int32_t* elementIndex, uint8_t* cancel);

@@ -10,6 +10,7 @@ namespace {
 
 constexpr char kTab = '\t';
 constexpr char kCarriageReturn = '\r';
+constexpr char kLineFeed = '\n';
 // Room the closing CR keeps free.
 constexpr size_t kTextRoom = kReportLineBytes - 1;
 
@@ -25,7 +26,13 @@ ReportLine& ReportLine::Append(std::string_view text) {
         take = Utf8CutLength(text, room);
         full_ = true;
     }
-    std::memcpy(bytes_ + used_, text.data(), take);
+    // A CR ends an entry of the list and an LF a line of the report: inside
+    // a name (a per-record file name may hold either) they are blanks, so one
+    // entry stays one line.
+    for (size_t i = 0; i < take; ++i) {
+        const char c = text[i];
+        bytes_[used_ + i] = c == kCarriageReturn || c == kLineFeed ? ' ' : c;
+    }
     used_ += take;
     return *this;
 }

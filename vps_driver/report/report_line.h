@@ -1,6 +1,7 @@
 // One line of a report list, built in a fixed buffer: a TAB, the text and a
 // CR, at most 255 bytes in all. Every append is bounded, so no piece of text
-// can run past the buffer, and a cut never splits a UTF-8 character.
+// can run past the buffer, and a cut never splits a UTF-8 character. CR and
+// LF in a text are written as blanks: the line is one entry, whatever it names.
 #pragma once
 
 #include <cstddef>

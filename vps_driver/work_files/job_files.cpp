@@ -8,6 +8,7 @@
 #include "common/file_layer.h"
 #include "common/pstring.h"
 #include "job/driver_job.h"
+#include "job/job_tables.h"
 #include "settings/driver_settings.h"
 #include "host/alert.h"
 #include "host/document.h"
@@ -199,6 +200,19 @@ bool GetFontEntry(int32_t index, uint8_t* fontName, PathBlock* fontFile) {
         AppendPathName(fontFile, fileName.c_str());
     }
     return true;
+}
+
+void ForEachJobFileElement(const std::function<void(const char*)>& visit) {
+    const PictureTable& pictures = Pictures();
+    const auto shared = [&](int32_t index) {
+        return index >= 0 && index < pictures.Count() && pictures.entries[static_cast<size_t>(index)].useCount > 1;
+    };
+    const auto named = [](const char* path) { return path != nullptr && path[0] != '\0'; };
+    for (int32_t i = 0; i < pictures.Count(); ++i)
+        if (shared(i) && named(pictures.entries[static_cast<size_t>(i)].elementPath))
+            visit(pictures.entries[static_cast<size_t>(i)].elementPath);
+    for (const ElementEntry& element : Elements().entries)
+        if (!shared(element.pictureIndex) && named(element.elementPath)) visit(element.elementPath);
 }
 
 }  // namespace vespren

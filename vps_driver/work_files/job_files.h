@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "common/memory_runtime.h"
 #include "common/path_block.h"
@@ -50,6 +51,11 @@ bool ChooseJobFileLocation(PathBlock* path);
 // its file in the element folder (a new path block the caller frees); either
 // out may be null. False when `index` is beyond the list.
 bool GetFontEntry(int32_t index, uint8_t* fontName, PathBlock* fontFile);
+
+// Calls `visit` with the path of every element file the job file being
+// written names: each shared picture's (placed more than once) and each
+// other placement's, in that order; placements without a path are passed over.
+void ForEachJobFileElement(const std::function<void(const char*)>& visit);
 
 // The driver's display name text is DriverNameText (driver_registration.h).
 

@@ -333,6 +333,10 @@ bool ParseSeconds(const char* text, double& seconds) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A write beyond the file-size limit fails like one on a full disk, with
+    // an error the plug-ins report, rather than ending the server half-way
+    // through replacing a file.
+    std::signal(SIGXFSZ, SIG_IGN);
     host::HostOptions options;
     double seconds = 3;
     bool demo = false;

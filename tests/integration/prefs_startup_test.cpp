@@ -204,9 +204,11 @@ TEST_F(PrefsStartupTest, AStartWhoseWritesFailKeepsAllThreeSettingsFiles) {
         saved.emplace_back(path, bytes);
     }
 
-    // The child ignores SIGXFSZ, so an over-size write fails instead of ending it.
-    vdptest::RunProgram("sh -c " + vdptest::ShellQuoted("trap '' XFSZ; ulimit -f 0; exec " + host) +
-                        " >/dev/null 2>&1");
+    // The host itself turns an over-size write into a failed write, as a full
+    // disk would fail it: the start must end normally with nothing replaced.
+    EXPECT_EQ(vdptest::RunProgram("sh -c " + vdptest::ShellQuoted("ulimit -f 0; exec " + host) + " >/dev/null 2>&1")
+                  .exitCode,
+              0);
     for (const auto& [path, bytes] : saved) EXPECT_EQ(ReadFile(path), bytes) << path << " after the failing start";
     for (const fs::directory_entry& entry : fs::directory_iterator(RoamingConfig()))
         EXPECT_NE(entry.path().filename().string()[0], '.') << "a temporary file stays: " << entry.path();

@@ -262,7 +262,7 @@ TEST_P(VdphostMergeCopyTest, EveryItemReachesTheMergedPages) {
     ASSERT_EQ(run.exitCode, 0) << run.output;
 
     // Points of the page: the group's box, its photo; the turned frame, and
-    // where it would lie unturned; the logo, and the part of its frame the
+    // where it would lie unturned; the logo, and the area of its frame the
     // moved logo leaves empty.
     const std::vector<std::tuple<const char*, int, int>> probes = {
         {"box", 100, 95},   {"photo", 63, 165},       {"turned", 320, 60},

@@ -9,9 +9,9 @@
 // folder (the merge's work folder in the temporary folder, where the
 // element files are exported, renamed, read into the job file and deleted),
 // its floor: the bare file work each record needs. A postcard record makes
-// two element files (the optimiser's run of the static items and the page's
-// variable element); per file the floor makes a file of the element's size,
-// writes it, renames it, reads it back and deletes it. The job's time per
+// one element file (its variable part; the photos' elements are made once per
+// job file and reused); the floor makes a file of a job file's bytes per
+// record, writes it, renames it, reads it back and deletes it. The job's time per
 // record is reported as a multiple of the floor's (floor_multiple; goal: at
 // most 3), on disk (/tmp) and on tmpfs (/dev/shm): TMPDIR points the job's
 // work folder, its job folder and the floor there. Both are
@@ -42,7 +42,7 @@ namespace fs = std::filesystem;
 
 constexpr int32_t kMaxIdleSlices = 1'000'000;
 constexpr double kFloorGoal = 3.0;
-constexpr int kElementFilesPerRecord = 2;
+constexpr int kElementFilesPerRecord = 1;
 
 double ProcessSeconds() {
     timespec t{};

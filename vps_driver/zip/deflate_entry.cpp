@@ -68,14 +68,13 @@ constexpr uint32_t kRebaseAt = 0x80000000u;
 // the time on job files (each record's element is a near copy of the last
 // one's, so nearly all of it is long matches). Up to this length every
 // covered position is hashed; beyond it the first and last few are, and in
-// between every second, or every fourth in the longest matches. A search
-// then finds a copy that goes on at the last match's distance, and one that
-// goes on at another by the next positions' entries in the six-byte index.
+// between every second. A search then finds a copy that goes on at the last
+// match's distance, and one that goes on at another by the next position's
+// entry in the six-byte index. (Every fourth position was faster still but
+// lost 1.5% of size on several job files packed as one.)
 constexpr uint32_t kHashEveryPositionUpTo = 64;
 constexpr uint32_t kHashedAtEachEnd = 4;
 constexpr uint32_t kHashStride = 2;
-constexpr uint32_t kLongMatch = 200;
-constexpr uint32_t kLongMatchStride = 4;
 
 // --- Blocks -----------------------------------------------------------------------
 // The symbol buffer's room: a block closes when it is full.
@@ -543,7 +542,7 @@ uint32_t Compressor::LongestMatch(uint32_t candidate) {
     // A copy's next positions may have been hashed where this one was not:
     // the six-byte index's latest entry for each of them, moved back by as
     // much, is a candidate here.
-    for (uint32_t ahead = 1; ahead < kLongMatchStride && bestLength < std::min(kNiceLength, lookahead_); ++ahead) {
+    for (uint32_t ahead = 1; ahead < kHashStride && bestLength < std::min(kNiceLength, lookahead_); ++ahead) {
         const uint8_t* scan = window_ + strStart_;
         const uint32_t back = origin_ + strStart_ + ahead - indexHead_[IndexKey(scan + ahead)];
         if (back > kMaxDistance || back > strStart_) continue;
@@ -561,7 +560,10 @@ uint32_t Compressor::ChainMatch(uint32_t candidate) {
     // on, at most `chain` of them and none out of reach, and keeps the first
     // of the longest. It walks the hash chain itself only until it holds five
     // bytes: from there on only candidates sharing six can be longer, and it
-    // walks the six-byte index instead, with what is left of the count.
+    // walks the six-byte index instead, until a quarter of the count has been
+    // looked at in all (in binary data a key's chain is long with other keys'
+    // positions; walking it to the full count cost a fifth of the speed and
+    // gained nothing on text or job files).
     uint32_t chain = kMaxChain;
     if (prevLength_ >= kGoodLength) chain >>= 2;
     const uint32_t nice = std::min(kNiceLength, lookahead_);
@@ -610,7 +612,7 @@ uint32_t Compressor::ChainMatch(uint32_t candidate) {
         const uint32_t back = at - candidate;
         if (back > kMaxDistance) break;
         if (candidate >= below) continue;  // looked at on the hash chain
-        if (++looked > chain) break;
+        if (++looked > chain / 4) break;
         const uint8_t* match = scan - back;
         if ((Load64(match) & kIndexedMask) == scanStart6 && Load16(match + bestLength - 1) == scanEnd) {
             const uint32_t length = CommonLength(scan, match);
@@ -853,8 +855,7 @@ DeflateStatus Compressor::Run(DeflateSource& source, DeflateSink& sink) {
                 const uint32_t last = std::min(end, maxInsert + 1);
                 uint32_t pos = first;
                 for (; pos < first + kHashedAtEachEnd; ++pos) InsertString(pos);
-                const uint32_t stride = covered > kLongMatch ? kLongMatchStride : kHashStride;
-                for (; pos < end - kHashedAtEachEnd; pos += stride) InsertString(pos);
+                for (; pos < end - kHashedAtEachEnd; pos += kHashStride) InsertString(pos);
                 for (pos = end - kHashedAtEachEnd; pos < last; ++pos) InsertString(pos);
             }
             strStart_ = end;

@@ -2,7 +2,9 @@
 // into one file with a plain read/write loop, in the same run: the job file
 // should move at least half the bytes per second that the plain copy moves.
 // Per-element costs (definition lines, opening and sizing each file) count
-// in; remaking the element files that the writer deletes does not.
+// in; remaking the element files that the writer deletes does not. The plain
+// copy reads the very files the job file then takes in, before the writer
+// deletes them, so both move the same bytes.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -91,16 +93,19 @@ void FillTables(const std::vector<Element>& elements) {
     }
 }
 
-// The plain copy: every element's bytes appended to one file.
-void PlainAppend(const std::vector<Element>& elements, const std::string& target, std::vector<char>& buffer) {
+// The plain copy: every element's bytes appended to one file; the bytes written.
+size_t PlainAppend(const std::vector<Element>& elements, const std::string& target, std::vector<char>& buffer) {
     const int out = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    size_t copied = 0;
     for (const Element& e : elements) {
         const int in = ::open(e.path.c_str(), O_RDONLY);
         ssize_t n = 0;
-        while ((n = ::read(in, buffer.data(), buffer.size())) > 0) benchmark::DoNotOptimize(::write(out, buffer.data(), static_cast<size_t>(n)));
+        while ((n = ::read(in, buffer.data(), buffer.size())) > 0)
+            if (::write(out, buffer.data(), static_cast<size_t>(n)) == n) copied += static_cast<size_t>(n);
         ::close(in);
     }
     ::close(out);
+    return copied;
 }
 
 void BM_JobFileAgainstPlainCopy(benchmark::State& state) {
@@ -132,18 +137,22 @@ void BM_JobFileAgainstPlainCopy(benchmark::State& state) {
         FillTables(elements);
 
         const Clock::time_point start = Clock::now();
+        const size_t copiedBytes = PlainAppend(elements, copyFile, buffer);
+        const Clock::time_point copied = Clock::now();
         const vespren::JobFileOutcome outcome = vespren::WriteVpsJob(jobFile.c_str(), "Bench_1-1.vps");
         const Clock::time_point written = Clock::now();
-        PlainAppend(elements, copyFile, buffer);
-        const Clock::time_point copied = Clock::now();
 
+        if (copiedBytes != totalBytes) {
+            state.SkipWithError("the plain copy did not copy every element's bytes");
+            break;
+        }
         if (outcome != vespren::JobFileOutcome::kWritten) {
             state.SkipWithError("the job file was not written");
             break;
         }
-        const double seconds = std::chrono::duration<double>(written - start).count();
+        const double seconds = std::chrono::duration<double>(written - copied).count();
         jobSeconds += seconds;
-        copySeconds += std::chrono::duration<double>(copied - written).count();
+        copySeconds += std::chrono::duration<double>(copied - start).count();
         state.SetIterationTime(seconds);
     }
     const double bytes = static_cast<double>(totalBytes) * static_cast<double>(state.iterations());

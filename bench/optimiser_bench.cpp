@@ -1,14 +1,21 @@
 // The optimiser's page runs on one page of 1,000 to 100,000 items, in three
 // layouts: every item static; static and variable items side by side; and
 // every static item covered by a variable one (the run's boundary, half the
-// page held back for a second pass). The run files are not written: the
-// exporter only counts, and its time is reported apart. Each iteration
-// also collects the page's items once, the step every page pays (and whose
-// back-to-front sort is the host's), and reports the page runs as a ratio of
-// it and per item beyond it, so the figures hold across machines.
+// page held back for a second pass). The page is built as the optimiser's
+// pass meets it: the optimiser's layer made and every item moved onto it, so
+// the runs make their frames and records and the replaced items are deleted
+// (a run is counted per export; none made is an error). The run files are
+// not written: the exporter only counts, and its time is reported apart.
+// Each iteration, on that same page, first collects the page's items once
+// (the step every page pays, whose back-to-front sort is the host's; it also
+// clears the items' states, so the runs' own collection after it costs no
+// more), then times the page runs; the counters give the runs per item, the
+// collection per item, what the runs add beyond it, and the runs as a ratio
+// of the collection, so the figures hold across machines.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
+#include <time.h>
+
 #include <cmath>
 #include <fstream>
 #include <memory>
@@ -18,6 +25,7 @@
 #include "common/export_settings.h"
 #include "common/path_block.h"
 #include "common/registration.h"
+#include "document/document_pass.h"
 #include "host/document.h"
 #include "host/host_ids.h"
 #include "host/layer.h"
@@ -34,15 +42,23 @@ namespace {
 
 enum class Layout { kAllStatic, kAlternating, kVariablesOverRun };
 
+// Parts are timed by the thread's CPU time: on a shared machine wall time
+// swings more than the parts differ.
+double ThreadSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
 int64_t gExports = 0;
 double gExportSeconds = 0;
 
 void CountingExporter(host::IDocument*, const plenwise::PageIndexList*, const host::UIDList* items, const host::IDFile*,
                       int16_t, int16_t, int32_t, int16_t*) {
-    const auto start = std::chrono::steady_clock::now();
+    const auto start = ThreadSeconds();
     ++gExports;
     benchmark::DoNotOptimize(items->Length());
-    gExportSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    gExportSeconds += (ThreadSeconds() - start);
 }
 
 // N frames on a grid over the page; with kVariablesOverRun each static item
@@ -96,30 +112,39 @@ void BM_OptimisePageRuns(benchmark::State& state, Layout layout) {
             for (int64_t i = 1; i < n; i += 2) merge->SetItemVariable(host::UID{static_cast<uint32_t>(100 + i)}, true);
         }
         host::InterfacePtr<host::IDocument> doc(document, host::IID_IDOCUMENT);
-        host::InterfacePtr<host::ILayerList> layers(document, host::IID_ILAYERLIST);
-        const host::UIDRef layer(document.GetDataBase(), layers->GetNthLayerUID(0));
         plenwise::RunState().abortFlag = 0;
         plenwise::RunState().runFileCounter = 1;
+        plenwise::ComputeDocumentBaseName(doc.get());
+        host::UIDRef layer = host::kInvalidUIDRef;
+        if (plenwise::CreateOptimiserLayer(doc.get(), &layer) != 0 || plenwise::MoveItemsToLayer(doc.get(), 1, layer) != 0) {
+            state.SkipWithError("the optimiser's layer could not be made");
+            break;
+        }
         state.ResumeTiming();
 
-        auto start = std::chrono::steady_clock::now();
+        auto start = ThreadSeconds();
         host::UIDList items;
         plenwise::CollectLayerPageItems(doc.get(), 0, layer, items);
-        collectSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        start = std::chrono::steady_clock::now();
+        collectSeconds += (ThreadSeconds() - start);
+        start = ThreadSeconds();
         plenwise::OptimisePageRuns(doc.get(), 1, layer);
-        runSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        runSeconds += (ThreadSeconds() - start);
 
         state.PauseTiming();
         FreePath(&plenwise::RunState().runFilePath);
         doc.reset();
-        layers.reset();
         merge.reset();
         host.reset();
         state.ResumeTiming();
     }
+    if (gExports == 0) {
+        state.SkipWithError("the page runs made no run");
+        plenwise::SetRunExporter(nullptr);
+        return;
+    }
     const double iterations = static_cast<double>(state.iterations());
     state.counters["us_per_item"] = (runSeconds - gExportSeconds) / iterations / static_cast<double>(n) * 1e6;
+    state.counters["collect_us_per_item"] = collectSeconds / iterations / static_cast<double>(n) * 1e6;
     // The page runs collect the page themselves; what they add beyond that
     // (the run rule, the frames, the final delete) should stay flat per item.
     state.counters["own_us_per_item"] =

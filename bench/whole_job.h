@@ -1,9 +1,12 @@
-// What the whole-job benchmarks share: the example postcard merged with
-// generated records, run on a fresh host with Vespren in the process and the
-// family's memory service, the merge plug-in's stand-in and Plenwise loaded.
+// What the whole-job benchmarks share: the demo's job (the postcard with a
+// photo per record and its merged address text, the optimiser's run, job
+// files of 250 records packed into zip containers and delivered to a folder),
+// run on a fresh host with Vespren in the process and the family's memory
+// service, the merge plug-in's stand-in and Plenwise loaded.
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -18,6 +21,7 @@
 #include "kvn/merge_control.h"
 #include "plugin_resources.h"
 #include "settings/driver_settings.h"
+#include "support/postcard_job.h"
 #include "support/temp_folder.h"
 #include "support/test_host.h"
 
@@ -26,20 +30,32 @@ namespace wholejob {
 // Host time given per idle round; the driver asks for a pass every 50 ms.
 constexpr uint64_t kIdleSliceMs = 100;
 
-// A data source of `records` rows and a job description over the job's own
-// copy of the postcard (job files and run files are written beside it).
-inline std::string WriteJobFiles(const vdptest::TempFolder& folder, int64_t records) {
-    std::filesystem::copy_file(std::string(VDP_SOURCE_DIR) + "/examples/postcard.json", folder / "postcard.json",
-                               std::filesystem::copy_options::overwrite_existing);
-    std::ofstream csv(folder / "data.csv", std::ios::binary);
-    csv << "Name,City\n";
-    for (int64_t i = 1; i <= records; ++i) csv << "Person " << i << ",Town " << i << "\n";
-    csv.close();
-    const std::string job = folder / "job.json";
+// Records per job file, as in the demo.
+constexpr int64_t kRecordsPerJobFile = 250;
+
+// The demo's job in `folder`: the postcard's merge document, `records` rows
+// of data with their photos and logo (examples/make_postcard_data.py), the
+// job description; the job folder is "out", the delivery folder
+// "delivered". The job description's path, or "" when the data could not be
+// made.
+inline std::string WriteJobFiles(const std::string& folder, int64_t records) {
+    if (!vdptest::PreparePostcardJob(folder, static_cast<int>(records))) return {};
+    const std::string examples = std::string(VDP_SOURCE_DIR) + "/examples";
+    std::error_code error;
+    std::filesystem::copy_file(examples + "/fonts/VesprenMarks.ps", folder + "/VesprenMarks.ps",
+                               std::filesystem::copy_options::overwrite_existing, error);
+    std::filesystem::create_directories(folder + "/delivered", error);
+    const std::string job = folder + "/job.json";
     std::ofstream out(job, std::ios::binary);
-    out << "{\"document\": \"postcard.json\", \"data\": \"data.csv\", "
-        << "\"pageSetsPerBatch\": 100, \"options\": {\"pageSetsPerJob\": 500}}";
-    return job;
+    out << "{\"document\": \"postcard_merge.json\", \"data\": \"postcard_data.csv\", "
+        << "\"records\": {\"first\": 1, \"last\": 0}, \"recordsPerPageSet\": 1, \"pageSetsPerBatch\": 100, "
+        << "\"options\": {\"baseJobName\": \"Postcard\", \"pageSetsPerJob\": " << kRecordsPerJobFile
+        << ", \"jobFolder\": \"out\"}, \"pictureFields\": {\"34\": \"Photo\"}, "
+        << "\"fonts\": [{\"name\": \"VesprenMarks\", \"file\": \"VesprenMarks.ps\"}]}";
+    return out.good() ? job : std::string();
+}
+inline std::string WriteJobFiles(const vdptest::TempFolder& folder, int64_t records) {
+    return WriteJobFiles(folder.path(), records);
 }
 
 // One job on a fresh host, from loading to release.
@@ -55,6 +71,13 @@ public:
             .inProcessPlugIns = {ThisPlugInObject(vespren::Resources())}});
         vespren::DefaultPrefs();
         (*host_)->RunIdle(10);  // registration
+        // As the demo's settings: each job file packed into a zip container,
+        // delivered to the folder beside the job description.
+        vespren::VpsSettings& vps = vespren::Settings().vps;
+        vps.createZipContainer = 1;
+        vps.destinationIndex = vespren::kDestinationFolder;
+        const std::string delivered = (std::filesystem::path(jobFile).parent_path() / "delivered").string();
+        std::snprintf(vps.destinationFolder, sizeof vps.destinationFolder, "%s", delivered.c_str());
         merge_ = host::InterfacePtr<kvn::IKVNMergeControl>(host::GetExecutionContextSession(),
                                                           kvn::IID_IKVNMERGECONTROL);
         if (!merge_ || !merge_->LoadJob(jobFile, error)) return false;

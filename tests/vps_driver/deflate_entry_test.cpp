@@ -100,6 +100,47 @@ Bytes Mixed(size_t n) {
     return b;
 }
 
+// A job file's shape: one element per record, each a copy of the last but
+// for its merged fields (names of varying length, so the copies' distances
+// shift), with now and then a block of picture data seen once.
+Bytes RecordCopies(size_t n) {
+    std::mt19937 random(23);
+    const Bytes prolog = Text(9000, 24);
+    const Bytes element = Text(2100, 25);
+    Bytes b(prolog);
+    for (int record = 1; b.size() < n; ++record) {
+        const std::string name = "Person " + std::to_string(record) + std::string(random() % 9, 'x');
+        b.insert(b.end(), element.begin(), element.begin() + 700);
+        b.insert(b.end(), name.begin(), name.end());
+        b.insert(b.end(), element.begin() + 700, element.begin() + 1500);
+        b.insert(b.end(), name.rbegin(), name.rend());
+        b.insert(b.end(), element.begin() + 1500, element.end());
+        if (record % 40 == 0) {
+            const Bytes picture = RandomBytes(3000, record);
+            b.insert(b.end(), picture.begin(), picture.end());
+        }
+    }
+    b.resize(n);
+    return b;
+}
+
+// Long copies from near and far (up to the window's reach), each with a few
+// bytes changed, among fresh text.
+Bytes EditedCopies(size_t n) {
+    std::mt19937 random(31);
+    Bytes b = Text(40000, 32);
+    while (b.size() < n) {
+        const size_t length = 40 + random() % 2000;
+        const size_t back = length + random() % 30000;
+        const size_t from = b.size() - std::min(back, b.size());
+        for (size_t i = 0; i < length; ++i) b.push_back(i % 97 == 50 ? static_cast<uint8_t>(random()) : b[from + i]);
+        const Bytes fresh = Text(random() % 300, static_cast<uint32_t>(b.size()));
+        b.insert(b.end(), fresh.begin(), fresh.end());
+    }
+    b.resize(n);
+    return b;
+}
+
 struct StreamCase {
     const char* name;
     Bytes (*make)();
@@ -124,7 +165,29 @@ const StreamCase kStreams[] = {
     {"Text65536", [] { return Text(65536, 5); }},
     {"Mixed65537", [] { return Mixed(65537); }},
     {"Mixed20MB", [] { return Mixed(20u << 20); }},
+    {"RecordCopies", [] { return RecordCopies(3u << 20); }},
+    {"EditedCopies", [] { return EditedCopies(2u << 20); }},
 };
+
+Bytes Deflated(const Bytes& input) {
+    MemorySource source(input);
+    MemorySink sink;
+    EXPECT_EQ(vespren::DeflateEntry(source, sink), vespren::DeflateStatus::kDone);
+    return sink.out;
+}
+
+// Python's zlib inflates the stream to exactly the original and finds its end
+// at the stream's last byte; "" when it does, else what it said.
+std::string InflateProblem(const Bytes& stream, const Bytes& original) {
+    vdptest::TempFolder folder;
+    std::ofstream(folder / "stream", std::ios::binary).write(reinterpret_cast<const char*>(stream.data()),
+                                                              static_cast<std::streamsize>(stream.size()));
+    std::ofstream(folder / "original", std::ios::binary).write(reinterpret_cast<const char*>(original.data()),
+                                                                static_cast<std::streamsize>(original.size()));
+    int status = -1;
+    const std::string said = vdptest::RunPythonCheck("inflate_check.py", {folder / "stream", folder / "original"}, &status);
+    return status == 0 ? std::string() : said + " (status " + std::to_string(status) + ")";
+}
 
 class DeflateRoundTrip : public ::testing::TestWithParam<StreamCase> {};
 
@@ -134,15 +197,7 @@ TEST_P(DeflateRoundTrip, InflatesToItsInputAndEndsExactly) {
     MemorySink sink;
     ASSERT_EQ(vespren::DeflateEntry(source, sink), vespren::DeflateStatus::kDone);
     for (size_t w : sink.writes) EXPECT_LE(w, 16384u);
-
-    vdptest::TempFolder folder;
-    std::ofstream(folder / "stream", std::ios::binary).write(reinterpret_cast<const char*>(sink.out.data()),
-                                                              static_cast<std::streamsize>(sink.out.size()));
-    std::ofstream(folder / "original", std::ios::binary).write(reinterpret_cast<const char*>(input.data()),
-                                                                static_cast<std::streamsize>(input.size()));
-    int status = -1;
-    const std::string said = vdptest::RunPythonCheck("inflate_check.py", {folder / "stream", folder / "original"}, &status);
-    EXPECT_EQ(status, 0) << said;
+    EXPECT_EQ(InflateProblem(sink.out, input), "");
     if (std::string(GetParam().name) == "Random") {
         // Stored blocks: five bytes of block header per block of at most 32 KiB.
         EXPECT_LE(sink.out.size(), input.size() + 5 * (input.size() / 32768 + 2));
@@ -151,6 +206,33 @@ TEST_P(DeflateRoundTrip, InflatesToItsInputAndEndsExactly) {
 
 INSTANTIATE_TEST_SUITE_P(Streams, DeflateRoundTrip, ::testing::ValuesIn(kStreams),
                          [](const ::testing::TestParamInfo<StreamCase>& info) { return info.param.name; });
+
+// The compressor's tables outlive an entry; what one entry left in them must
+// never reach into the next: every entry's stream stands alone and depends
+// on its own bytes only, whatever came before, also once the positions the
+// tables count in have been moved down (after 2 GiB of positions: 16,384
+// entries at least).
+TEST(DeflateEntry, EachEntryStandsAloneWhateverWasPackedBefore) {
+    const Bytes records = RecordCopies(300000);
+    const Bytes reference = Deflated(records);
+    ASSERT_EQ(InflateProblem(reference, records), "");
+
+    // The same bytes again right after them: a stream that referred back to
+    // the last entry would not inflate on its own, or would differ.
+    EXPECT_EQ(Deflated(records), reference);
+    // A small entry that is a piece of the last one.
+    const Bytes piece(records.begin() + 150000, records.begin() + 152000);
+    const Bytes pieceStream = Deflated(piece);
+    EXPECT_EQ(InflateProblem(pieceStream, piece), "");
+
+    const Bytes empty;
+    for (int entry = 1; entry <= 17000; ++entry) {
+        ASSERT_EQ(Deflated(empty), (Bytes{0x03, 0x00}));
+        if (entry % 4250 == 0) {
+            EXPECT_EQ(Deflated(records), reference) << "after " << entry << " empty entries";
+        }
+    }
+}
 
 TEST(DeflateEntry, EmptyInputIsOneFixedBlockWithOnlyItsEndCode) {
     const Bytes input;

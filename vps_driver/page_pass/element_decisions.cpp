@@ -1,5 +1,7 @@
 #include "page_pass/element_decisions.h"
 
+#include <time.h>
+
 #include <algorithm>
 #include <chrono>
 #include <vector>
@@ -79,6 +81,12 @@ void DecideItems(int32_t page, const UIDList& items, const PageBoxes& boxes, int
     if (job.cancelRequested == 0) CloseRun(page, run, pageEntry);
 }
 
+uint64_t ThreadCpuNanoseconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<uint64_t>(t.tv_sec) * 1'000'000'000u + static_cast<uint64_t>(t.tv_nsec);
+}
+
 }  // namespace
 
 PagePassTotals& PagePassTotal() {
@@ -88,6 +96,7 @@ PagePassTotals& PagePassTotal() {
 
 bool RunPagePass() {
     const auto start = std::chrono::steady_clock::now();
+    const uint64_t cpuStart = ThreadCpuNanoseconds();
     const uint64_t answersBefore = MessageAnswerNanoseconds();
     DriverJob& job = Job();
     ShowProgress(kPagePassMessage, 0);
@@ -122,6 +131,7 @@ bool RunPagePass() {
     PagePassTotal().answerNanoseconds += MessageAnswerNanoseconds() - answersBefore;
     PagePassTotal().nanoseconds += static_cast<uint64_t>(
         std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count());
+    PagePassTotal().cpuNanoseconds += ThreadCpuNanoseconds() - cpuStart;
     return job.cancelRequested == 0;
 }
 

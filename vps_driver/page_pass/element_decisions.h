@@ -22,6 +22,9 @@ struct PagePassTotals {
     // How much of `nanoseconds` went on waiting for other plug-ins' answers to
     // the pass's messages (the merge plug-in's, the optimiser's).
     uint64_t answerNanoseconds = 0;
+    // The passes' time on the thread's CPU clock: beside `nanoseconds`, it
+    // tells a pass that other work on the machine held up from one that ran.
+    uint64_t cpuNanoseconds = 0;
 };
 PagePassTotals& PagePassTotal();
 

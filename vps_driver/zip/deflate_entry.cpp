@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <iterator>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -48,8 +50,31 @@ constexpr uint32_t kHashShift = 5;  // three shifts of 5 move the first byte out
 // most candidates share three to five bytes and no more).
 constexpr uint32_t kIndexedBytes = 6;
 constexpr uint64_t kIndexedMask = (1ull << (8 * kIndexedBytes)) - 1;
-constexpr uint32_t kIndexBits = 16;
+constexpr uint32_t kIndexBits = 15;
 constexpr uint32_t kIndexSize = 1u << kIndexBits;
+
+// --- Positions ----------------------------------------------------------------------
+// The tables hold absolute positions (a count of bytes that goes on from one
+// entry to the next), so neither a slide of the window nor a new entry has to
+// rewrite or clear them: what an earlier entry left behind lies farther back
+// than any distance and is never a candidate. Each entry starts this far past
+// the last one's bytes.
+constexpr uint32_t kEntryGap = 2 * kBufferSize;
+// Before the count could overflow, the tables are moved down once.
+constexpr uint32_t kRebaseAt = 0x80000000u;
+
+// --- Positions a match covers ----------------------------------------------------
+// Hashing every position a long match covers into both tables was most of
+// the time on job files (each record's element is a near copy of the last
+// one's, so nearly all of it is long matches). Up to this length every
+// covered position is hashed; beyond it the first and last few are, and in
+// between every second. A search then finds a copy that goes on at the last
+// match's distance, and one that goes on at another by the next position's
+// entry in the six-byte index. (Every fourth position was faster still but
+// lost 1.5% of size on several job files packed as one.)
+constexpr uint32_t kHashEveryPositionUpTo = 64;
+constexpr uint32_t kHashedAtEachEnd = 4;
+constexpr uint32_t kHashStride = 2;
 
 // --- Blocks -----------------------------------------------------------------------
 // The symbol buffer's room: a block closes when it is full.
@@ -263,27 +288,42 @@ const FixedCodes& Fixed() {
 // The working state of one entry's compression.
 class Compressor {
 public:
-    Compressor(DeflateSource& source, DeflateSink& sink) : source_(source), sink_(sink) {}
+    // The tables are cleared once, when the compressor is made; every entry
+    // after that starts beyond what they hold.
+    Compressor() {
+        std::fill(std::begin(head_), std::end(head_), 0u);
+        std::fill(std::begin(indexHead_), std::end(indexHead_), 0u);
+    }
 
-    DeflateStatus Run();
+    DeflateStatus Run(DeflateSource& source, DeflateSink& sink);
 
 private:
     // --- Input ---
+    void Begin(DeflateSource& source, DeflateSink& sink);
     void FillWindow();
     void SlideWindow();
+    void Rebase();
+    // Hashes the position (an index into the window) into both tables;
+    // answers the hash chain's previous head (an absolute position).
     uint32_t InsertString(uint32_t pos) {
         const uint8_t* p = window_ + pos;
+        const uint32_t at = origin_ + pos;
         const uint32_t h = ((static_cast<uint32_t>(p[0]) << (2 * kHashShift)) ^
                             (static_cast<uint32_t>(p[1]) << kHashShift) ^ p[2]) &
                            (kHashSize - 1);
         const uint32_t head = head_[h];
-        prev_[pos & kWindowMask] = static_cast<uint16_t>(head);
-        head_[h] = static_cast<uint16_t>(pos);
-        ordinal_[pos & kWindowMask] = hashCount_[h]++;
+        prev_[at & kWindowMask] = Step(at, head);
+        head_[h] = at;
         const uint32_t key = IndexKey(p);
-        indexPrev_[pos & kWindowMask] = indexHead_[key];
-        indexHead_[key] = static_cast<uint16_t>(pos);
+        indexPrev_[at & kWindowMask] = Step(at, indexHead_[key]);
+        indexHead_[key] = at;
         return head;
+    }
+    // A chain's link: how far back the next position lies, or 0 (the end)
+    // when it is out of reach.
+    static uint16_t Step(uint32_t at, uint32_t earlier) {
+        const uint32_t back = at - earlier;
+        return static_cast<uint16_t>(back <= kMaxDistance ? back : 0);
     }
     // A multiplicative hash of the six bytes (reading eight: the buffer's
     // slack covers the last positions).
@@ -291,6 +331,7 @@ private:
         return static_cast<uint32_t>(((Load64(p) & kIndexedMask) * 0x9E3779B97F4A7C15ull) >> (64 - kIndexBits));
     }
     uint32_t LongestMatch(uint32_t candidate);
+    uint32_t ChainMatch(uint32_t candidate);
 
     // --- Symbols ---
     // Each answers true when the block should close after this symbol.
@@ -346,27 +387,31 @@ private:
     void AlignToByte();
     void FlushOutput();
 
-    DeflateSource& source_;
-    DeflateSink& sink_;
+    // Per entry (set by Begin).
+    DeflateSource* source_ = nullptr;
+    DeflateSink* sink_ = nullptr;
     bool readFailed_ = false;
     bool writeFailed_ = false;
     bool sourceDone_ = false;
 
-    uint8_t window_[kBufferSize + kBufferSlack] = {};
-    // The hash chains: per hash the most recent position, per position the
-    // one before it with the same hash; 0 is no position (position 0 is never
-    // a candidate).
-    uint16_t head_[kHashSize] = {};
-    uint16_t prev_[kWindowSize] = {};
-    // Each position's number in its hash chain (insertions per hash, modulo
-    // 2^16: a window holds fewer), so that a walk over the six-byte index
-    // knows how far down the hash chain a candidate lies.
-    uint16_t hashCount_[kHashSize] = {};
-    uint16_t ordinal_[kWindowSize] = {};
+    // The window's bytes are read in before they are looked at, and the
+    // bytes after the entry's last are cleared when the source ends, so the
+    // window needs no clearing; neither do the symbols or the output buffer.
+    uint8_t window_[kBufferSize + kBufferSlack];
+    // The absolute position of window_[0].
+    uint32_t origin_ = kEntryGap;
+    // The hash chains: per hash the most recent absolute position, per
+    // position (modulo the window) the step back to the one before it with
+    // the same hash. A chain is only entered at a head and only followed
+    // from positions hashed in this entry, so stale steps are never read.
+    uint32_t head_[kHashSize];
+    uint16_t prev_[kWindowSize];
     // The six-byte index: chains per key like the hash chains. A key's chain
-    // holds every earlier position with the same six bytes (and some others).
-    uint16_t indexHead_[kIndexSize] = {};
-    uint16_t indexPrev_[kWindowSize] = {};
+    // holds every hashed earlier position with the same six bytes (and some others).
+    uint32_t indexHead_[kIndexSize];
+    uint16_t indexPrev_[kWindowSize];
+    // The distance of the last match sent, tried first by the next search.
+    uint32_t lastDistance_ = 0;
     uint32_t strStart_ = 0;
     uint32_t lookahead_ = 0;
     int64_t blockStart_ = 0;  // negative once the block's first bytes slid out
@@ -376,8 +421,8 @@ private:
     bool pendingLiteral_ = false;
 
     // The block's symbols: a literal, or a match's length - 3 with its distance.
-    uint8_t literal_[kMaxBlockSymbols] = {};
-    uint16_t distance_[kMaxBlockSymbols] = {};
+    uint8_t literal_[kMaxBlockSymbols];
+    uint16_t distance_[kMaxBlockSymbols];
     uint32_t symbols_ = 0;
     uint32_t matches_ = 0;
     std::array<uint32_t, kLiteralCodes> literalFreq_{};
@@ -392,13 +437,13 @@ private:
 
     uint64_t bitBuffer_ = 0;
     int bitCount_ = 0;
-    uint8_t out_[kOutputBufferSize] = {};
+    uint8_t out_[kOutputBufferSize];
     uint32_t outUsed_ = 0;
 };
 
 void Compressor::FlushOutput() {
     if (outUsed_ == 0) return;
-    if (!writeFailed_ && !sink_.Write(out_, outUsed_)) writeFailed_ = true;
+    if (!writeFailed_ && !sink_->Write(out_, outUsed_)) writeFailed_ = true;
     outUsed_ = 0;
 }
 
@@ -417,10 +462,39 @@ void Compressor::SlideWindow() {
     matchStart_ -= kWindowSize;
     strStart_ -= kWindowSize;
     blockStart_ -= kWindowSize;
-    for (uint16_t& h : head_) h = static_cast<uint16_t>(h >= kWindowSize ? h - kWindowSize : 0);
-    for (uint16_t& p : prev_) p = static_cast<uint16_t>(p >= kWindowSize ? p - kWindowSize : 0);
-    for (uint16_t& h : indexHead_) h = static_cast<uint16_t>(h >= kWindowSize ? h - kWindowSize : 0);
-    for (uint16_t& p : indexPrev_) p = static_cast<uint16_t>(p >= kWindowSize ? p - kWindowSize : 0);
+    origin_ += kWindowSize;
+    if (origin_ >= kRebaseAt) Rebase();
+}
+
+void Compressor::Rebase() {
+    // Every position moves down by the same amount, so every distance stays;
+    // those that would fall below zero were out of reach and become 0 (out
+    // of reach from the new origin too, which lies kEntryGap above zero).
+    const uint32_t shift = origin_ - kEntryGap;
+    for (uint32_t& h : head_) h = h > shift ? h - shift : 0;
+    for (uint32_t& h : indexHead_) h = h > shift ? h - shift : 0;
+    origin_ -= shift;
+}
+
+void Compressor::Begin(DeflateSource& source, DeflateSink& sink) {
+    source_ = &source;
+    sink_ = &sink;
+    readFailed_ = writeFailed_ = sourceDone_ = false;
+    // Past everything the last entry hashed by more than any distance.
+    origin_ += kEntryGap;
+    if (origin_ >= kRebaseAt) Rebase();
+    lastDistance_ = 0;
+    strStart_ = 0;
+    lookahead_ = 0;
+    blockStart_ = 0;
+    matchStart_ = 0;
+    prevLength_ = kMinMatch - 1;
+    pendingLiteral_ = false;
+    ResetBlock();
+    lengthRunCount_ = 0;
+    bitBuffer_ = 0;
+    bitCount_ = 0;
+    outUsed_ = 0;
 }
 
 void Compressor::FillWindow() {
@@ -435,7 +509,7 @@ void Compressor::FillWindow() {
             SlideWindow();
         }
         const uint32_t room = kBufferSize - strStart_ - lookahead_;
-        const int64_t got = source_.Read(window_ + strStart_ + lookahead_, room);
+        const int64_t got = source_->Read(window_ + strStart_ + lookahead_, room);
         if (got < 0) {
             readFailed_ = true;
             sourceDone_ = true;
@@ -443,6 +517,9 @@ void Compressor::FillWindow() {
         }
         if (got == 0) {
             sourceDone_ = true;
+            // The hashes and comparisons near the end read past the last byte;
+            // what an earlier entry left there must not steer this one's matches.
+            std::memset(window_ + strStart_ + lookahead_, 0, kBufferSlack);
             return;
         }
         lookahead_ += static_cast<uint32_t>(got);
@@ -450,28 +527,60 @@ void Compressor::FillWindow() {
 }
 
 uint32_t Compressor::LongestMatch(uint32_t candidate) {
+    uint32_t bestLength = ChainMatch(candidate);
+    // The positions inside a long match are not all hashed, so the chains
+    // may miss how a copy goes on; the last match's distance finds it. It is
+    // tried last, so that of equally long matches the chains' nearer one wins.
+    if (lastDistance_ != 0 && lastDistance_ <= strStart_ && bestLength < std::min(kNiceLength, lookahead_)) {
+        const uint8_t* scan = window_ + strStart_;
+        const uint32_t length = std::min(CommonLength(scan, scan - lastDistance_), lookahead_);
+        if (length > bestLength) {
+            matchStart_ = strStart_ - lastDistance_;
+            bestLength = length;
+        }
+    }
+    // A copy's next positions may have been hashed where this one was not:
+    // the six-byte index's latest entry for each of them, moved back by as
+    // much, is a candidate here.
+    for (uint32_t ahead = 1; ahead < kHashStride && bestLength < std::min(kNiceLength, lookahead_); ++ahead) {
+        const uint8_t* scan = window_ + strStart_;
+        const uint32_t back = origin_ + strStart_ + ahead - indexHead_[IndexKey(scan + ahead)];
+        if (back > kMaxDistance || back > strStart_) continue;
+        const uint32_t length = std::min(CommonLength(scan, scan - back), lookahead_);
+        if (length > bestLength) {
+            matchStart_ = strStart_ - back;
+            bestLength = length;
+        }
+    }
+    return bestLength;
+}
+
+uint32_t Compressor::ChainMatch(uint32_t candidate) {
     // The search looks at the hash chain's candidates from the most recent
-    // on, at most `chain` of them and none farther back than `limit`, and
-    // keeps the first of the longest. It walks the hash chain itself only
-    // until it holds five bytes: from there on only candidates sharing six
-    // can be longer, and it walks the six-byte index instead, telling by each
-    // candidate's number in the hash chain where the chain's count ends. The
-    // matches found are the same as along the hash chain alone.
+    // on, at most `chain` of them and none out of reach, and keeps the first
+    // of the longest. It walks the hash chain itself only until it holds five
+    // bytes: from there on only candidates sharing six can be longer, and it
+    // walks the six-byte index instead, until a quarter of the count has been
+    // looked at in all (in binary data a key's chain is long with other keys'
+    // positions; walking it to the full count cost a fifth of the speed and
+    // gained nothing on text or job files).
     uint32_t chain = kMaxChain;
     if (prevLength_ >= kGoodLength) chain >>= 2;
     const uint32_t nice = std::min(kNiceLength, lookahead_);
     const uint8_t* scan = window_ + strStart_;
+    const uint32_t at = origin_ + strStart_;
     uint32_t bestLength = prevLength_;
-    const uint32_t limit = strStart_ > kMaxDistance ? strStart_ - kMaxDistance : 0;
-    const uint32_t first = candidate;  // looked at even at the limit itself
+
     const uint16_t scanStart = Load16(scan);
     uint16_t scanEnd = Load16(scan + bestLength - 1);
 
-    uint32_t below = strStart_;  // the index walk looks at positions below this
+    uint32_t looked = 0;
+    uint32_t below = at;  // the index walk looks at positions below this
     if (bestLength < kIndexedBytes - 1) {
-        uint32_t looked = 0;
         for (;;) {
-            const uint8_t* match = window_ + candidate;
+            const uint32_t back = at - candidate;
+            if (back > kMaxDistance || back == 0) return std::min(bestLength, lookahead_);
+            const uint8_t* match = scan - back;
             ++looked;
             // Cheap rejections first: the bytes that would make it longer,
             // then its start (a chain's entries share the hash, so two equal
@@ -479,40 +588,41 @@ uint32_t Compressor::LongestMatch(uint32_t candidate) {
             if (Load16(match + bestLength - 1) == scanEnd && Load16(match) == scanStart) {
                 const uint32_t length = CommonLength(scan, match);
                 if (length > bestLength) {
-                    matchStart_ = candidate;
+                    matchStart_ = strStart_ - back;
                     bestLength = length;
                     if (length >= nice) return std::min(bestLength, lookahead_);
                     scanEnd = Load16(scan + bestLength - 1);
                     if (length >= kIndexedBytes - 1) break;
                 }
             }
-            candidate = prev_[candidate & kWindowMask];
-            if (candidate <= limit || looked == chain) return std::min(bestLength, lookahead_);
+            const uint16_t step = prev_[candidate & kWindowMask];
+            if (step == 0 || looked == chain) return std::min(bestLength, lookahead_);
+            candidate -= step;
         }
         below = candidate;
     }
 
     const uint64_t scanStart6 = Load64(scan) & kIndexedMask;
-    const uint16_t scanOrdinal = ordinal_[strStart_ & kWindowMask];
-    candidate = indexHead_[IndexKey(scan)];
-    while (candidate >= below) candidate = indexPrev_[candidate & kWindowMask];
-    while (candidate > limit || (candidate == first && candidate != 0)) {
-        const uint8_t* match = window_ + candidate;
-        // Only a candidate with the scan's first six bytes counts; it is then
-        // on the scan's hash chain too, so its number there is comparable.
-        if ((Load64(match) & kIndexedMask) == scanStart6) {
-            if (static_cast<uint16_t>(scanOrdinal - ordinal_[candidate & kWindowMask]) > chain) break;
-            if (Load16(match + bestLength - 1) == scanEnd) {
-                const uint32_t length = CommonLength(scan, match);
-                if (length > bestLength) {
-                    matchStart_ = candidate;
-                    bestLength = length;
-                    if (length >= nice) break;
-                    scanEnd = Load16(scan + bestLength - 1);
-                }
+    // The index's head is this position itself (hashed before the search).
+    candidate = at;
+    for (;;) {
+        const uint16_t step = indexPrev_[candidate & kWindowMask];
+        if (step == 0) break;
+        candidate -= step;
+        const uint32_t back = at - candidate;
+        if (back > kMaxDistance) break;
+        if (candidate >= below) continue;  // looked at on the hash chain
+        if (++looked > chain / 4) break;
+        const uint8_t* match = scan - back;
+        if ((Load64(match) & kIndexedMask) == scanStart6 && Load16(match + bestLength - 1) == scanEnd) {
+            const uint32_t length = CommonLength(scan, match);
+            if (length > bestLength) {
+                matchStart_ = strStart_ - back;
+                bestLength = length;
+                if (length >= nice) break;
+                scanEnd = Load16(scan + bestLength - 1);
             }
         }
-        candidate = indexPrev_[candidate & kWindowMask];
     }
     return std::min(bestLength, lookahead_);
 }
@@ -671,9 +781,16 @@ void Compressor::WriteDynamicHeader(const BlockCosts& costs) {
 }
 
 void Compressor::FlushBlock(int64_t end, bool last, bool onlyIfStored) {
-    const BlockCosts costs = PlanBlock();
     const bool storable = blockStart_ >= 0;
     const uint64_t storedLength = static_cast<uint64_t>(end - blockStart_);
+    if (onlyIfStored) {
+        // The fixed codes' bits at most: 9 per literal; per match 8 for its
+        // length code, 5 extra, 5 for its distance code and 13 extra. When even
+        // that beats storing, the block is not stored and need not be planned.
+        const uint64_t fixedBitsAtMost = 3 + 7 + 9ull * (symbols_ - matches_) + 31ull * matches_;
+        if (!storable || (fixedBitsAtMost + 7) / 8 < storedLength + 4) return;
+    }
+    const BlockCosts costs = PlanBlock();
     const uint64_t treeBytes = std::min(costs.fixedBytes, costs.dynamicBytes);
     const bool stored = storable && storedLength + 4 <= treeBytes;
     if (onlyIfStored && !stored) {
@@ -694,7 +811,8 @@ void Compressor::FlushBlock(int64_t end, bool last, bool onlyIfStored) {
     ResetBlock();
 }
 
-DeflateStatus Compressor::Run() {
+DeflateStatus Compressor::Run(DeflateSource& source, DeflateSink& sink) {
+    Begin(source, sink);
     // Lazy evaluation: a match found at one position is held back until the
     // next position has been searched too; the longer of the two wins.
     uint32_t matchLength = kMinMatch - 1;
@@ -706,27 +824,43 @@ DeflateStatus Compressor::Run() {
             if (lookahead_ == 0) break;
         }
         uint32_t candidate = 0;
-        if (lookahead_ >= kMinMatch) candidate = InsertString(strStart_);
+        bool reachable = false;
+        if (lookahead_ >= kMinMatch) {
+            candidate = InsertString(strStart_);
+            reachable = origin_ + strStart_ - candidate <= kMaxDistance ||
+                        (lastDistance_ != 0 && lastDistance_ <= strStart_);
+        }
 
         prevLength_ = matchLength;
         const uint32_t prevMatch = matchStart_;
         matchLength = kMinMatch - 1;
-        if (candidate != 0 && prevLength_ < kMaxLazyLength && strStart_ - candidate <= kMaxDistance) {
+        if (reachable && prevLength_ < kMaxLazyLength) {
             matchLength = LongestMatch(candidate);
             if (matchLength == kMinMatch && strStart_ - matchStart_ > kTooFar) matchLength = kMinMatch - 1;
         }
         if (prevLength_ >= kMinMatch && matchLength <= prevLength_) {
             // The previous position's match is the better one: send it and
-            // hash every position it covers.
+            // hash the positions it covers.
             const uint32_t maxInsert = strStart_ + lookahead_ - kMinMatch;
-            const bool due = TallyMatch(strStart_ - 1 - prevMatch, prevLength_);
+            lastDistance_ = strStart_ - 1 - prevMatch;
+            const bool due = TallyMatch(lastDistance_, prevLength_);
             lookahead_ -= prevLength_ - 1;
-            uint32_t toInsert = prevLength_ - 2;
-            while (toInsert-- > 0)
-                if (++strStart_ <= maxInsert) InsertString(strStart_);
+            // The positions after strStart_ that the match covers.
+            const uint32_t covered = prevLength_ - 2;
+            const uint32_t first = strStart_ + 1;
+            const uint32_t end = first + covered;
+            if (covered <= kHashEveryPositionUpTo) {
+                for (uint32_t pos = first; pos < end && pos <= maxInsert; ++pos) InsertString(pos);
+            } else {
+                const uint32_t last = std::min(end, maxInsert + 1);
+                uint32_t pos = first;
+                for (; pos < first + kHashedAtEachEnd; ++pos) InsertString(pos);
+                for (; pos < end - kHashedAtEachEnd; pos += kHashStride) InsertString(pos);
+                for (pos = end - kHashedAtEachEnd; pos < last; ++pos) InsertString(pos);
+            }
+            strStart_ = end;
             pendingLiteral_ = false;
             matchLength = kMinMatch - 1;
-            ++strStart_;
             if (due) {
                 FlushBlock(strStart_, false);
                 if (writeFailed_) return DeflateStatus::kWriteFailed;
@@ -753,10 +887,26 @@ DeflateStatus Compressor::Run() {
 
 }  // namespace
 
+namespace {
+
+// One compressor kept between entries: a container holds many small entries,
+// and making and clearing the tables for each would cost more than packing
+// it. An entry packed while another is (on another thread) gets one of its own.
+std::atomic<Compressor*> gSpare{nullptr};
+
+struct SpareRelease {
+    ~SpareRelease() { delete gSpare.exchange(nullptr); }
+} gSpareRelease;
+
+}  // namespace
+
 DeflateStatus DeflateEntry(DeflateSource& source, DeflateSink& sink) {
-    std::unique_ptr<Compressor> compressor(new (std::nothrow) Compressor(source, sink));
+    std::unique_ptr<Compressor> compressor(gSpare.exchange(nullptr));
+    if (!compressor) compressor.reset(new (std::nothrow) Compressor());
     if (!compressor) return DeflateStatus::kNoMemory;
-    return compressor->Run();
+    const DeflateStatus status = compressor->Run(source, sink);
+    delete gSpare.exchange(compressor.release());
+    return status;
 }
 
 }  // namespace vespren

@@ -158,6 +158,7 @@ struct FixedCase {
     double points;
     std::optional<int32_t> fixed;  // nothing: refused
 };
+void PrintTo(const FixedCase& c, std::ostream* os) { *os << c.name; }
 
 void PrintTo(const FixedCase& c, std::ostream* out) { *out << c.name; }
 

@@ -263,6 +263,7 @@ struct EndlessScriptCase {
     const char* child;  // how the child is started
     const char* tail;
 };
+void PrintTo(const EndlessScriptCase& c, std::ostream* os) { *os << c.name; }
 
 void PrintTo(const EndlessScriptCase& c, std::ostream* out) { *out << c.name; }
 

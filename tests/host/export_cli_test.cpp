@@ -104,6 +104,7 @@ struct HostileFileCase {
     Rgb inside;           // the placed frame's colour in the output
     const char* warning;  // what vdphost export warns (empty: nothing)
 };
+void PrintTo(const HostileFileCase& c, std::ostream* os) { *os << c.name; }
 
 void PrintTo(const HostileFileCase& c, std::ostream* out) { *out << c.name; }
 

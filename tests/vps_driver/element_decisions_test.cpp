@@ -126,6 +126,7 @@ struct CollectCase {
     int32_t page;                             // of a two-page spread
     bool collected;
 };
+void PrintTo(const CollectCase& c, std::ostream* os) { *os << c.name; }
 
 void PrintTo(const CollectCase& c, std::ostream* out) { *out << c.name; }
 

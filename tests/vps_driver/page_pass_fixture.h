@@ -3,6 +3,7 @@
 // document, and the pass run over its page directly.
 #pragma once
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -70,9 +71,11 @@ struct DocumentLayer {
 
 // A document of `pages` pages of `width` x 288 points side by side in one
 // spread holding `layers` (back to front); with `masterItems` every page
-// shows the one page of the master "A-Master", whose first layer holds them.
+// shows a page of the master "A-Master", whose first layer holds them. The
+// master has `masterPages` pages side by side, and page p shows master page
+// p (the last one when the master has fewer), as a facing-pages document does.
 inline std::string LayeredDocument(const std::vector<DocumentLayer>& layers, int pages = 1,
-                                   const std::string& masterItems = "", double width = 432) {
+                                   const std::string& masterItems = "", double width = 432, int masterPages = 1) {
     const bool master = !masterItems.empty();
     std::ostringstream layerList;
     std::ostringstream spreadLayers;
@@ -83,15 +86,22 @@ inline std::string LayeredDocument(const std::vector<DocumentLayer>& layers, int
                      << "\", \"items\": [" << layers[l].items << "]}";
     }
     std::ostringstream pageList;
-    for (int p = 0; p < pages; ++p)
+    for (int p = 0; p < pages; ++p) {
         pageList << (p != 0 ? ", " : "") << "{\"id\": " << 21 + p
-                 << ", \"bounds\": " << BoundsText(width * p, 0, width * (p + 1), 288)
-                 << (master ? ", \"master\": \"A-Master\", \"masterPage\": 0" : "") << "}";
+                 << ", \"bounds\": " << BoundsText(width * p, 0, width * (p + 1), 288);
+        if (master) pageList << ", \"master\": \"A-Master\", \"masterPage\": " << std::min(p, masterPages - 1);
+        pageList << "}";
+    }
+    // Master page ids: 91 for the first, 93 on for the others (92 is the master's layer).
+    std::ostringstream masterPageList;
+    for (int q = 0; q < masterPages; ++q)
+        masterPageList << (q != 0 ? ", " : "") << "{\"id\": " << (q == 0 ? 91 : 92 + q)
+                       << ", \"bounds\": " << BoundsText(width * q, 0, width * (q + 1), 288) << "}";
     std::ostringstream masters;
     if (master)
-        masters << "{\"id\": 90, \"name\": \"A-Master\", \"pages\": [{\"id\": 91, \"bounds\": "
-                << BoundsText(0, 0, width, 288) << "}], \"layers\": [{\"id\": 92, \"layer\": \"" << layers[0].name
-                << "\", \"items\": [" << masterItems << "]}]}";
+        masters << "{\"id\": 90, \"name\": \"A-Master\", \"pages\": [" << masterPageList.str()
+                << "], \"layers\": [{\"id\": 92, \"layer\": \"" << layers[0].name << "\", \"items\": ["
+                << masterItems << "]}]}";
     std::ostringstream text;
     text << "{\"format\": \"vdphost document\", \"version\": 1, \"name\": \"Doc.lyt\", \"pageSize\": [" << width
          << ", 288], \"swatches\": [\"None\", \"Paper\", \"Black\", \"Registration\"], \"layers\": ["

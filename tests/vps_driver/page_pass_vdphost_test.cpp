@@ -56,8 +56,9 @@ protected:
     }
 
     // The job's template: LayeredDocument's.
-    void WriteTemplate(const std::vector<Layer>& layers, int pages, double width = 432) {
-        std::ofstream(folder_ / "template.json") << LayeredDocument(layers, pages, "", width);
+    void WriteTemplate(const std::vector<Layer>& layers, int pages, double width = 432,
+                       const std::string& masterItems = "", int masterPages = 1) {
+        std::ofstream(folder_ / "template.json") << LayeredDocument(layers, pages, masterItems, width, masterPages);
     }
 
     // The driver's settings file, as a site would change it.
@@ -131,6 +132,7 @@ struct LayerCase {
     const char* name;
     std::vector<Layer> layers;  // photo frame 34 prints, photo frame 44 does not
 };
+void PrintTo(const LayerCase& c, std::ostream* os) { *os << c.name; }
 
 void PrintTo(const LayerCase& c, std::ostream* out) { *out << c.name; }
 
@@ -162,16 +164,68 @@ INSTANTIATE_TEST_SUITE_P(
         LayerCase{"GuideLayerInFront", {{"P", "", kPrinting}, {"G", "\"guide\": true", kElsewhere}}}),
     [](const ::testing::TestParamInfo<LayerCase>& info) { return std::string(info.param.name); });
 
+struct SpreadBackgroundCase {
+    const char* name;
+    bool optimiser;
+    bool onMaster;  // on the master spread behind the pages, else on the document's spread
+};
+void PrintTo(const SpreadBackgroundCase& c, std::ostream* os) { *os << c.name; }
+
+class SpreadBackgroundTest : public PagePassVdphostTest,
+                             public ::testing::WithParamInterface<SpreadBackgroundCase> {};
+
 // A background across both pages of a spread (its centre on the left page)
-// prints on both.
-TEST_F(PagePassVdphostTest, ABackgroundAcrossASpreadShowsOnBothPages) {
-    Set("enablePlenwise=0");
-    WriteTemplate({{"L", "", BlackFrame(30, -9, -9, 800, 297)}}, 2);
+// prints on both, whether it lies on the document's spread or on the master
+// spread behind it, with or without the optimiser. A paper-white square on
+// the right-hand page in front of it stays white on that page only.
+TEST_P(SpreadBackgroundTest, ShowsOnBothPages) {
+    const SpreadBackgroundCase& c = GetParam();
+    Set(c.optimiser ? "enablePlenwise=1" : "enablePlenwise=0");
+    std::string square = BlackFrame(31, 432 + 300, 200, 432 + 350, 250);
+    square.replace(square.find("Black"), 5, "Paper");
+    const std::string items = BlackFrame(30, -9, -9, 800, 297) + ", " + square;
+    if (c.onMaster)
+        WriteTemplate({{"L", "", ""}}, 2, 432, items, 2);
+    else
+        WriteTemplate({{"L", "", items}}, 2);
     const ProgramRun run = RunJob({});
     ASSERT_EQ(run.exitCode, 0) << run.output;
     const std::vector<Raster> pages = RenderPages();
     ASSERT_EQ(pages.size(), 4u);
-    for (size_t p = 0; p < pages.size(); ++p) EXPECT_TRUE(pages[p].At(200, 50).IsDark()) << "page " << p + 1;
+    for (size_t p = 0; p < pages.size(); ++p) {
+        EXPECT_TRUE(pages[p].At(200, 50).IsDark()) << "page " << p + 1;
+        const bool rightHand = p % 2 == 1;
+        EXPECT_EQ(pages[p].At(325, 225).IsWhite(), rightHand) << "page " << p + 1;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SpreadBackgroundTest,
+                         ::testing::Values(SpreadBackgroundCase{"PageItemOptimiserOff", false, false},
+                                           SpreadBackgroundCase{"PageItemOptimiserOn", true, false},
+                                           SpreadBackgroundCase{"MasterItemOptimiserOff", false, true},
+                                           SpreadBackgroundCase{"MasterItemOptimiserOn", true, true}),
+                         [](const ::testing::TestParamInfo<SpreadBackgroundCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// A picture of the master spread across the spine, with default settings:
+// the right-hand page shows the part beyond the spine at its left edge, and
+// the next record's pages show it in the same place (the element reused from
+// a page of the first record is measured from the master page behind each).
+TEST_F(PagePassVdphostTest, AMasterPictureAcrossTheSpineShowsOnBothPagesInPlace) {
+    std::string picture = PhotoFrame(60, 332);
+    picture.replace(picture.find("customer.jpg"), 12, "customer00.jpg");
+    WriteTemplate({{"L", "", ""}}, 2, 432, picture, 2);
+    const ProgramRun run = RunJob({});
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    const std::vector<Raster> pages = RenderPages();
+    ASSERT_EQ(pages.size(), 4u);
+    for (size_t p = 0; p < pages.size(); ++p) {
+        const bool rightHand = p % 2 == 1;
+        // The picture spans 332 to 512 of the master spread.
+        EXPECT_TRUE(pages[p].At(rightHand ? 40 : 380, 180).Near(kPhotoA)) << "page " << p + 1;
+        EXPECT_TRUE(pages[p].At(rightHand ? 120 : 300, 180).IsWhite()) << "page " << p + 1;
+    }
 }
 
 // An item that lies only in the left bleed prints in elements exported with

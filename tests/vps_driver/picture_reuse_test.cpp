@@ -69,6 +69,7 @@ struct PageReuseCase {
     int32_t pictures;            // picture elements made
     std::vector<int32_t> order;  // of the pages in the pass
 };
+void PrintTo(const PageReuseCase& c, std::ostream* os) { *os << c.name; }
 
 void PrintTo(const PageReuseCase& c, std::ostream* out) { *out << c.name; }
 
@@ -109,6 +110,7 @@ struct RunFileCase {
     bool relaxed;
     std::vector<int32_t> order;  // of the pages in the pass
 };
+void PrintTo(const RunFileCase& c, std::ostream* os) { *os << c.name; }
 
 void PrintTo(const RunFileCase& c, std::ostream* out) { *out << c.name; }
 

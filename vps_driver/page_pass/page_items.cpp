@@ -243,11 +243,15 @@ bool CollectPageItems(int32_t pageIndex, UIDList* items, int32_t* count, PageBox
     UIDList& work = borrowedWork.list();
     InterfacePtr<host::ISpread> masterSpread(UIDRef(db, master->GetMasterSpreadUID()), host::IID_ISPREAD);
     if (masterSpread) {
-        // The host lends a page the items of its own master page only.
+        // The host lends a page every item of its master spread's pages
+        // (not its pasteboard) that reaches into the place of the page's own
+        // master page: a background across a facing master spread prints on
+        // both pages.
         const int32_t masterPageIndex = master->GetMasterPageIndex();
         pageBoxes.masterSpread = master->GetMasterSpreadUID();
         pageBoxes.masterPage = PageBox(UIDRef(db, masterSpread->GetNthPageUID(masterPageIndex)));
-        masterSpread->GetItemsOnPage(masterPageIndex, &work, false, false, true);
+        for (int32_t p = 0; p < masterSpread->GetNumPages(); ++p)
+            masterSpread->GetItemsOnPage(p, &work, false, false, true);
         KeepAndSort(work, documentPage, true, OutputArea(pageBoxes.masterPage), items, count);
     }
     // Of its own spread, whatever the page's export shows: an item that

@@ -37,10 +37,11 @@ struct PageBoxes {
 // first, each part back to front, groups replaced by their leaves. A page
 // prints every item on a visible, printing layer (not a guide layer) that
 // reaches into its output area (the page widened by the job's bleeds),
-// whichever page the item belongs to; of its master, the items of the master
-// page behind it. `items` (may be null) is reset to the document's database;
-// `count` (may be null) is reset and counts the items appended; `boxes` (may
-// be null) receives the page's boxes. False when a host interface is missing
+// whichever page the item belongs to; of its master spread, the items of any
+// of its pages that reach into the output area of the master page behind it.
+// `items` (may be null) is reset to the document's database; `count` (may be
+// null) is reset and counts the items appended; `boxes` (may be null)
+// receives the page's boxes. False when a host interface is missing
 // (what was appended stays).
 bool CollectPageItems(int32_t pageIndex, host::UIDList* items, int32_t* count, PageBoxes* boxes = nullptr);
 

@@ -30,6 +30,13 @@ void AppendLatin1(const std::u16string& text, size_t from, size_t to, std::strin
     }
 }
 
+// Whether bounds reach into an area by more than an edge; a frame without
+// height (or width) lying inside reaches in.
+bool ReachesInto(const PMRect& bounds, const PMRect& area) {
+    return bounds.Left() < area.Right() && bounds.Right() > area.Left() && bounds.Top() < area.Bottom() &&
+           bounds.Bottom() > area.Top();
+}
+
 }  // namespace
 
 std::vector<std::string> LayoutStory(const std::u16string& text, double width, double height) {
@@ -137,28 +144,7 @@ void PageDrawer::DrawPage(UID page, const PMRect& area) {
     WriteRectPath(out_, area);
     out_.Line("clip newpath");
 
-    // Master items first, moved from the master page onto this page.
-    const doc::SpreadRecord* master = db_.Get<doc::SpreadRecord>(pageRecord->master);
-    const UID masterPage = master != nullptr && pageRecord->masterPage >= 0 &&
-                                   pageRecord->masterPage < static_cast<int32_t>(master->pages.size())
-                               ? master->pages[static_cast<size_t>(pageRecord->masterPage)]
-                               : kInvalidUID;
-    // A master spread whose entry names no page has no items to lend.
-    if (const doc::PageRecord* mp = db_.Get<doc::PageRecord>(masterPage); mp != nullptr) {
-        const PMMatrix shift = PMMatrix::Translation(pageRecord->bounds.Left() - mp->bounds.Left(),
-                                                     pageRecord->bounds.Top() - mp->bounds.Top());
-        for (UID spreadLayer : master->layers) {
-            const auto* sl = db_.Get<doc::SpreadLayerRecord>(spreadLayer);
-            if (sl == nullptr || !IsDrawnLayer(db_.Get<doc::LayerRecord>(sl->layer))) continue;
-            for (UID item : sl->children) {
-                if (doc::OwnerPageOf(db_, item) != masterPage) continue;
-                if (std::find(pageRecord->overridden.begin(), pageRecord->overridden.end(), item) !=
-                    pageRecord->overridden.end())
-                    continue;
-                DrawItem(item, doc::InnerToAncestor(db_, item, kInvalidUID).Then(shift));
-            }
-        }
-    }
+    DrawMasterItems(*pageRecord, area);
     const doc::SpreadRecord* spread = db_.Get<doc::SpreadRecord>(pageRecord->spread);
     if (spread != nullptr) {
         for (UID spreadLayer : spread->layers) {
@@ -169,6 +155,38 @@ void PageDrawer::DrawPage(UID page, const PMRect& area) {
     }
     out_.Line("grestore");
     NotifyEvent(kDrawPageEndEvent, page);
+}
+
+void PageDrawer::DrawMasterItems(const doc::PageRecord& page, const PMRect& area) {
+    const doc::SpreadRecord* master = db_.Get<doc::SpreadRecord>(page.master);
+    const UID masterPage = master != nullptr && page.masterPage >= 0 &&
+                                   page.masterPage < static_cast<int32_t>(master->pages.size())
+                               ? master->pages[static_cast<size_t>(page.masterPage)]
+                               : kInvalidUID;
+    // A master spread whose entry names no page has no items to lend.
+    const doc::PageRecord* mp = db_.Get<doc::PageRecord>(masterPage);
+    if (mp == nullptr) return;
+    // The page shows its master page's place in the master spread: an item
+    // of another master page that reaches into that place (a background
+    // across a facing master spread) shows here too, where it lies relative
+    // to this page's corner. An item on the master's pasteboard is lent to
+    // no page.
+    const double dx = page.bounds.Left() - mp->bounds.Left();
+    const double dy = page.bounds.Top() - mp->bounds.Top();
+    PMRect areaInMaster = area;
+    areaInMaster.MoveRel(-dx, -dy);
+    const PMMatrix shift = PMMatrix::Translation(dx, dy);
+    for (UID spreadLayer : master->layers) {
+        const auto* sl = db_.Get<doc::SpreadLayerRecord>(spreadLayer);
+        if (sl == nullptr || !IsDrawnLayer(db_.Get<doc::LayerRecord>(sl->layer))) continue;
+        for (UID item : sl->children) {
+            const UID owner = doc::OwnerPageOf(db_, item);
+            if (owner != masterPage && !(owner.IsValid() && ReachesInto(doc::BoundsInSpread(db_, item), areaInMaster)))
+                continue;
+            if (std::find(page.overridden.begin(), page.overridden.end(), item) != page.overridden.end()) continue;
+            DrawItem(item, doc::InnerToAncestor(db_, item, kInvalidUID).Then(shift));
+        }
+    }
 }
 
 void PageDrawer::Place(const PMMatrix& toSpread) {

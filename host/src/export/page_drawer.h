@@ -23,6 +23,8 @@ public:
     void DrawPage(UID page, const PMRect& area);
 
 private:
+    // The items the page's master spread lends it (`area` as DrawPage's).
+    void DrawMasterItems(const doc::PageRecord& page, const PMRect& area);
     void DrawItem(UID item, const PMMatrix& toSpread);
     void DrawFrame(const doc::ItemRecord& record, const PMMatrix& toSpread, bool suppressed);
     void DrawTextColumn(const doc::ItemRecord& record, const PMMatrix& toSpread, bool suppressed);

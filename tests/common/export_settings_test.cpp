@@ -160,8 +160,6 @@ struct FixedCase {
 };
 void PrintTo(const FixedCase& c, std::ostream* os) { *os << c.name; }
 
-void PrintTo(const FixedCase& c, std::ostream* out) { *out << c.name; }
-
 class PointsToFixedTest : public ::testing::TestWithParam<FixedCase> {};
 
 // 16.16 holds from -32,768 points to just under 32,768: a value beyond is

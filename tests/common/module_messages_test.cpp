@@ -265,8 +265,6 @@ struct EndlessScriptCase {
 };
 void PrintTo(const EndlessScriptCase& c, std::ostream* os) { *os << c.name; }
 
-void PrintTo(const EndlessScriptCase& c, std::ostream* out) { *out << c.name; }
-
 class EndlessScriptTest : public LaunchScriptTest, public ::testing::WithParamInterface<EndlessScriptCase> {};
 
 // True when the process is gone, or dying: a zombie, exiting, or with

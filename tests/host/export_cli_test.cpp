@@ -106,8 +106,6 @@ struct HostileFileCase {
 };
 void PrintTo(const HostileFileCase& c, std::ostream* os) { *os << c.name; }
 
-void PrintTo(const HostileFileCase& c, std::ostream* out) { *out << c.name; }
-
 class HostilePlacedFileTest : public ::testing::TestWithParam<HostileFileCase> {};
 
 // Neither output fails, both render without an error, and the boxes before

@@ -128,8 +128,6 @@ struct CollectCase {
 };
 void PrintTo(const CollectCase& c, std::ostream* os) { *os << c.name; }
 
-void PrintTo(const CollectCase& c, std::ostream* out) { *out << c.name; }
-
 class PageCollectionTest : public PagePassTest, public ::testing::WithParamInterface<CollectCase> {};
 
 // A page collects what its export prints: every item on a printing layer

@@ -134,8 +134,6 @@ struct LayerCase {
 };
 void PrintTo(const LayerCase& c, std::ostream* os) { *os << c.name; }
 
-void PrintTo(const LayerCase& c, std::ostream* out) { *out << c.name; }
-
 class LayerPrintingTest : public PagePassVdphostTest, public ::testing::WithParamInterface<LayerCase> {};
 
 // The same photo on a layer that prints and on one that does not: only the

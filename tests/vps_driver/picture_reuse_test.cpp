@@ -71,8 +71,6 @@ struct PageReuseCase {
 };
 void PrintTo(const PageReuseCase& c, std::ostream* os) { *os << c.name; }
 
-void PrintTo(const PageReuseCase& c, std::ostream* out) { *out << c.name; }
-
 class PageRelativeReuseTest : public PagePassTest, public ::testing::WithParamInterface<PageReuseCase> {};
 
 // Each placement shows pic.eps 100 points from its own page's left edge: an
@@ -111,8 +109,6 @@ struct RunFileCase {
     std::vector<int32_t> order;  // of the pages in the pass
 };
 void PrintTo(const RunFileCase& c, std::ostream* os) { *os << c.name; }
-
-void PrintTo(const RunFileCase& c, std::ostream* out) { *out << c.name; }
 
 class RunFileOnTheNextPageTest : public PagePassTest, public ::testing::WithParamInterface<RunFileCase> {};
 

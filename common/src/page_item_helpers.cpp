@@ -147,6 +147,23 @@ void CollectDescendants(const UIDRef& item, UIDList& list) {
     if (utils && utils->IsTextFrame(item)) AppendTextFrameChain(item, list);
 }
 
+void CollectDescendantsOnce(const UIDList& items, int32_t first, int32_t last, UIDList& list) {
+    // Never re-entered: CollectDescendants does not come back here.
+    static std::vector<host::UID> room;
+    BorrowedUIDList borrowed(items.GetDataBase(), room);
+    UIDList& tree = borrowed.list();
+    // A set, not a scan of the list: an element or a run may hold a large
+    // page's items.
+    std::unordered_set<uint32_t> listed;
+    for (host::UID uid : list) listed.insert(uid.Get());
+    for (int32_t i = first; i <= last; ++i) {
+        tree.Clear();
+        CollectDescendants(items.GetRef(i), tree);
+        for (host::UID uid : tree)
+            if (listed.insert(uid.Get()).second) AppendRefToList(list, UIDRef(items.GetDataBase(), uid));
+    }
+}
+
 bool AppendRefToList(UIDList& list, const UIDRef& item) {
     if (list.GetDataBase() == nullptr)
         list = UIDList(item);

@@ -102,6 +102,15 @@ TEST_P(LayerDescendantsTest, ListedOnceAfterWhatTheListHeld) {
 INSTANTIATE_TEST_SUITE_P(Items, LayerDescendantsTest, ::testing::Values(3, 200),
                          [](const ::testing::TestParamInfo<int>& info) { return std::to_string(info.param) + "Items"; });
 
+TEST_F(PageItemHelpersTest, DescendantsOfSeveralItemsComeOnceEachWhereFirstMet) {
+    UIDList items(doc_.GetDataBase());
+    for (uint32_t uid : {41u, 60u, 71u, 60u, 48u}) items.Append(UID{uid});
+    UIDList list(doc_.GetDataBase());
+    list.Append(UID{71});  // held already: not listed again
+    CollectDescendantsOnce(items, 1, 3, list);
+    EXPECT_EQ(list.Items(), Uids({71, 60, 61})) << "items 1 to 3 only";
+}
+
 TEST_F(PageItemHelpersTest, AppendingToAnEmptyListBindsItsDatabase) {
     UIDList list;
     EXPECT_TRUE(AppendRefToList(list, Ref(41)));

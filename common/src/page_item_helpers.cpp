@@ -1,6 +1,7 @@
 #include "common/page_item_helpers.h"
 
 #include <algorithm>
+#include <unordered_set>
 #include <vector>
 
 #include "host/document.h"
@@ -72,6 +73,24 @@ void AppendDescendantTrees(const UIDList& descendants, UIDList& list) {
     }
 }
 
+// Appends each of `items` that the list does not hold yet. A layer's
+// descendants run to many thousands, so past a handful the list's UIDs are
+// looked up in a set rather than scanned; a list without a database keeps
+// the scan, as its first append replaces what it held.
+void AppendUnlisted(const UIDList& items, UIDList& list) {
+    constexpr int32_t kScanned = 32;
+    if (list.GetDataBase() == nullptr || list.Length() + items.Length() <= kScanned) {
+        for (int32_t i = 0; i < items.Length(); ++i)
+            if (!list.Contains(items.At(i))) AppendRefToList(list, items.GetRef(i));
+        return;
+    }
+    std::unordered_set<uint32_t> listed;
+    listed.reserve(static_cast<size_t>(list.Length() + items.Length()));
+    for (host::UID uid : list) listed.insert(uid.Get());
+    for (host::UID uid : items)
+        if (listed.insert(uid.Get()).second) list.Append(uid);
+}
+
 }  // namespace
 
 void CollectGroupLeaves(const UIDRef& item, UIDList& list) { CollectGroupLeavesOf(item, list, GroupLeafClasses()); }
@@ -121,12 +140,28 @@ void CollectDescendants(const UIDRef& item, UIDList& list) {
     BorrowedUIDList borrowed(item.GetDataBase(), room);
     UIDList& descendants = borrowed.list();
     hierarchy->GetDescendents(&descendants, host::IID_IDRAWABLEITEM);
-    for (int32_t i = 0; i < descendants.Length(); ++i)
-        if (!list.Contains(descendants.At(i))) AppendRefToList(list, descendants.GetRef(i));
+    AppendUnlisted(descendants, list);
     // The same walk gives the trees: the hierarchy is read once.
     AppendDescendantTrees(descendants, list);
     InterfacePtr<host::IPageItemTypeUtils> utils = TypeUtils();
     if (utils && utils->IsTextFrame(item)) AppendTextFrameChain(item, list);
+}
+
+void CollectDescendantsOnce(const UIDList& items, int32_t first, int32_t last, UIDList& list) {
+    // Never re-entered: CollectDescendants does not come back here.
+    static std::vector<host::UID> room;
+    BorrowedUIDList borrowed(items.GetDataBase(), room);
+    UIDList& tree = borrowed.list();
+    // A set, not a scan of the list: an element or a run may hold a large
+    // page's items.
+    std::unordered_set<uint32_t> listed;
+    for (host::UID uid : list) listed.insert(uid.Get());
+    for (int32_t i = first; i <= last; ++i) {
+        tree.Clear();
+        CollectDescendants(items.GetRef(i), tree);
+        for (host::UID uid : tree)
+            if (listed.insert(uid.Get()).second) AppendRefToList(list, UIDRef(items.GetDataBase(), uid));
+    }
 }
 
 bool AppendRefToList(UIDList& list, const UIDRef& item) {

@@ -48,14 +48,7 @@ host::ErrorCode DeleteItems(const UIDList& items) {
 // Every item the run file must draw: each run item with what draws it, once.
 UIDList ExportList(const UIDList& run) {
     UIDList list(run.GetDataBase());
-    std::unordered_set<uint32_t> seen;
-    UIDList tree(run.GetDataBase());
-    for (int32_t i = 0; i < run.Length(); ++i) {
-        tree.Clear();
-        CollectDescendants(run.GetRef(i), tree);
-        for (host::UID uid : tree)
-            if (seen.insert(uid.Get()).second) list.Append(uid);
-    }
+    CollectDescendantsOnce(run, 0, run.Length() - 1, list);
     return list;
 }
 

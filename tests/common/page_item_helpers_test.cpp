@@ -75,6 +75,42 @@ TEST_F(PageItemHelpersTest, ItemTreeOfAGroupListsTheMembersBeforeTheGroup) {
     EXPECT_EQ(descendants.Items(), Uids({60, 61, 60, 61}));
 }
 
+// A layer's descendants each come once before their trees, and never again
+// where the list held them already: with a few items as with many, as a
+// large page's layer has.
+class LayerDescendantsTest : public ::testing::TestWithParam<int> {};
+
+TEST_P(LayerDescendantsTest, ListedOnceAfterWhatTheListHeld) {
+    const int count = GetParam();
+    std::string items = "[";
+    for (int i = 0; i < count; ++i)
+        items += std::string(i ? ", " : "") + R"({"id": )" + std::to_string(100 + i) +
+                 R"(, "class": "frame", "bounds": [0, 0, 10, 10]})";
+    doctest::DocumentClassesPlugIn plugIn;
+    const UIDRef doc = plugIn.Host().NewDocument(doctest::DocumentWith(items + "]"));
+    UIDList list(doc.GetDataBase());
+    list.Append(UID{999});  // no item of the layer
+    list.Append(UID{101});
+    CollectDescendants(UIDRef(doc.GetDataBase(), UID{30}), list);
+    std::vector<UID> expected{UID{999}, UID{101}};
+    for (int i = 0; i < count; ++i)
+        if (i != 1) expected.push_back(UID{static_cast<uint32_t>(100 + i)});
+    for (int i = 0; i < count; ++i) expected.push_back(UID{static_cast<uint32_t>(100 + i)});
+    EXPECT_EQ(list.Items(), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Items, LayerDescendantsTest, ::testing::Values(3, 200),
+                         [](const ::testing::TestParamInfo<int>& info) { return std::to_string(info.param) + "Items"; });
+
+TEST_F(PageItemHelpersTest, DescendantsOfSeveralItemsComeOnceEachWhereFirstMet) {
+    UIDList items(doc_.GetDataBase());
+    for (uint32_t uid : {41u, 60u, 71u, 60u, 48u}) items.Append(UID{uid});
+    UIDList list(doc_.GetDataBase());
+    list.Append(UID{71});  // held already: not listed again
+    CollectDescendantsOnce(items, 1, 3, list);
+    EXPECT_EQ(list.Items(), Uids({71, 60, 61})) << "items 1 to 3 only";
+}
+
 TEST_F(PageItemHelpersTest, AppendingToAnEmptyListBindsItsDatabase) {
     UIDList list;
     EXPECT_TRUE(AppendRefToList(list, Ref(41)));

@@ -45,19 +45,11 @@ bool ExportToNewFile(int32_t pageIndex, const host::UIDList& items, int32_t firs
 
     const int32_t pages[1] = {pageIndex};
     const PageIndexList pageList{pages, 1};
-    // Exports never nest: both lists work in room kept from the last export.
+    // Exports never nest: the list works in room kept from the last export.
     static std::vector<host::UID> elementRoom;
-    static std::vector<host::UID> treeRoom;
     BorrowedUIDList borrowedElement(items.GetDataBase(), elementRoom);
-    BorrowedUIDList borrowedTree(items.GetDataBase(), treeRoom);
     host::UIDList& element = borrowedElement.list();
-    host::UIDList& tree = borrowedTree.list();  // one list for every item's tree
-    for (int32_t i = first; i <= last; ++i) {
-        tree.Clear();
-        CollectDescendants(items.GetRef(i), tree);
-        for (host::UID uid : tree)
-            if (!element.Contains(uid)) element.Append(uid);
-    }
+    CollectDescendantsOnce(items, first, last, element);
     const DriverJob& job = Job();
     int16_t result = 0;
     ExportHookState& state = HookState();

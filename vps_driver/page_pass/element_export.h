@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "host/id_file.h"
 #include "host/pm_string.h"
@@ -24,6 +25,12 @@ struct ExportHookState {
     int16_t hooksActive = 0;
     const PageIndexList* pageIndexes = nullptr;
     const host::UIDList* elementItems = nullptr;  // null or empty: nothing is suppressed
+    // The UIDs of `elementItems` sorted, made by RunHostExport for the list
+    // it was given (`elementSortedOf`; another list is scanned): the draw
+    // hook asks of every item on the page, so a scan of a large element
+    // would make a large page quadratic.
+    std::vector<uint32_t> elementSorted;
+    const host::UIDList* elementSortedOf = nullptr;
     const host::IDFile* outputFile = nullptr;
     // The same path as a PMString where the caller already holds one, so
     // the output hook need not convert it again; null: the hook converts.

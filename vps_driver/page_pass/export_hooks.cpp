@@ -1,5 +1,6 @@
 #include "page_pass/export_hooks.h"
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,6 +21,11 @@ namespace vespren {
 namespace {
 
 bool Active() { return HookState().hooksActive != 0; }
+
+bool ElementHolds(const ExportHookState& state, host::UID uid) {
+    if (state.elementSortedOf != state.elementItems) return state.elementItems->Contains(uid);
+    return std::binary_search(state.elementSorted.begin(), state.elementSorted.end(), uid.Get());
+}
 
 }  // namespace
 
@@ -65,14 +71,15 @@ int16_t ElementDrawEventHook(int32_t eventType, void* eventData) {
     if (!Active() || eventType != host::kDrawObjectEvent || eventData == nullptr) return 0;
     const auto* data = static_cast<const host::DrawEventData*>(eventData);
     if ((data->flags & host::kDrawFlagOutput) == 0) return 0;
-    const host::UIDList* items = HookState().elementItems;
+    const ExportHookState& state = HookState();
+    const host::UIDList* items = state.elementItems;
     if (items == nullptr || items->IsEmpty()) return 0;
     // A listed UID is drawn whatever object carries it: only an object left
     // out needs asking whether it belongs to the element's document at all.
-    if (items->Contains(host::GetUID(data->object))) return 0;
+    if (ElementHolds(state, host::GetUID(data->object))) return 0;
     host::InterfacePtr<host::IPersistentObject> object(data->object, host::IID_IPERSISTENTOBJECT);
     if (!object || object->GetObjectDataBase() != items->GetDataBase()) return 0;
-    return items->Contains(object->GetUID()) ? 0 : 1;
+    return ElementHolds(state, object->GetUID()) ? 0 : 1;
 }
 
 void InsertPostScriptHook(uint8_t* handled, int32_t kind, int32_t flag, host::IPostScriptWriter* writer) {

@@ -1,5 +1,7 @@
 // One host export of the job document's pages with the driver's hooks on:
 // EPS through command 2575, PDF through command 9477.
+#include <algorithm>
+
 #include "common/hooks_active.h"
 #include "host/cmd_utils.h"
 #include "host/command_data.h"
@@ -102,6 +104,11 @@ void RunHostExport(const host::UIDRef& document, const PageIndexList* pages, con
     ExportHookState& state = HookState();
     state.pageIndexes = pages;
     state.elementItems = elementItems;
+    state.elementSorted.clear();
+    if (elementItems != nullptr)
+        for (host::UID uid : *elementItems) state.elementSorted.push_back(uid.Get());
+    std::sort(state.elementSorted.begin(), state.elementSorted.end());
+    state.elementSortedOf = elementItems;
     state.outputFile = &file;
 
     InterfacePtr<host::IDocument> documentObject(document, host::IID_IDOCUMENT);
@@ -110,6 +117,7 @@ void RunHostExport(const host::UIDRef& document, const PageIndexList* pages, con
     const bool ok = documentObject && (asPdf ? ExportPdf(document, documentObject.get(), *pages, file)
                                             : ExportEps(documentObject.get(), file));
     if (!ok && result != nullptr) *result |= 1;
+    state.elementSortedOf = nullptr;
     SetActive(false);
 }
 

@@ -38,6 +38,11 @@ void CollectItemTree(const host::UIDRef& item, host::UIDList& list);
 // once each.
 void CollectDescendants(const host::UIDRef& item, host::UIDList& list);
 
+// Appends the trees (as CollectDescendants) of items `first` to `last` of
+// `items`, each UID once, where it is first met; what the list holds already
+// counts as met.
+void CollectDescendantsOnce(const host::UIDList& items, int32_t first, int32_t last, host::UIDList& list);
+
 // A UIDList of `db` working in `room`, the kept storage of a list that one
 // caller fills over and over: once grown, it allocates no more. The room
 // goes back, emptied, when the list goes. One borrower at a time.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <unistd.h>
@@ -10,21 +11,46 @@
 namespace host::exp {
 
 PSStream::~PSStream() {
-    if (file_ != nullptr) std::fclose(file_);
+    if (descriptor_ >= 0) ::close(descriptor_);
 }
 
 bool PSStream::Open(int descriptor) {
-    file_ = descriptor >= 0 ? ::fdopen(descriptor, "wb") : nullptr;
-    if (file_ == nullptr && descriptor >= 0) ::close(descriptor);
-    failed_ = file_ == nullptr;
+    descriptor_ = descriptor;
+    failed_ = descriptor < 0;
     atLineStart_ = true;
+    buffer_.clear();
+    buffer_.reserve(kBufferBytes);
     return !failed_;
 }
 
 void PSStream::Write(std::string_view bytes) {
     if (!ok() || bytes.empty()) return;
-    if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) failed_ = true;
     atLineStart_ = bytes.back() == '\n';
+    if (buffer_.size() + bytes.size() > kBufferBytes) {
+        Flush();
+        if (bytes.size() >= kBufferBytes) {
+            WriteOut(bytes);
+            return;
+        }
+    }
+    buffer_.append(bytes);
+}
+
+void PSStream::WriteOut(std::string_view bytes) {
+    while (!failed_ && !bytes.empty()) {
+        const ssize_t n = ::write(descriptor_, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            failed_ = true;
+            break;
+        }
+        bytes.remove_prefix(static_cast<size_t>(n));
+    }
+}
+
+void PSStream::Flush() {
+    WriteOut(buffer_);
+    buffer_.clear();
 }
 
 void PSStream::Line(std::string_view text) {
@@ -58,10 +84,10 @@ void PSStream::EndLine() {
 }
 
 bool PSStream::Close() {
-    if (file_ == nullptr) return false;
-    if (std::fflush(file_) != 0) failed_ = true;
-    if (std::fclose(file_) != 0) failed_ = true;
-    file_ = nullptr;
+    if (descriptor_ < 0) return false;
+    if (!failed_) Flush();
+    if (::close(descriptor_) != 0) failed_ = true;
+    descriptor_ = -1;
     return !failed_;
 }
 

@@ -1,6 +1,7 @@
 #include "ps_stream.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cerrno>
 #include <cstdarg>
@@ -117,13 +118,15 @@ std::string PSNumber(double value) {
     constexpr double kLargest = 1e9;
     if (!std::isfinite(value)) return "0";
     value = std::clamp(value, -kLargest, kLargest);
+    // Rounded as "%.4f" rounds (the exact binary value, to nearest), without
+    // printf's format parsing: a page's every coordinate passes here.
     char buf[48];
-    std::snprintf(buf, sizeof buf, "%.4f", value);
-    std::string s(buf);
-    while (!s.empty() && s.back() == '0') s.pop_back();
-    if (!s.empty() && s.back() == '.') s.pop_back();
+    const std::to_chars_result made = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, 4);
+    std::string_view s(buf, made.ec == std::errc() ? static_cast<size_t>(made.ptr - buf) : 0);
+    while (!s.empty() && s.back() == '0') s.remove_suffix(1);
+    if (!s.empty() && s.back() == '.') s.remove_suffix(1);
     if (s == "-0" || s.empty()) return std::string(1, '0');
-    return s;
+    return std::string(s);
 }
 
 void WriteRectPath(PSStream& out, const PMRect& r, std::string_view paint) {

@@ -108,6 +108,14 @@ FileResultCode FileGetSize64(int16_t descriptor, int64_t* size, int16_t* osError
     if (incoming != kFileOk) return incoming;
     if (size == nullptr) return kFileOk;
     SetOsError(osError, 0);
+    // A regular file's size is one stat away; the seek to the end and back
+    // (three calls for every element file a job file takes in) stays for
+    // what the stat cannot size.
+    struct stat entry {};
+    if (::fstat(descriptor, &entry) == 0 && S_ISREG(entry.st_mode)) {
+        *size = static_cast<int64_t>(entry.st_size);
+        return kFileOk;
+    }
     const off_t current = ::lseek(descriptor, 0, SEEK_CUR);
     const off_t end = ::lseek(descriptor, 0, SEEK_END);
     const int endError = errno;  // the seek back must not hide why the end was not found

@@ -1,7 +1,9 @@
 #include "ps_stream.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <unistd.h>
@@ -10,21 +12,46 @@
 namespace host::exp {
 
 PSStream::~PSStream() {
-    if (file_ != nullptr) std::fclose(file_);
+    if (descriptor_ >= 0) ::close(descriptor_);
 }
 
 bool PSStream::Open(int descriptor) {
-    file_ = descriptor >= 0 ? ::fdopen(descriptor, "wb") : nullptr;
-    if (file_ == nullptr && descriptor >= 0) ::close(descriptor);
-    failed_ = file_ == nullptr;
+    descriptor_ = descriptor;
+    failed_ = descriptor < 0;
     atLineStart_ = true;
+    buffer_.clear();
+    buffer_.reserve(kBufferBytes);
     return !failed_;
 }
 
 void PSStream::Write(std::string_view bytes) {
     if (!ok() || bytes.empty()) return;
-    if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) failed_ = true;
     atLineStart_ = bytes.back() == '\n';
+    if (buffer_.size() + bytes.size() > kBufferBytes) {
+        Flush();
+        if (bytes.size() >= kBufferBytes) {
+            WriteOut(bytes);
+            return;
+        }
+    }
+    buffer_.append(bytes);
+}
+
+void PSStream::WriteOut(std::string_view bytes) {
+    while (!failed_ && !bytes.empty()) {
+        const ssize_t n = ::write(descriptor_, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            failed_ = true;
+            break;
+        }
+        bytes.remove_prefix(static_cast<size_t>(n));
+    }
+}
+
+void PSStream::Flush() {
+    WriteOut(buffer_);
+    buffer_.clear();
 }
 
 void PSStream::Line(std::string_view text) {
@@ -58,10 +85,10 @@ void PSStream::EndLine() {
 }
 
 bool PSStream::Close() {
-    if (file_ == nullptr) return false;
-    if (std::fflush(file_) != 0) failed_ = true;
-    if (std::fclose(file_) != 0) failed_ = true;
-    file_ = nullptr;
+    if (descriptor_ < 0) return false;
+    if (!failed_) Flush();
+    if (::close(descriptor_) != 0) failed_ = true;
+    descriptor_ = -1;
     return !failed_;
 }
 
@@ -91,13 +118,15 @@ std::string PSNumber(double value) {
     constexpr double kLargest = 1e9;
     if (!std::isfinite(value)) return "0";
     value = std::clamp(value, -kLargest, kLargest);
+    // Rounded as "%.4f" rounds (the exact binary value, to nearest), without
+    // printf's format parsing: a page's every coordinate passes here.
     char buf[48];
-    std::snprintf(buf, sizeof buf, "%.4f", value);
-    std::string s(buf);
-    while (!s.empty() && s.back() == '0') s.pop_back();
-    if (!s.empty() && s.back() == '.') s.pop_back();
+    const std::to_chars_result made = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, 4);
+    std::string_view s(buf, made.ec == std::errc() ? static_cast<size_t>(made.ptr - buf) : 0);
+    while (!s.empty() && s.back() == '0') s.remove_suffix(1);
+    if (!s.empty() && s.back() == '.') s.remove_suffix(1);
     if (s == "-0" || s.empty()) return std::string(1, '0');
-    return s;
+    return std::string(s);
 }
 
 void WriteRectPath(PSStream& out, const PMRect& r, std::string_view paint) {

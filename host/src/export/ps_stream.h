@@ -30,12 +30,22 @@ public:
     // Starts a new line unless the last byte written ended one.
     void EndLine();
     bool AtLineStart() const { return atLineStart_; }
-    bool ok() const { return file_ != nullptr && !failed_; }
+    bool ok() const { return descriptor_ >= 0 && !failed_; }
     // Flushes and closes; false when any write, the flush or the close failed.
     bool Close();
 
 private:
-    std::FILE* file_ = nullptr;
+    // Most files (an element's variable part above all) fit the buffer
+    // whole and leave in one write at the close; a stdio stream on the
+    // descriptor would add a mode query, a stat and its own allocations to
+    // every file.
+    static constexpr size_t kBufferBytes = 64 * 1024;
+
+    void WriteOut(std::string_view bytes);
+    void Flush();
+
+    int descriptor_ = -1;
+    std::string buffer_;
     bool failed_ = false;
     bool atLineStart_ = true;
 };

@@ -207,7 +207,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, SpreadBackgroundTest,
                          });
 
 // A picture of the master spread across the spine, with default settings:
-// the right-hand page shows the part beyond the spine at its left edge, and
+// the right-hand page shows the portion beyond the spine at its left edge, and
 // the next record's pages show it in the same place (the element reused from
 // a page of the first record is measured from the master page behind each).
 TEST_F(PagePassVdphostTest, AMasterPictureAcrossTheSpineShowsOnBothPagesInPlace) {

@@ -212,6 +212,23 @@ TEST_F(JobFileFaultTest, NoCopyBufferAlertsAndFailsTheFile) {
                                                "Bytes requested:200001 MaxBlock:300000"});
 }
 
+// Elements that each fit the output buffer never need the copy buffer, also
+// when the buffer has too little room left for the next one: too little
+// memory for a copy buffer does not fail such a file.
+TEST_F(JobFileFaultTest, ElementsThatFitTheOutputBufferNeedNoCopyBuffer) {
+    const int32_t page = Page(0, 1, 0);
+    for (const char* name : {"A.eps", "B.eps", "C.eps"}) Place(page, Element(name, std::string(30'000, 'e')));
+    vespren::SetCopyBufferMemoryReading(LowMemory);
+    const std::vector<std::string> files = Produce();
+    ASSERT_EQ(files.size(), 1u) << ::testing::PrintToString(DriverTexts());
+    const ReaderResult read = ReadStream(files[0]);
+    ASSERT_TRUE(read.ok()) << read.output;
+    ASSERT_EQ(read.summary["definitions"].Size(), 3u);
+    for (const auto& definition : read.summary["definitions"].GetArray())
+        EXPECT_EQ(definition["length"].GetInt64(), 30'000);
+    for (const host::AlertRecord& a : Host().Alerts()) EXPECT_NE(a.kind, host::CAlert::Kind::Error) << a.text;
+}
+
 // The buffer is as large as the request when memory allows, three quarters
 // of the available memory at most, halved while allocations fail, and never
 // below 100,000 bytes.

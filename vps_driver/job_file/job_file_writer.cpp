@@ -107,8 +107,12 @@ int16_t JobFileWriter::CopyFileIntoJob(int16_t descriptor, int64_t count) {
     if (result_ != 0 || count <= 0) return result_;
 
     // Small files go straight into the output buffer: no copy buffer, no
-    // memory readings, no write of their own.
-    if (count <= static_cast<int64_t>(kOutputBufferBytes - used_)) {
+    // memory readings, no write of their own. One that fits the buffer but
+    // not what is left of it empties the buffer first, rather than taking
+    // the copy buffer's path (a memory reading and a write per element).
+    if (count <= static_cast<int64_t>(kOutputBufferBytes)) {
+        if (count > static_cast<int64_t>(kOutputBufferBytes - used_)) Flush();
+        if (result_ != 0) return result_;
         auto read = static_cast<int32_t>(count);
         const FileResultCode code = FileRead(descriptor, buffer_.get() + used_, &read, nullptr, kFileOk);
         if (Fail(code)) return result_;

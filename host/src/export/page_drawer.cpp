@@ -107,8 +107,11 @@ void PageDrawer::NotifyEvent(int32_t event, UID object) {
 }
 
 void PageDrawer::Concat(const PMMatrix& m) {
-    out_.Format("[%s %s %s %s %s %s] concat\n", PSNumber(m.a).c_str(), PSNumber(m.b).c_str(), PSNumber(m.c).c_str(),
-                PSNumber(m.d).c_str(), PSNumber(m.tx).c_str(), PSNumber(m.ty).c_str());
+    // Every item draws one: numbers written in place, no format parsed.
+    out_.Write("[");
+    for (const double v : {m.a, m.b, m.c, m.d, m.tx}) out_.Number(v), out_.Write(" ");
+    out_.Number(m.ty);
+    out_.Write("] concat\n");
 }
 
 bool PageDrawer::SetColour(UID swatch) {

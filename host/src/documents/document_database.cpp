@@ -126,8 +126,10 @@ void Journal::HandDownTo(Journal& outer) {
     // them from the outer journal, which needs them to reach its own start.
     for (const ChildMove& move : moves)
         if (outer.objects.count(move.parent) == 0) outer.moves.push_back(move);
-    for (auto& [uid, before] : objects) outer.objects.try_emplace(uid, std::move(before));
-    for (auto& [key, bytes] : plugins) outer.plugins.try_emplace(key, std::move(bytes));
+    // The outer journal's own states are older and win; the others' nodes
+    // move over as they are, without a copy or an allocation.
+    outer.objects.merge(objects);
+    outer.plugins.merge(plugins);
 }
 
 void DocumentDatabase::Replay(Journal&& journal) {

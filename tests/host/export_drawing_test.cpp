@@ -63,6 +63,8 @@ struct NumberCase {
     const char* concat;  // the line that the export writes for it
 };
 
+void PrintTo(const NumberCase& c, std::ostream* os) { *os << c.name; }
+
 class ExportNumberTest : public ::testing::TestWithParam<NumberCase> {};
 
 TEST_P(ExportNumberTest, MatrixAndPathAreWrittenAsPostScriptNumbers) {

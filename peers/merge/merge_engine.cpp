@@ -22,6 +22,14 @@
 namespace kvn_merge {
 namespace {
 
+// `name` in `folder`, joined as a path's "/" joins them (an absolute name
+// stands alone), without splitting either into components: every merged
+// picture passes here.
+std::string FileIn(const std::string& folder, const std::string& name) {
+    if (folder.empty() || name.front() == '/') return name;
+    return folder.back() == '/' ? folder + name : folder + '/' + name;
+}
+
 namespace fs = std::filesystem;
 
 // «, which opens every placeholder.
@@ -240,7 +248,7 @@ int32_t MergeEngine::Merge(const RecordSource& source, const JobDescription& job
                     ok = ReplaceStory(copy, FillStory(fill.story, source, r, record.missingFields));
                 } else {
                     const std::string value = source.Value(r, fill.field);
-                    const std::string file = value.empty() ? std::string{} : (fs::path(job.dataFolder) / value).string();
+                    const std::string file = value.empty() ? std::string{} : FileIn(job.dataFolder, value);
                     if (file.empty() || !fs::exists(file)) ++record.missingPictures;
                     host::UID content;
                     ok = ShowPicture(copy, file, content);

@@ -53,4 +53,48 @@ TEST(ExportDrawingTest, DrawsWhatPrintsAndNothingElse) {
     }
 }
 
+// The numbers the page's drawing writes: fixed point rounded to four
+// decimals, trailing zeros and a bare point dropped, no negative zero, and
+// coordinates clamped far beyond any page. Whole numbers and fractions take
+// different ways to the text, so both are in the table.
+struct NumberCase {
+    const char* name;
+    const char* matrix;  // the frame's matrix, as the document gives it
+    const char* concat;  // the line that the export writes for it
+};
+
+void PrintTo(const NumberCase& c, std::ostream* os) { *os << c.name; }
+
+class ExportNumberTest : public ::testing::TestWithParam<NumberCase> {};
+
+TEST_P(ExportNumberTest, MatrixAndPathAreWrittenAsPostScriptNumbers) {
+    const NumberCase& c = GetParam();
+    const std::string document = std::string(R"({"format": "vdphost document", "version": 1, "name": "Numbers.lyt",
+      "pageSize": [600, 400], "layers": [{"id": 10, "name": "Front"}],
+      "spreads": [{"id": 40, "pages": [{"id": 41, "bounds": [0, 0, 600, 400]}],
+        "layers": [{"id": 44, "layer": "Front", "items": [
+          {"id": 54, "class": "frame", "bounds": [-12, 0.5, 50.25, 50], "matrix": )") +
+                                 c.matrix + R"(, "fill": "Black", "stroke": "None"}]}]}]})";
+    ExportFixture f;
+    const host::UIDRef doc = f.OpenText("numbers.json", document);
+    ASSERT_FALSE(doc.IsNil());
+    ASSERT_EQ(f.ExportEPS(doc, f.Path("numbers.eps"), {0}, 0), host::kSuccess);
+    const std::string eps = ReadText(f.Path("numbers.eps"));
+    EXPECT_NE(eps.find(std::string(c.concat) + " concat\n"), std::string::npos) << eps;
+    EXPECT_NE(eps.find("newpath -12 0.5 moveto 50.25 0.5 lineto 50.25 50 lineto -12 50 lineto closepath"),
+              std::string::npos)
+        << eps;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Numbers, ExportNumberTest,
+    ::testing::Values(NumberCase{"Whole", "[2, 0, 0, -1, 300, -7]", "[2 0 0 -1 300 -7]"},
+                      NumberCase{"Fractions", "[0.5, 0.25, -0.125, 1.5, 10.75, 0.0625]",
+                                 "[0.5 0.25 -0.125 1.5 10.75 0.0625]"},
+                      NumberCase{"RoundedToFourDecimals", "[1.23456, 0, 0, 1, 2.00004, 3.99996]",
+                                 "[1.2346 0 0 1 2 4]"},
+                      NumberCase{"NoNegativeZero", "[1, -0.00001, -0.0, 1, -0.00004, 0]", "[1 0 0 1 0 0]"},
+                      NumberCase{"Clamped", "[1, 0, 0, 1, 1e12, -1e12]", "[1 0 0 1 1000000000 -1000000000]"}),
+    [](const ::testing::TestParamInfo<NumberCase>& info) { return std::string(info.param.name); });
+
 }  // namespace

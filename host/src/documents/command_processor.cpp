@@ -63,7 +63,7 @@ void CommandProcessor::EndFrom(size_t level) {
 
 void CommandProcessor::RollBackFrom(size_t level) {
     for (size_t i = stack_.size(); i-- > level;) {
-        for (auto& [db, journal] : stack_[i].journals) const_cast<DocumentDatabase&>(*db).Replay(journal);
+        for (auto& [db, journal] : stack_[i].journals) const_cast<DocumentDatabase&>(*db).Replay(std::move(journal));
         stack_[i].journals.clear();
     }
 }

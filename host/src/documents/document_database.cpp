@@ -77,9 +77,11 @@ size_t DocumentDatabase::PositionIn(std::span<const UID> list, UID uid) const {
 
 void DocumentDatabase::JournalObject(UID uid) {
     Journal* journal = journals_.CurrentJournal(*this);
-    if (journal == nullptr || journal->objects.count(uid) != 0) return;
+    if (journal == nullptr) return;
+    const auto at = journal->objects.lower_bound(uid);
+    if (at != journal->objects.end() && at->first == uid) return;
     const ObjectRecord* r = Find(uid);
-    journal->objects.emplace(uid, r != nullptr ? std::optional<ObjectRecord>(*r) : std::nullopt);
+    journal->objects.emplace_hint(at, uid, r != nullptr ? std::optional<ObjectRecord>(*r) : std::nullopt);
 }
 
 ObjectRecord* DocumentDatabase::EditRecord(UID uid) {
@@ -124,12 +126,14 @@ void Journal::HandDownTo(Journal& outer) {
     // them from the outer journal, which needs them to reach its own start.
     for (const ChildMove& move : moves)
         if (outer.objects.count(move.parent) == 0) outer.moves.push_back(move);
-    for (auto& [uid, before] : objects) outer.objects.try_emplace(uid, std::move(before));
-    for (auto& [key, bytes] : plugins) outer.plugins.try_emplace(key, std::move(bytes));
+    // The outer journal's own states are older and win; the others' nodes
+    // move over as they are, without a copy or an allocation.
+    outer.objects.merge(objects);
+    outer.plugins.merge(plugins);
 }
 
-void DocumentDatabase::Replay(const Journal& journal) {
-    for (const auto& [uid, before] : journal.objects) RestoreRecord(uid, before);
+void DocumentDatabase::Replay(Journal&& journal) {
+    for (auto& [uid, before] : journal.objects) RestoreRecord(uid, std::move(before));
     for (auto move = journal.moves.rbegin(); move != journal.moves.rend(); ++move) {
         auto it = records_.find(move->parent);
         std::vector<UID>* children = it != records_.end() ? ChildList(it->second) : nullptr;
@@ -269,7 +273,7 @@ void DocumentDatabase::StorePluginData() {
     });
 }
 
-void DocumentDatabase::RestoreRecord(UID uid, const std::optional<ObjectRecord>& before) {
+void DocumentDatabase::RestoreRecord(UID uid, std::optional<ObjectRecord>&& before) {
     Changed();
     if (!before) {
         records_.erase(uid);
@@ -277,7 +281,7 @@ void DocumentDatabase::RestoreRecord(UID uid, const std::optional<ObjectRecord>&
         DropBoss(uid);
         return;
     }
-    records_.insert_or_assign(uid, *before);
+    records_.insert_or_assign(uid, std::move(*before));
     Index(uid);
 }
 

@@ -146,9 +146,10 @@ public:
     PluginData CapturePluginData(UID uid) const;
 
     // --- Journal replay (not journalled itself) --------------------------------
-    // Takes back everything a journal holds.
-    void Replay(const Journal& journal);
-    void RestoreRecord(UID uid, const std::optional<ObjectRecord>& before);
+    // Takes back everything a journal holds; its states are moved into the
+    // records, as a journal replayed is done with.
+    void Replay(Journal&& journal);
+    void RestoreRecord(UID uid, std::optional<ObjectRecord>&& before);
     void RestorePluginData(UID uid, uint32_t impl, const std::vector<uint8_t>& bytes);
 
 private:

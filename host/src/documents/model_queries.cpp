@@ -341,31 +341,37 @@ PluginData CurrentPluginData(const DocumentDatabase& db, UID uid, PluginData sto
 
 UID CopySubtree(DocumentDatabase& db, UID uid, UID parent, const PMMatrix* shift) {
     const ObjectRecord* r = db.Find(uid);
-    if (r == nullptr) return kInvalidUID;
-    const ObjectRecord original = *r;
-    const ItemRecord* item = std::get_if<ItemRecord>(&original.data);
-    if (item == nullptr) return kInvalidUID;
-    ItemRecord copy = *item;
+    const ItemRecord* original = r != nullptr ? std::get_if<ItemRecord>(&r->data) : nullptr;
+    if (original == nullptr) return kInvalidUID;
+    // One copy of the item, its fields then changed; the original's lists
+    // are moved out of it, not copied again, and the copy moves into its record.
+    const ClassID cls = r->cls;
+    PluginData plugins = CurrentPluginData(db, uid, r->plugins);
+    ItemRecord copy = *original;
+    const std::vector<UID> originalChildren = std::move(copy.children);
+    const UID originalLink = copy.link;
+    const UID originalStory = copy.story;
     copy.parent = parent;
     copy.children.clear();
     copy.link = kInvalidUID;
     copy.story = kInvalidUID;
     if (shift != nullptr) copy.matrix = copy.matrix.Then(*shift);
-    const UID uidCopy = db.Create(original.cls, copy);
-    db.EditRecord(uidCopy)->plugins = CurrentPluginData(db, uid, original.plugins);
+    const UID uidCopy = db.Create(cls, std::move(copy));
+    db.EditRecord(uidCopy)->plugins = std::move(plugins);
     std::vector<UID> children;
-    for (UID child : item->children) children.push_back(CopySubtree(db, child, uidCopy, nullptr));
-    db.Edit<ItemRecord>(uidCopy)->children = children;
-    if (const LinkRecord* link = db.Get<LinkRecord>(item->link)) {
+    children.reserve(originalChildren.size());
+    for (UID child : originalChildren) children.push_back(CopySubtree(db, child, uidCopy, nullptr));
+    if (!children.empty()) db.Edit<ItemRecord>(uidCopy)->children = std::move(children);
+    if (const LinkRecord* link = db.Get<LinkRecord>(originalLink)) {
         const UID linkCopy = db.Create(kLinkBoss, LinkRecord{uidCopy, link->path});
         db.Edit<ItemRecord>(uidCopy)->link = linkCopy;
         db.EditRoot().links.push_back(linkCopy);
     }
-    if (const StoryRecord* story = db.Get<StoryRecord>(item->story); story != nullptr && original.cls == kTextColumnBoss) {
-        const StoryRecord storyOriginal = *story;
-        const UID storyCopy = db.Create(kStoryBoss, StoryRecord{storyOriginal.text, {}, uidCopy});
+    if (const StoryRecord* story = db.Get<StoryRecord>(originalStory); story != nullptr && cls == kTextColumnBoss) {
+        const std::vector<UID> originalInlines = story->inlines;
+        const UID storyCopy = db.Create(kStoryBoss, StoryRecord{story->text, {}, uidCopy});
         std::vector<UID> inlines;
-        for (UID inl : storyOriginal.inlines) {
+        for (UID inl : originalInlines) {
             const UID inlCopy = CopySubtree(db, inl, uidCopy, nullptr);
             db.Edit<ItemRecord>(inlCopy)->story = storyCopy;
             inlines.push_back(inlCopy);

@@ -107,8 +107,11 @@ void PageDrawer::NotifyEvent(int32_t event, UID object) {
 }
 
 void PageDrawer::Concat(const PMMatrix& m) {
-    out_.Format("[%s %s %s %s %s %s] concat\n", PSNumber(m.a).c_str(), PSNumber(m.b).c_str(), PSNumber(m.c).c_str(),
-                PSNumber(m.d).c_str(), PSNumber(m.tx).c_str(), PSNumber(m.ty).c_str());
+    // Every item draws one: numbers written in place, no format parsed.
+    out_.Write("[");
+    for (const double v : {m.a, m.b, m.c, m.d, m.tx}) out_.Number(v), out_.Write(" ");
+    out_.Number(m.ty);
+    out_.Write("] concat\n");
 }
 
 bool PageDrawer::SetColour(UID swatch) {
@@ -255,12 +258,19 @@ void PageDrawer::DrawTextColumn(const doc::ItemRecord& record, const PMMatrix& t
         const std::vector<std::string> lines = LayoutStory(story->text, box.Width(), box.Height());
         out_.Line("gsave");
         Place(toSpread);
-        out_.Format("0 setgray /VdpCourier findfont %s scalefont setfont\n", PSNumber(kTextSize).c_str());
+        out_.Write("0 setgray /VdpCourier findfont ");
+        out_.Number(kTextSize);
+        out_.Write(" scalefont setfont\n");
+        // Each line in pieces, as the matrix: no format parsed per line.
         for (size_t i = 0; i < lines.size(); ++i) {
             if (lines[i].empty()) continue;
             const double baseline = box.Top() + kTextSize + kTextLeading * static_cast<double>(i);
-            out_.Format("%s %s moveto gsave 1 -1 scale %s show grestore\n", PSNumber(box.Left()).c_str(),
-                        PSNumber(baseline).c_str(), PSString(lines[i]).c_str());
+            out_.Number(box.Left());
+            out_.Write(" ");
+            out_.Number(baseline);
+            out_.Write(" moveto gsave 1 -1 scale ");
+            out_.Write(PSString(lines[i]));
+            out_.Write(" show grestore\n");
         }
         out_.Line("grestore");
     }

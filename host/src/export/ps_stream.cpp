@@ -113,27 +113,53 @@ std::string PSString(std::string_view latin1) {
     return out;
 }
 
-std::string PSNumber(double value) {
+namespace {
+
+// The digits of PSNumber(value) in `buf`.
+std::string_view FormatNumber(double value, char (&buf)[48]) {
     // Coordinates beyond this are no page's; PostScript's own limit is far lower.
     constexpr double kLargest = 1e9;
     if (!std::isfinite(value)) return "0";
     value = std::clamp(value, -kLargest, kLargest);
+    // A whole number (most of a page's coordinates) needs no rounding.
+    if (value == std::trunc(value)) {
+        const auto whole = static_cast<long long>(value);
+        const std::to_chars_result made = std::to_chars(buf, buf + sizeof buf, whole);
+        return std::string_view(buf, static_cast<size_t>(made.ptr - buf));
+    }
     // Rounded as "%.4f" rounds (the exact binary value, to nearest), without
     // printf's format parsing: a page's every coordinate passes here.
-    char buf[48];
     const std::to_chars_result made = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, 4);
     std::string_view s(buf, made.ec == std::errc() ? static_cast<size_t>(made.ptr - buf) : 0);
     while (!s.empty() && s.back() == '0') s.remove_suffix(1);
     if (!s.empty() && s.back() == '.') s.remove_suffix(1);
-    if (s == "-0" || s.empty()) return std::string(1, '0');
-    return std::string(s);
+    if (s == "-0" || s.empty()) return "0";
+    return s;
+}
+
+}  // namespace
+
+std::string PSNumber(double value) {
+    char buf[48];
+    return std::string(FormatNumber(value, buf));
+}
+
+void PSStream::Number(double value) {
+    char buf[48];
+    Write(FormatNumber(value, buf));
 }
 
 void WriteRectPath(PSStream& out, const PMRect& r, std::string_view paint) {
-    const std::string l = PSNumber(r.Left()), t = PSNumber(r.Top()), rt = PSNumber(r.Right()), b = PSNumber(r.Bottom());
-    out.Format("newpath %s %s moveto %s %s lineto %s %s lineto %s %s lineto closepath%.*s\n", l.c_str(), t.c_str(),
-               rt.c_str(), t.c_str(), rt.c_str(), b.c_str(), l.c_str(), b.c_str(), static_cast<int>(paint.size()),
-               paint.empty() ? "" : paint.data());
+    // Piece by piece: no strings made and no format parsed for a path that
+    // every frame draws.
+    const double l = r.Left(), t = r.Top(), rt = r.Right(), b = r.Bottom();
+    out.Write("newpath ");
+    out.Number(l), out.Write(" "), out.Number(t), out.Write(" moveto ");
+    out.Number(rt), out.Write(" "), out.Number(t), out.Write(" lineto ");
+    out.Number(rt), out.Write(" "), out.Number(b), out.Write(" lineto ");
+    out.Number(l), out.Write(" "), out.Number(b), out.Write(" lineto closepath");
+    out.Write(paint);
+    out.Write("\n");
 }
 
 }  // namespace host::exp

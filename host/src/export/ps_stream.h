@@ -25,6 +25,8 @@ public:
     void Write(const void* bytes, size_t count) { Write(std::string_view(static_cast<const char*>(bytes), count)); }
     // Writes the text and a line end.
     void Line(std::string_view text);
+    // A number as PSNumber writes it.
+    void Number(double value);
     // printf-like; numbers in C locale.
     void Format(const char* format, ...) __attribute__((format(printf, 2, 3)));
     // Starts a new line unless the last byte written ended one.

@@ -485,7 +485,6 @@ bool Reader::Read(const Value& root) {
     db_.EditRecord(DocumentDatabase::kRootUID)->plugins = std::move(plugins);
 
     WorkspaceRecord workspace;
-    PMRect size;
     const Value* pageSize = Member(root, "pageSize");
     if (pageSize == nullptr || !pageSize->IsArray() || pageSize->Size() != 2 || !(*pageSize)[0].IsNumber() ||
         !(*pageSize)[1].IsNumber() || (*pageSize)[0].GetDouble() <= 0 || (*pageSize)[1].GetDouble() <= 0)

@@ -240,9 +240,11 @@ void DetachItem(DocumentDatabase& db, UID item) {
 void DetachItems(DocumentDatabase& db, std::span<const UID> items) {
     std::map<UID, std::unordered_set<UID>> leaving;  // by parent
     for (UID item : items) leaving[ParentOf(db, item)].insert(item);
-    for (const auto& [parent, gone] : leaving)
-        if (std::vector<UID>* children = EditableChildren(db, parent))
+    for (const auto& entry : leaving) {
+        const std::unordered_set<UID>& gone = entry.second;
+        if (std::vector<UID>* children = EditableChildren(db, entry.first))
             std::erase_if(*children, [&gone](UID child) { return gone.count(child) != 0; });
+    }
 }
 
 void AttachItem(DocumentDatabase& db, UID item, UID parent, int32_t index) {

@@ -1,3 +1,4 @@
+
 // The zip writer's deflate against its peers, on what the container really
 // packs: the job file of a demo-shaped job (the postcard merged with 250
 // records through the real host and driver: a VPS stream with inline EPS
@@ -30,6 +31,7 @@
 #include <string>
 #include <vector>
 
+#include "spread.h"
 #include "zip/deflate_entry.h"
 
 namespace {
@@ -222,14 +224,6 @@ void Codecs(benchmark::internal::Benchmark* b) {
 BENCHMARK(BM_Deflate)->Apply(Codecs)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 // --- Paired rounds -----------------------------------------------------------------
-
-struct Spread {
-    double median = 0, low = 0, high = 0;
-};
-Spread SpreadOf(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return {values[values.size() / 2], values.front(), values.back()};
-}
 
 // Per input: every codec's size, and its speed ratio to zlib 8 per round.
 struct PairedResult {

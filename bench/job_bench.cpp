@@ -34,6 +34,7 @@
 #include <string>
 #include <vector>
 
+#include "spread.h"
 #include "whole_job.h"
 
 namespace {
@@ -135,11 +136,6 @@ double FloorSeconds(const std::string& folder, int64_t records, size_t bytes) {
         if (!read || ::unlink(named.c_str()) != 0) return -1;
     }
     return ProcessSeconds() - start;
-}
-
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
 }
 
 // Points the temporary folder (and with it the merge's work folder) at

@@ -22,6 +22,8 @@
 #include <string>
 #include <vector>
 
+#include "spread.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -123,11 +125,6 @@ BENCHMARK(BM_OnePageJob)
     ->Repetitions(kRounds)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
-
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
-}
 
 // The ratio of the larger page's per-item time to the smaller's: the median
 // over the rounds, with the least and the most any pairing of rounds gives.

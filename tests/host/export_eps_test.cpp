@@ -2,8 +2,11 @@
 // a DSC reader of its own and the files' header comments.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <csignal>
+#include <filesystem>
 
 #include "export_test_support.h"
 #include "host/host_runtime.h"
@@ -132,6 +135,91 @@ TEST(ExportEPSTest, TheFileGetsTheModeOfAnyNewFile) {
     ASSERT_EQ(::stat(f.Path("mode.eps").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640);
 }
+
+// What is at the export's name beforehand, and whether the disk takes the
+// whole file: a free name is written in place, anything there is replaced
+// whole or kept as it was, and no partial or temporary file is ever left.
+enum class AtName { kNothing, kFile, kLink };
+struct TargetCase {
+    const char* name;
+    AtName there;
+    bool diskFull;
+};
+
+void PrintTo(const TargetCase& c, std::ostream* out) { *out << c.name; }
+
+// No file of the process grows past `bytes` while it lives; the limit's
+// signal is ignored, so a write past it fails as on a full disk.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        signal_ = std::signal(SIGXFSZ, SIG_IGN);
+        ::getrlimit(RLIMIT_FSIZE, &saved_);
+        rlimit small = saved_;
+        small.rlim_cur = bytes;
+        set_ = ::setrlimit(RLIMIT_FSIZE, &small) == 0;
+    }
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, signal_);
+    }
+    bool Set() const { return set_; }
+
+private:
+    rlimit saved_{};
+    void (*signal_)(int) = SIG_DFL;
+    bool set_ = false;
+};
+
+class ExportTargetTest : public ::testing::TestWithParam<TargetCase> {};
+
+TEST_P(ExportTargetTest, TheNameHoldsTheWholeFileOrWhatWasThere) {
+    namespace fs = std::filesystem;
+    ExportFixture f;
+    const host::UIDRef doc = f.OpenPostcard();
+    ASSERT_EQ(f.ExportEPS(doc, f.Path("reference.eps"), {0}, 0), host::kSuccess);
+    const std::string reference = ReadText(f.Path("reference.eps"));
+    const std::string out = f.Path("out.eps"), elsewhere = f.Path("elsewhere.txt");
+    doctest::WriteFile(elsewhere, "ELSEWHERE");
+    if (GetParam().there == AtName::kFile) doctest::WriteFile(out, "OLD");
+    if (GetParam().there == AtName::kLink) fs::create_symlink(elsewhere, out);
+
+    f.Host().ClearAlerts();
+    host::ErrorCode result = host::kFailure;
+    {
+        // Far below the file's size, above nothing else the export writes.
+        const FileSizeLimit limit(GetParam().diskFull ? reference.size() / 4 : RLIM_INFINITY);
+        ASSERT_TRUE(limit.Set());
+        result = f.ExportEPS(doc, out, {0}, 0);
+    }
+
+    EXPECT_EQ(ReadText(elsewhere), "ELSEWHERE") << "a link's file is never written";
+    if (!GetParam().diskFull) {
+        EXPECT_EQ(result, host::kSuccess);
+        EXPECT_FALSE(fs::is_symlink(out));
+        EXPECT_EQ(ReadText(out), reference);
+    } else {
+        EXPECT_NE(result, host::kSuccess);
+        ASSERT_FALSE(f.Host().Alerts().empty());
+        EXPECT_EQ(f.Host().Alerts().back().text, "EPS export: writing " + out + " failed");
+        switch (GetParam().there) {
+            case AtName::kNothing: EXPECT_FALSE(fs::exists(fs::symlink_status(out))); break;
+            case AtName::kFile: EXPECT_EQ(ReadText(out), "OLD"); break;
+            case AtName::kLink: EXPECT_TRUE(fs::is_symlink(out)); break;
+        }
+    }
+    for (const auto& entry : fs::directory_iterator(f.Folder().path()))
+        EXPECT_NE(entry.path().filename().string().rfind(".vdpexport-", 0), 0u) << entry.path();
+}
+
+INSTANTIATE_TEST_SUITE_P(Targets, ExportTargetTest,
+                         ::testing::Values(TargetCase{"FreeName", AtName::kNothing, false},
+                                           TargetCase{"FreeNameDiskFull", AtName::kNothing, true},
+                                           TargetCase{"AFile", AtName::kFile, false},
+                                           TargetCase{"AFileDiskFull", AtName::kFile, true},
+                                           TargetCase{"ALink", AtName::kLink, false},
+                                           TargetCase{"ALinkDiskFull", AtName::kLink, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ExportEPSTest, MoreThanOnePageIsRefusedWithAMessage) {
     ExportFixture f;

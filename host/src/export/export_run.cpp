@@ -31,54 +31,72 @@ uint64_t NanosecondsSince(Clock::time_point start) {
     return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start).count());
 }
 
-// A file made beside its final place (or in the temporary folder) and
-// removed unless kept. It is created with the mode any new file gets (the
-// kernel applies the umask, so nothing asks for it) and written through the
-// descriptor that made it: opening it again by name with truncation would
-// make the file system write back every element file at its close.
-class TempFile {
+// A file this export creates, removed again unless it is kept: a hidden
+// temporary beside its final place (or in the temporary folder), or the
+// final file itself when its name is free. It is created with the mode any
+// new file gets (the kernel applies the umask, so nothing asks for it) and
+// written through the descriptor that made it: opening it again by name with
+// truncation would make the file system write back every element file at its
+// close.
+class NewFile {
 public:
-    bool Make(const std::string& folder, const std::string& stem, const std::string& suffix) {
+    // Creates the file under exactly `path`. Fails with EEXIST when anything
+    // is there, a link included: O_EXCL neither opens nor follows it.
+    bool MakeAt(std::string path) {
+        if (!Open(path)) return Failed();
+        path_ = std::move(path);
+        return true;
+    }
+    // Creates a file under a name nobody can guess in advance (a name known
+    // beforehand could be planted as a link by anyone who writes the folder).
+    bool MakeTemporary(const std::string& folder, const std::string& stem, const std::string& suffix) {
         const std::filesystem::path base(folder.empty() ? "." : folder);
         // Names are tried until one is free; the count only bounds a folder
         // that refuses every name for another reason.
         constexpr int kAttempts = 100;
         for (int attempt = 0; attempt < kAttempts; ++attempt) {
             std::string path = (base / (stem + UniqueTag() + suffix)).string();
-            const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-            if (fd >= 0) {
-                fd_ = fd;
+            if (Open(path)) {
                 path_ = std::move(path);
                 return true;
             }
             if (errno != EEXIST) break;
         }
-        error_ = std::strerror(errno);
-        return false;
+        return Failed();
     }
-    ~TempFile() {
+    ~NewFile() {
         if (fd_ >= 0) ::close(fd_);
-        if (!path_.empty()) std::remove(path_.c_str());
+        if (!path_.empty()) ::unlink(path_.c_str());
     }
-    TempFile() = default;
-    TempFile(const TempFile&) = delete;
-    TempFile& operator=(const TempFile&) = delete;
+    NewFile() = default;
+    NewFile(const NewFile&) = delete;
+    NewFile& operator=(const NewFile&) = delete;
 
     const std::string& Path() const { return path_; }
     const std::string& Error() const { return error_; }
+    // The errno of the failure Error() describes.
+    int ErrorNumber() const { return errorNumber_; }
     // The descriptor, now the caller's to close; -1 once taken.
     int TakeDescriptor() { return std::exchange(fd_, -1); }
+    // The file stays where it was made.
+    void Keep() { path_.clear(); }
     // Moves the file to `target`; it is no longer removed.
     bool RenameTo(const std::string& target) {
-        if (std::rename(path_.c_str(), target.c_str()) != 0) {
-            error_ = std::strerror(errno);
-            return false;
-        }
+        if (std::rename(path_.c_str(), target.c_str()) != 0) return Failed();
         path_.clear();
         return true;
     }
 
 private:
+    bool Open(const std::string& path) {
+        fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        return fd_ >= 0;
+    }
+    bool Failed() {
+        errorNumber_ = errno;
+        error_ = std::strerror(errorNumber_);
+        return false;
+    }
     // Six characters that differ between calls and between processes.
     static std::string UniqueTag() {
         static std::mt19937_64 random{std::random_device{}() ^ static_cast<uint64_t>(::getpid())};
@@ -95,6 +113,7 @@ private:
     int fd_ = -1;
     std::string path_;
     std::string error_;
+    int errorNumber_ = 0;
 };
 
 // The plug-ins' print hooks of one export, each call timed as callback time.
@@ -167,21 +186,30 @@ ErrorCode WriteEPSFile(const std::string& target, const PSDocument& document) {
         InterfacePtr<IPrintInsertPSProcProvider> p(provider.get(), IID_IPRINTINSERTPSPROCPROVIDER);
         if (p) providers.push_back(std::move(p));
     }
-    TempFile temp;
-    if (!temp.Make(FolderOf(target), ".vdpexport-", ".eps"))
-        return Refuse("EPS export: cannot write " + target + ": " + temp.Error());
-    if (!WriteEPS(temp.TakeDescriptor(), document, providers)) return Refuse("EPS export: writing " + target + " failed");
-    if (!temp.RenameTo(target)) return Refuse("EPS export: cannot write " + target + ": " + temp.Error());
+    // A free name (every new element file: its name was just cleared) is
+    // written in place, which spares the rename; a failed write removes what
+    // was written, so no half file is left under the name. Whatever is at
+    // the name (a file, a link) is replaced whole through a temporary beside
+    // it, and kept as it was when the export fails.
+    NewFile file;
+    const bool inPlace = file.MakeAt(target);
+    const auto cannotWrite = [&] { return Refuse("EPS export: cannot write " + target + ": " + file.Error()); };
+    if (!inPlace && file.ErrorNumber() != EEXIST) return cannotWrite();
+    if (!inPlace && !file.MakeTemporary(FolderOf(target), ".vdpexport-", ".eps")) return cannotWrite();
+    if (!WriteEPS(file.TakeDescriptor(), document, providers))
+        return Refuse("EPS export: writing " + target + " failed");
+    if (!inPlace) return file.RenameTo(target) ? kSuccess : cannotWrite();
+    file.Keep();
     return kSuccess;
 }
 
 ErrorCode WritePDFFile(const std::string& target, const PSDocument& document) {
     std::error_code ec;
-    TempFile postscript;
-    if (!postscript.Make(std::filesystem::temp_directory_path(ec).string(), "vdphost-export-", ".ps"))
+    NewFile postscript;
+    if (!postscript.MakeTemporary(std::filesystem::temp_directory_path(ec).string(), "vdphost-export-", ".ps"))
         return Refuse("PDF export: cannot make a temporary file: " + postscript.Error());
-    TempFile pdf;
-    if (!pdf.Make(FolderOf(target), ".vdpexport-", ".pdf"))
+    NewFile pdf;
+    if (!pdf.MakeTemporary(FolderOf(target), ".vdpexport-", ".pdf"))
         return Refuse("PDF export: cannot write " + target + ": " + pdf.Error());
     if (!WritePostScript(postscript.TakeDescriptor(), document)) return Refuse("PDF export: writing the page content failed");
     const GhostscriptRun run = RunGhostscript(

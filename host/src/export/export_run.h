@@ -24,9 +24,10 @@ struct ExportJob {
     Bleeds bleeds;
 };
 
-// Runs the strategies, print-setup hooks and drawing, and writes the file
-// through a temporary one that is renamed only on success. Failures raise an
-// error alert with the reason; the result is kSuccess or kFailure.
+// Runs the strategies, print-setup hooks and drawing, and writes the file:
+// an EPS under a free name in place (removed again when it fails), anything
+// else through a temporary one that is renamed only on success. Failures
+// raise an error alert with the reason; the result is kSuccess or kFailure.
 ErrorCode RunExport(const ExportJob& job);
 
 // Adds the wall time of one export command, from its first reading of its

@@ -117,16 +117,15 @@ void PageDrawer::Concat(const PMMatrix& m) {
 bool PageDrawer::SetColour(UID swatch) {
     const doc::SwatchRecord* s = db_.Get<doc::SwatchRecord>(swatch);
     if (s == nullptr) return false;
-    if (s->cmyk.size() == 4) {
-        out_.Format("%s %s %s %s setcmykcolor\n", PSNumber(s->cmyk[0]).c_str(), PSNumber(s->cmyk[1]).c_str(),
-                    PSNumber(s->cmyk[2]).c_str(), PSNumber(s->cmyk[3]).c_str());
+    // Numbers written in place, as the matrix: most frames set a colour.
+    const auto components = [&](const std::vector<double>& values, std::string_view op) {
+        for (const double v : values) out_.Number(v), out_.Write(" ");
+        out_.Write(op);
+        out_.Write("\n");
         return true;
-    }
-    if (s->rgb.size() == 3) {
-        out_.Format("%s %s %s setrgbcolor\n", PSNumber(s->rgb[0]).c_str(), PSNumber(s->rgb[1]).c_str(),
-                    PSNumber(s->rgb[2]).c_str());
-        return true;
-    }
+    };
+    if (s->cmyk.size() == 4) return components(s->cmyk, "setcmykcolor");
+    if (s->rgb.size() == 3) return components(s->rgb, "setrgbcolor");
     if (s->name == "Paper") return out_.Line("1 setgray"), true;
     if (s->name == "Black") return out_.Line("0 0 0 1 setcmykcolor"), true;
     if (s->name == "Registration") return out_.Line("1 1 1 1 setcmykcolor"), true;
@@ -244,7 +243,8 @@ void PageDrawer::DrawFrame(const doc::ItemRecord& record, const PMMatrix& toSpre
         Place(toSpread);
         if (SetColour(record.stroke)) {
             WriteRectPath(out_, record.bounds);
-            out_.Format("%s setlinewidth stroke\n", PSNumber(record.strokeWeight).c_str());
+            out_.Number(record.strokeWeight);
+            out_.Write(" setlinewidth stroke\n");
         }
         out_.Line("grestore");
     }
@@ -269,7 +269,7 @@ void PageDrawer::DrawTextColumn(const doc::ItemRecord& record, const PMMatrix& t
             out_.Write(" ");
             out_.Number(baseline);
             out_.Write(" moveto gsave 1 -1 scale ");
-            out_.Write(PSString(lines[i]));
+            out_.String(lines[i]);
             out_.Write(" show grestore\n");
         }
         out_.Line("grestore");

@@ -1,7 +1,9 @@
 #include "ps_document.h"
 
+#include <charconv>
 #include <cmath>
 #include <ctime>
+#include <string_view>
 
 #include "callback_timer.h"
 #include "page_drawer.h"
@@ -71,11 +73,23 @@ private:
         const PMRect& area = doc_.pages.front().area;
         const double w = area.Width(), h = area.Height();
         out_.Line("%!PS-Adobe-3.0 EPSF-3.0");
-        out_.Format("%%%%BoundingBox: 0 0 %.0f %.0f\n", std::ceil(w - 1e-9), std::ceil(h - 1e-9));
-        out_.Format("%%%%HiResBoundingBox: 0 0 %s %s\n", PSNumber(w).c_str(), PSNumber(h).c_str());
+        // In pieces, numbers written in place: no format parsed and no string
+        // made for a header every element file has.
+        out_.Write("%%BoundingBox: 0 0 ");
+        WholeNumber(std::ceil(w - 1e-9));
+        out_.Write(" ");
+        WholeNumber(std::ceil(h - 1e-9));
+        out_.Write("\n%%HiResBoundingBox: 0 0 ");
+        out_.Number(w);
+        out_.Write(" ");
+        out_.Number(h);
+        out_.Write("\n");
         out_.Line("%%Creator: (vdphost)");
-        out_.Line("%%Title: " + PSString(doc_.title));
-        out_.Line("%%CreationDate: " + PSString(CreationDate()));
+        out_.Write("%%Title: ");
+        out_.String(doc_.title);
+        out_.Write("\n%%CreationDate: ");
+        out_.String(CreationDate());
+        out_.Write("\n");
         out_.Line("%%Pages: 1");
         out_.Line("%%LanguageLevel: 2");
         out_.Line("%%DocumentNeededResources: font Courier");
@@ -83,13 +97,32 @@ private:
         out_.Line("%%EndComments");
     }
 
-    std::string CreationDate() const {
-        const std::time_t t = static_cast<std::time_t>(doc_.creationSeconds);
-        std::tm tm{};
-        gmtime_r(&t, &tm);
-        char buf[32];
-        std::strftime(buf, sizeof buf, "D:%Y%m%d%H%M%SZ", &tm);
-        return buf;
+    // Rounded as "%.0f" rounds.
+    void WholeNumber(double value) {
+        // Room for the digits of the largest double.
+        char buf[400];
+        const std::to_chars_result made = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, 0);
+        out_.Write(std::string_view(buf, made.ec == std::errc() ? static_cast<size_t>(made.ptr - buf) : 0));
+    }
+
+    // The elements of a job are exported within the same few seconds: the
+    // date is converted once per second seen, not once per file.
+    std::string_view CreationDate() const {
+        struct Made {
+            int64_t seconds = 0;
+            bool valid = false;
+            char text[32] = "";
+        };
+        thread_local Made made;
+        if (!made.valid || made.seconds != doc_.creationSeconds) {
+            const std::time_t t = static_cast<std::time_t>(doc_.creationSeconds);
+            std::tm tm{};
+            gmtime_r(&t, &tm);
+            if (std::strftime(made.text, sizeof made.text, "D:%Y%m%d%H%M%SZ", &tm) == 0) made.text[0] = '\0';
+            made.seconds = doc_.creationSeconds;
+            made.valid = true;
+        }
+        return made.text;
     }
 
     void Prolog() {

@@ -92,25 +92,46 @@ bool PSStream::Close() {
     return !failed_;
 }
 
+namespace {
+
+// Passes the literal to `emit` in pieces: runs of printable ASCII as they
+// are, the bytes between them escaped. Page text is mostly such runs, so a
+// line costs a few pieces rather than one per byte.
+template <class Emit>
+void EmitPSString(std::string_view latin1, Emit&& emit) {
+    emit("(");
+    size_t run = 0;
+    for (size_t i = 0; i < latin1.size(); ++i) {
+        const auto c = static_cast<unsigned char>(latin1[i]);
+        const bool special = c == '(' || c == ')' || c == '\\';
+        if (!special && c >= 0x20 && c <= 0x7E) continue;
+        emit(latin1.substr(run, i - run));
+        run = i + 1;
+        if (special) {
+            const char escaped[2] = {'\\', static_cast<char>(c)};
+            emit(std::string_view(escaped, sizeof escaped));
+        } else {
+            // Three octal digits hold any byte.
+            const char octal[4] = {'\\', static_cast<char>('0' + (c >> 6)), static_cast<char>('0' + ((c >> 3) & 7)),
+                                   static_cast<char>('0' + (c & 7))};
+            emit(std::string_view(octal, sizeof octal));
+        }
+    }
+    emit(latin1.substr(run));
+    emit(")");
+}
+
+}  // namespace
+
 std::string PSString(std::string_view latin1) {
     std::string out;
     out.reserve(latin1.size() + 2);
-    out += '(';
-    for (char ch : latin1) {
-        const auto c = static_cast<unsigned char>(ch);
-        if (c == '(' || c == ')' || c == '\\') {
-            out += '\\';
-            out += static_cast<char>(c);
-        } else if (c < 0x20 || c > 0x7E) {
-            char octal[5];
-            std::snprintf(octal, sizeof octal, "\\%03o", c);
-            out += octal;
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    out += ')';
+    EmitPSString(latin1, [&](std::string_view piece) { out.append(piece); });
     return out;
+}
+
+void PSStream::String(std::string_view latin1) {
+    EmitPSString(latin1, [this](std::string_view piece) { Write(piece); });
 }
 
 namespace {

@@ -27,6 +27,8 @@ public:
     void Line(std::string_view text);
     // A number as PSNumber writes it.
     void Number(double value);
+    // A string literal as PSString makes it, written in place.
+    void String(std::string_view latin1);
     // printf-like; numbers in C locale.
     void Format(const char* format, ...) __attribute__((format(printf, 2, 3)));
     // Starts a new line unless the last byte written ended one.

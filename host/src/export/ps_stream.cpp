@@ -11,30 +11,39 @@
 
 namespace host::exp {
 
+namespace {
+
+// The buffer of the thread's next stream. Streams rarely nest (an export
+// writes one file at a time); one that opens while another holds the
+// buffer gets one of its own.
+thread_local std::unique_ptr<char[]> tSpareBuffer;
+
+}  // namespace
+
 PSStream::~PSStream() {
     if (descriptor_ >= 0) ::close(descriptor_);
+    if (buffer_ && !tSpareBuffer) tSpareBuffer = std::move(buffer_);
 }
 
 bool PSStream::Open(int descriptor) {
     descriptor_ = descriptor;
     failed_ = descriptor < 0;
     atLineStart_ = true;
-    buffer_.clear();
-    buffer_.reserve(kBufferBytes);
+    used_ = 0;
+    if (!buffer_) buffer_ = tSpareBuffer ? std::move(tSpareBuffer) : std::make_unique<char[]>(kBufferBytes);
     return !failed_;
 }
 
-void PSStream::Write(std::string_view bytes) {
+void PSStream::WriteBeyondBuffer(std::string_view bytes) {
     if (!ok() || bytes.empty()) return;
     atLineStart_ = bytes.back() == '\n';
-    if (buffer_.size() + bytes.size() > kBufferBytes) {
-        Flush();
-        if (bytes.size() >= kBufferBytes) {
-            WriteOut(bytes);
-            return;
-        }
+    Flush();
+    if (bytes.size() >= kBufferBytes) {
+        WriteOut(bytes);
+        return;
     }
-    buffer_.append(bytes);
+    std::memcpy(buffer_.get(), bytes.data(), bytes.size());
+    used_ = bytes.size();
 }
 
 void PSStream::WriteOut(std::string_view bytes) {
@@ -50,8 +59,8 @@ void PSStream::WriteOut(std::string_view bytes) {
 }
 
 void PSStream::Flush() {
-    WriteOut(buffer_);
-    buffer_.clear();
+    WriteOut(std::string_view(buffer_.get(), used_));
+    used_ = 0;
 }
 
 void PSStream::Line(std::string_view text) {

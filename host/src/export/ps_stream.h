@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdio>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -21,7 +23,17 @@ public:
     // Writes to an open descriptor, which the stream now owns and closes
     // (also when it cannot be used).
     bool Open(int descriptor);
-    void Write(std::string_view bytes);
+    void Write(std::string_view bytes) {
+        // A page's text comes in many small pieces: one that fits the buffer
+        // is copied here, without a call.
+        if (!bytes.empty() && bytes.size() <= kBufferBytes - used_ && ok()) {
+            std::memcpy(buffer_.get() + used_, bytes.data(), bytes.size());
+            used_ += bytes.size();
+            atLineStart_ = bytes.back() == '\n';
+            return;
+        }
+        WriteBeyondBuffer(bytes);
+    }
     void Write(const void* bytes, size_t count) { Write(std::string_view(static_cast<const char*>(bytes), count)); }
     // Writes the text and a line end.
     void Line(std::string_view text);
@@ -45,11 +57,15 @@ private:
     // every file.
     static constexpr size_t kBufferBytes = 64 * 1024;
 
+    void WriteBeyondBuffer(std::string_view bytes);
     void WriteOut(std::string_view bytes);
     void Flush();
 
     int descriptor_ = -1;
-    std::string buffer_;
+    // Lent by the thread while the stream lives (see Open), so that an
+    // export per record does not allocate and free it each time.
+    std::unique_ptr<char[]> buffer_;
+    size_t used_ = 0;
     bool failed_ = false;
     bool atLineStart_ = true;
 };

@@ -7,6 +7,7 @@
 
 #include <csignal>
 #include <filesystem>
+#include <optional>
 
 #include "export_test_support.h"
 #include "host/host_runtime.h"
@@ -163,6 +164,8 @@ public:
         ::setrlimit(RLIMIT_FSIZE, &saved_);
         std::signal(SIGXFSZ, signal_);
     }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
     bool Set() const { return set_; }
 
 private:
@@ -188,8 +191,8 @@ TEST_P(ExportTargetTest, TheNameHoldsTheWholeFileOrWhatWasThere) {
     host::ErrorCode result = host::kFailure;
     {
         // Far below the file's size, above nothing else the export writes.
-        const FileSizeLimit limit(GetParam().diskFull ? reference.size() / 4 : RLIM_INFINITY);
-        ASSERT_TRUE(limit.Set());
+        std::optional<FileSizeLimit> limit;
+        if (GetParam().diskFull) ASSERT_TRUE(limit.emplace(reference.size() / 4).Set());
         result = f.ExportEPS(doc, out, {0}, 0);
     }
 

@@ -213,7 +213,11 @@ bool IsMarkedReadOnly(const char* path) {
     return ::lstat(path, &entry) == 0 && MarkedReadOnly(entry);
 }
 
-FileResultCode FileDelete(const char* path, int16_t* osError) {
+namespace {
+
+// `mayBeMarked`: the file may be a user's, whose read-only mark is looked at
+// first; a work file of our own is removed without that look.
+FileResultCode DeletePath(const char* path, int16_t* osError, bool mayBeMarked) {
     SetOsError(osError, 0);
     if (path == nullptr) return kFileOk;
     if (!IsUsablePath(path)) {
@@ -224,15 +228,17 @@ FileResultCode FileDelete(const char* path, int16_t* osError) {
     // A name with nothing behind it (each new element file's, above all) is
     // answered from that look alone. The entry is read only when lstat
     // filled it: it is not cleared before.
-    struct stat entry;
-    if (::lstat(path, &entry) != 0) {
-        if (errno == ENOENT) {
-            SetOsError(osError, kOsErrorFileNotFound);
-            return kFileOk;
+    if (mayBeMarked) {
+        struct stat entry;
+        if (::lstat(path, &entry) != 0) {
+            if (errno == ENOENT) {
+                SetOsError(osError, kOsErrorFileNotFound);
+                return kFileOk;
+            }
+        } else if (MarkedReadOnly(entry)) {
+            SetOsError(osError, EACCES);
+            return kFileDeleteFailed;
         }
-    } else if (MarkedReadOnly(entry)) {
-        SetOsError(osError, EACCES);
-        return kFileDeleteFailed;
     }
     if (::unlink(path) == 0) return kFileOk;
     if (errno == ENOENT) {
@@ -242,6 +248,12 @@ FileResultCode FileDelete(const char* path, int16_t* osError) {
     SetOsError(osError, errno);
     return kFileDeleteFailed;
 }
+
+}  // namespace
+
+FileResultCode FileDelete(const char* path, int16_t* osError) { return DeletePath(path, osError, true); }
+
+FileResultCode FileDeleteWorkFile(const char* path, int16_t* osError) { return DeletePath(path, osError, false); }
 
 int16_t FileClose(int16_t descriptor) {
     if (descriptor < 0) return 0;

@@ -206,7 +206,16 @@ bool MergeEngine::ReadTemplate(const host::UIDRef& document, const JobDescriptio
     return true;
 }
 
+bool MergeEngine::PictureThere(const std::string& file) {
+    if (file.empty()) return false;
+    if (const auto known = pictureThere_.find(file); known != pictureThere_.end()) return known->second;
+    const bool there = fs::exists(file);
+    pictureThere_.emplace(file, there);
+    return there;
+}
+
 int32_t MergeEngine::Merge(const RecordSource& source, const JobDescription& job, int32_t first, int32_t count) {
+    pictureThere_.clear();
     host::IDataBase* db = document_.GetDataBase();
     host::InterfacePtr<host::IPageList> pageList(document_, host::IID_IPAGELIST);
     if (db == nullptr || !pageList) return 0;
@@ -249,7 +258,7 @@ int32_t MergeEngine::Merge(const RecordSource& source, const JobDescription& job
                 } else {
                     const std::string value = source.Value(r, fill.field);
                     const std::string file = value.empty() ? std::string{} : FileIn(job.dataFolder, value);
-                    if (file.empty() || !fs::exists(file)) ++record.missingPictures;
+                    if (!PictureThere(file)) ++record.missingPictures;
                     host::UID content;
                     ok = ShowPicture(copy, file, content);
                     // Only pictures a field chooses are the merge's own; a

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "host/uid.h"
@@ -92,6 +93,13 @@ private:
     // Frame and content UIDs to the first of `pictures_` that has them: the
     // driver asks about every item of every page.
     UidIndex pictureOf_;
+    // Whether each picture file the batch being merged names is there, looked
+    // at once a batch: the host's relink looks at the file as well, so a
+    // picture that records name again and again would cost two looks a record.
+    // A batch is merged at one moment; the next batch looks again.
+    std::unordered_map<std::string, bool> pictureThere_;
+
+    bool PictureThere(const std::string& file);
 };
 
 }  // namespace kvn_merge

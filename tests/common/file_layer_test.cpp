@@ -285,22 +285,27 @@ TEST_F(FileLayerTest, SeekModes) {
     }
 }
 
+// Both deletes, a user's file's and a work file's, answer alike but for the read-only mark.
 TEST_F(FileLayerTest, DeleteReportsAMissingFileAsOsError2) {
-    const std::string path = Path("gone");
-    WriteAll(path, "x");
-    int16_t osError = -99;
-    EXPECT_EQ(FileDelete(path.c_str(), &osError), kFileOk);
-    EXPECT_EQ(osError, 0);
-    EXPECT_FALSE(fs::exists(path));
-    EXPECT_EQ(FileDelete(path.c_str(), &osError), kFileOk);
-    EXPECT_EQ(osError, kOsErrorFileNotFound);
-    EXPECT_EQ(FileDelete(nullptr, &osError), kFileOk);
-    EXPECT_EQ(osError, 0);
+    using Delete = FileResultCode (*)(const char*, int16_t*);
+    for (const Delete remove : {&FileDelete, &FileDeleteWorkFile}) {
+        SCOPED_TRACE(remove == &FileDelete ? "FileDelete" : "FileDeleteWorkFile");
+        const std::string path = Path("gone");
+        WriteAll(path, "x");
+        int16_t osError = -99;
+        EXPECT_EQ(remove(path.c_str(), &osError), kFileOk);
+        EXPECT_EQ(osError, 0);
+        EXPECT_FALSE(fs::exists(path));
+        EXPECT_EQ(remove(path.c_str(), &osError), kFileOk);
+        EXPECT_EQ(osError, kOsErrorFileNotFound);
+        EXPECT_EQ(remove(nullptr, &osError), kFileOk);
+        EXPECT_EQ(osError, 0);
 
-    fs::create_directory(Path("folder"));
-    EXPECT_EQ(FileDelete(Path("folder").c_str(), &osError), kFileDeleteFailed);
-    EXPECT_EQ(osError, EISDIR);
-    EXPECT_TRUE(fs::exists(Path("folder")));
+        fs::create_directory(Path("folder"));
+        EXPECT_EQ(remove(Path("folder").c_str(), &osError), kFileDeleteFailed);
+        EXPECT_EQ(osError, EISDIR);
+        EXPECT_TRUE(fs::exists(Path("folder")));
+    }
 }
 
 // As on the desktop platform, a file's own read-only mark protects it even
@@ -321,6 +326,11 @@ TEST_F(FileLayerTest, DeleteRefusesAReadOnlyFile) {
     EXPECT_EQ(FileDelete(link.c_str(), &osError), kFileOk);
     EXPECT_FALSE(fs::is_symlink(fs::symlink_status(link)));
     EXPECT_EQ(ReadAll(path), "keep");
+
+    // A work file of the process's own is removed whatever its mark.
+    EXPECT_EQ(FileDeleteWorkFile(path.c_str(), &osError), kFileOk);
+    EXPECT_EQ(osError, 0);
+    EXPECT_FALSE(fs::exists(path));
 }
 
 // A print service or RIP under another account reads what the driver writes:

@@ -359,6 +359,27 @@ TEST_F(MergeJobTest, ABatchIsMergedAnsweredPageSetByPageSetAndRolledBack) {
     EXPECT_EQ(memoryControl_->BadFrees(), 0);
 }
 
+// Every record that names a missing picture counts it, also after an earlier
+// record of its batch named the same file; a picture that appears before the
+// next batch is there for that batch.
+TEST_F(MergeJobTest, EveryRecordNamingAMissingPictureCountsIt) {
+    Write("data.csv",
+          "Name,Street,City,Postcode,Photo\n"
+          "Ann Lee,1 Mill Road,York,YO1 1AA,photos/late.jpg\n"
+          "Bo Lee,2 Mill Road,York,YO1 2BB,photos/late.jpg\n"
+          "Cy Ode,3 Mill Road,Bath,BA1 3CC,photos/late.jpg\n"
+          "Di Ode,4 Mill Road,Bath,BA1 4DD,photos/a.jpg\n");
+    Start();
+    ASSERT_EQ(Merge(1, 1, 5), 2);
+    EXPECT_EQ(PageSet(0).missing, 1);
+    EXPECT_EQ(PageSet(1).missing, 1) << "the second record names the same missing picture";
+
+    std::ofstream(folder_ / "photos/late.jpg") << "jpeg";
+    ASSERT_EQ(Merge(1, 3, 5), 2);
+    EXPECT_EQ(PageSet(0).missing, 0) << "the picture came before this batch";
+    EXPECT_EQ(PageSet(1).missing, 0);
+}
+
 TEST_F(MergeJobTest, MergedTextFramesHoldTheFilledStoriesUntilTheRollBack) {
     const std::string kTemplate = "\u00ABName\u00BB\r\u00ABStreet\u00BB\r\u00ABCity\u00BB \u00ABPostcode\u00BB";
     struct Case {

@@ -9,6 +9,7 @@
 #include "common/pstring.h"
 #include "driver_fixture.h"
 #include "job/driver_job.h"
+#include "job/job_tables.h"
 #include "settings/driver_settings.h"
 #include "work_files/element_names.h"
 #include "host/pm_string.h"
@@ -123,6 +124,72 @@ TEST_F(MakeElementFileNameTest, ElementsApartGoToTheWorkFolderAsPdf) {
     const std::string workFolder = Merge().WorkFolder();
     EXPECT_EQ(std::string(path.c_str()), workFolder + (workFolder.back() == '/' ? "" : "/") + "Caf_5f3a2b10_P1.pdf");
 }
+
+// Element files the job made are its own and go with one call, even when
+// marked read-only (a copy of a read-only ready run file is); a file that was
+// already at the element's name, or that a placement names without the name
+// having been made for it, is a user's file and keeps its read-only mark's
+// protection.
+struct ElementReleaseCase {
+    const char* name;
+    bool named;           // the path comes from MakeElementFileName, else it is added as it is
+    bool fileBefore;      // a read-only file stands at the path before it is named
+    bool madeReadOnly;    // the file at the path is marked read-only when the entry is released
+    bool kept;
+};
+void PrintTo(const ElementReleaseCase& c, std::ostream* os) { *os << c.name; }
+
+class ElementReleaseTest : public MakeElementFileNameTest,
+                           public ::testing::WithParamInterface<ElementReleaseCase> {
+protected:
+    void TearDown() override {
+        vespren::ReleaseElementTable(false);
+        vespren::ResetElementFileCounter();
+        MakeElementFileNameTest::TearDown();
+    }
+};
+
+void WriteFile(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
+
+void MarkReadOnly(const std::string& path) {
+    fs::permissions(path, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
+}
+
+TEST_P(ElementReleaseTest, DeletesTheJobsOwnFilesAndKeepsAUsersReadOnlyFile) {
+    const ElementReleaseCase& c = GetParam();
+    const std::string path = folder_ / "Catalog5f3a2b10_O1.eps";
+    if (c.fileBefore) {
+        WriteFile(path, "user");
+        MarkReadOnly(path);
+    }
+    PathOwner element;
+    if (c.named) {
+        ASSERT_EQ(vespren::MakeElementFileName(element.holder(), vespren::kRunElement), 0);
+        ASSERT_STREQ(element.c_str(), path.c_str());
+        // The export's part: the file made at the name (a read-only mark is
+        // not replaced, as the host's export leaves it).
+        if (!c.fileBefore) WriteFile(path, "element");
+    } else {
+        SetPath(element.holder(), path.c_str());
+        WriteFile(path, "user");
+    }
+    if (c.madeReadOnly) MarkReadOnly(path);
+    ASSERT_TRUE(vespren::AddElementEntryTaking(0, element.holder(), -1, nullptr, 0, 0));
+
+    vespren::ReleaseElementTable(true);
+    EXPECT_EQ(fs::exists(path), c.kept);
+    EXPECT_EQ(vespren::Elements().Count(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ElementReleaseTest,
+    ::testing::Values(ElementReleaseCase{"JobsElement", true, false, false, false},
+                      ElementReleaseCase{"JobsElementMarkedReadOnly", true, false, true, false},
+                      ElementReleaseCase{"UsersReadOnlyFileAtTheName", true, true, true, true},
+                      ElementReleaseCase{"UsersFileNamedAsItIs", false, false, false, false},
+                      ElementReleaseCase{"UsersReadOnlyFileNamedAsItIs", false, false, true, true}),
+    [](const ::testing::TestParamInfo<ElementReleaseCase>& info) { return std::string(info.param.name); });
 
 // --- Filters ----------------------------------------------------------------------
 

@@ -4,7 +4,9 @@
 #include <new>
 #include <string_view>
 
+#include "common/file_layer.h"
 #include "common/pstring.h"
+#include "work_files/element_names.h"
 
 namespace vespren {
 namespace {
@@ -77,7 +79,12 @@ void ResetPictureUseCounts() {
 
 void ReleaseElementTable(bool deleteFiles) {
     for (ElementEntry& entry : gElements.entries) {
-        if (deleteFiles && entry.pictureIndex < 0 && entry.elementPath != nullptr) DeletePathFile(&entry.elementPath);
+        if (deleteFiles && entry.pictureIndex < 0 && entry.elementPath != nullptr) {
+            if (entry.ownFile)
+                FileDeleteWorkFile(entry.elementPath, nullptr);
+            else
+                DeletePathFile(&entry.elementPath);
+        }
         FreePath(&entry.elementPath);
     }
     gElements.entries.clear();
@@ -136,6 +143,7 @@ bool AddElementEntryTaking(int32_t pageEntryIndex, PathBlock* path, int32_t pict
     entry.offsetX = offsetX;
     entry.offsetY = offsetY;
     entry.elementPath = *path;
+    entry.ownFile = pictureIndex < 0 && TakeClearedElementName(*path);
     try {
         gElements.entries.push_back(entry);
     } catch (const std::bad_alloc&) {

@@ -38,6 +38,9 @@ struct ElementEntry {
     PathBlock elementPath = nullptr;    // owned by the table
     int32_t offsetX = 0;                // 16.16 points, rightwards
     int32_t offsetY = 0;                // 16.16 points, downwards
+    // The file is the job's own: its name was cleared for this entry before
+    // the file was made, so its release needs no look at a read-only mark.
+    bool ownFile = false;
 };
 
 // One picture element that later placements may reuse.
@@ -105,7 +108,8 @@ void ReleasePictureTable(bool deleteFiles);
 // Every picture's placement count := 0, so the next job file counts its own.
 void ResetPictureUseCounts();
 // Empties the element table; with `deleteFiles` the element file of each
-// entry without a picture is deleted.
+// entry without a picture is deleted (a file marked read-only stays, unless
+// it is the job's own).
 void ReleaseElementTable(bool deleteFiles);
 void ReleasePageTable();
 
@@ -124,7 +128,9 @@ bool GetPageEntry(int32_t index, int32_t* bookletIndex, int32_t* pageKey, int32_
 bool AddElementEntry(int32_t pageEntryIndex, const char* path, int32_t pictureIndex, int32_t* index,
                      int32_t offsetX, int32_t offsetY);
 // As above, the entry taking over the caller's block instead of copying it
-// (`*path` becomes null); on failure the block stays with the caller.
+// (`*path` becomes null); on failure the block stays with the caller. A
+// placement without a picture at the element name just made
+// (MakeElementFileName) owns its file.
 bool AddElementEntryTaking(int32_t pageEntryIndex, PathBlock* path, int32_t pictureIndex, int32_t* index,
                            int32_t offsetX, int32_t offsetY);
 // False when `index` names no entry. `path` (may be null) receives a new path

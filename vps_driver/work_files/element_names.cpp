@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/file_layer.h"
 #include "common/pstring.h"
 #include "common/text_conversion.h"
 #include "job/driver_job.h"
@@ -21,6 +22,11 @@ constexpr size_t kNameWithoutStampBytes = 31;
 constexpr size_t kExtensionBytes = 4;
 
 uint32_t gElementFileCounter = 1;
+
+// The path MakeElementFileName gave last, when it found nothing at that name
+// or removed what was there; empty otherwise, and once taken. The buffer is
+// kept, so naming an element does not allocate for it.
+std::string gClearedName;
 
 const char* KindSuffix(int32_t kind) {
     switch (kind) {
@@ -118,11 +124,25 @@ int16_t MakeElementFileName(PathBlock* path, int32_t kind) {
         else
             result = AppendPathName(path, name);
     }
-    if (result == 0) DeletePathFile(path);
+    gClearedName.clear();
+    if (result == 0) {
+        // A file marked read-only (a user's) stays, and its name is not the job's.
+        const int16_t osError = DeletePathFile(path);
+        if (osError == 0 || osError == kOsErrorFileNotFound) gClearedName.assign(*path);
+    }
     return result;
 }
 
-void ResetElementFileCounter() { gElementFileCounter = 1; }
+bool TakeClearedElementName(const char* path) {
+    if (path == nullptr || gClearedName.empty() || gClearedName != path) return false;
+    gClearedName.clear();
+    return true;
+}
+
+void ResetElementFileCounter() {
+    gElementFileCounter = 1;
+    gClearedName.clear();
+}
 uint32_t ElementFileCounter() { return gElementFileCounter; }
 
 void StoreJobName(uint8_t* jobName, std::string_view text) {

@@ -26,6 +26,12 @@ enum ElementNameKind : int32_t {
 // `jobStamp`, `pdfElements` and the settings' zip container byte.
 int16_t MakeElementFileName(PathBlock* path, int32_t kind);
 
+// True, once, for the path MakeElementFileName gave last when nothing was left
+// at it (nothing was there, or the file there was deleted): whatever is made
+// at that path afterwards is the job's own file. False for any other path,
+// and for a name where a file marked read-only was kept.
+bool TakeClearedElementName(const char* path);
+
 // The element file name alone, as MakeElementFileName builds it, without
 // touching the counter: what the tests and the job file's checks compare.
 std::string ElementFileName(const uint8_t* jobName, uint32_t stamp, uint32_t counter, int32_t kind,
@@ -34,7 +40,8 @@ std::string ElementFileName(const uint8_t* jobName, uint32_t stamp, uint32_t cou
 // Every byte is ASCII: such a path or name needs no conversion to stay as it is.
 bool IsAsciiText(std::string_view text);
 
-// The counter restarts at 1 (job initialisation and job end).
+// The counter restarts at 1 (job initialisation and job end); a cleared name
+// not yet taken is forgotten.
 void ResetElementFileCounter();
 uint32_t ElementFileCounter();
 

@@ -88,6 +88,11 @@ bool IsMarkedReadOnly(const char* path);
 // Removes the file: 0 (OS error 2 when it was missing), or -9 (OS error 13
 // for a file marked read-only). A null path gives 0.
 FileResultCode FileDelete(const char* path, int16_t* osError);
+// The same for a file this process made for its own work and that no one
+// else can have put in its place (a job's element file, whose name the job
+// cleared before the file was made): removed with one call, without the look
+// at the read-only mark, which only a user's file can carry. Same results.
+FileResultCode FileDeleteWorkFile(const char* path, int16_t* osError);
 // Closes every descriptor of 0 or more and gives the runtime's result; a
 // negative descriptor gives 0.
 int16_t FileClose(int16_t descriptor);

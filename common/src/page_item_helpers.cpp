@@ -152,15 +152,24 @@ void CollectDescendantsOnce(const UIDList& items, int32_t first, int32_t last, U
     static std::vector<host::UID> room;
     BorrowedUIDList borrowed(items.GetDataBase(), room);
     UIDList& tree = borrowed.list();
-    // A set, not a scan of the list: an element or a run may hold a large
-    // page's items.
+    // A set, not a scan of the list, once the list is long: an element or a
+    // run may hold a large page's items. Most elements are one frame and its
+    // content, which a scan checks quicker than a set is made.
+    constexpr int32_t kScanned = 32;
     std::unordered_set<uint32_t> listed;
-    for (host::UID uid : list) listed.insert(uid.Get());
+    bool hashed = false;
+    const auto unlisted = [&](host::UID uid) {
+        if (!hashed && list.Length() >= kScanned) {
+            for (host::UID held : list) listed.insert(held.Get());
+            hashed = true;
+        }
+        return hashed ? listed.insert(uid.Get()).second : !list.Contains(uid);
+    };
     for (int32_t i = first; i <= last; ++i) {
         tree.Clear();
         CollectDescendants(items.GetRef(i), tree);
         for (host::UID uid : tree)
-            if (listed.insert(uid.Get()).second) AppendRefToList(list, UIDRef(items.GetDataBase(), uid));
+            if (unlisted(uid)) AppendRefToList(list, UIDRef(items.GetDataBase(), uid));
     }
 }
 

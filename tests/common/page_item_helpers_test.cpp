@@ -109,6 +109,17 @@ TEST_F(PageItemHelpersTest, DescendantsOfSeveralItemsComeOnceEachWhereFirstMet) 
     list.Append(UID{71});  // held already: not listed again
     CollectDescendantsOnce(items, 1, 3, list);
     EXPECT_EQ(list.Items(), Uids({71, 60, 61})) << "items 1 to 3 only";
+
+    // A long list is checked through a set from the first item it meets on.
+    UIDList longList(doc_.GetDataBase());
+    std::vector<UID> expected;
+    for (uint32_t uid = 1000; uid < 1040; ++uid) expected.push_back(UID{uid});
+    expected.push_back(UID{71});
+    for (UID uid : expected) longList.Append(uid);
+    expected.push_back(UID{60});
+    expected.push_back(UID{61});
+    CollectDescendantsOnce(items, 1, 3, longList);
+    EXPECT_EQ(longList.Items(), expected);
 }
 
 TEST_F(PageItemHelpersTest, AppendingToAnEmptyListBindsItsDatabase) {

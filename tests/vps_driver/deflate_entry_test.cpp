@@ -11,6 +11,7 @@
 
 #include "support/python_check.h"
 #include "support/temp_folder.h"
+#include "zip/crc32.h"
 #include "zip/deflate_entry.h"
 
 namespace {
@@ -255,6 +256,41 @@ TEST(DeflateEntry, AFailedReadIsReported) {
     MemorySource source(input, 100000);
     MemorySink sink;
     EXPECT_EQ(vespren::DeflateEntry(source, sink), vespren::DeflateStatus::kReadFailed);
+}
+
+// The entries' CRC-32 goes by carry-less multiplication where the processor
+// has it and by tables elsewhere: both must give the format's value, bit by
+// bit, at every length, alignment and split of a running CRC (the folding
+// takes whole 16-byte pieces of 64 bytes or more, the tables the rest).
+uint32_t BitwiseCrc32(uint32_t crc, const uint8_t* bytes, size_t length) {
+    uint32_t c = ~crc;
+    for (size_t i = 0; i < length; ++i) {
+        c ^= bytes[i];
+        for (int bit = 0; bit < 8; ++bit) c = (c & 1) != 0 ? (c >> 1) ^ 0xEDB88320u : c >> 1;
+    }
+    return ~c;
+}
+
+TEST(Crc32, EveryWayGivesTheFormatsValue) {
+    const char* check = "123456789";
+    EXPECT_EQ(vespren::Crc32Update(0, check, 9), 0xCBF43926u);
+    EXPECT_EQ(vespren::Crc32UpdateByTable(0, check, 9), 0xCBF43926u);
+    EXPECT_EQ(vespren::Crc32Update(0, nullptr, 0), 0u);
+
+    const Bytes bytes = RandomBytes(4096 + 64, 17);
+    for (size_t offset = 0; offset < 16; ++offset) {
+        for (size_t length : {0, 1, 15, 16, 63, 64, 65, 79, 80, 127, 128, 129, 191, 255, 256, 1000, 4096}) {
+            const uint8_t* p = bytes.data() + offset;
+            const uint32_t expected = BitwiseCrc32(0, p, length);
+            EXPECT_EQ(vespren::Crc32Update(0, p, length), expected) << "offset " << offset << " length " << length;
+            EXPECT_EQ(vespren::Crc32UpdateByTable(0, p, length), expected)
+                << "offset " << offset << " length " << length;
+            // Continued from a running CRC, split anywhere.
+            const size_t split = length / 3;
+            EXPECT_EQ(vespren::Crc32Update(vespren::Crc32Update(0, p, split), p + split, length - split), expected)
+                << "offset " << offset << " length " << length;
+        }
+    }
 }
 
 }  // namespace

@@ -220,17 +220,19 @@ int16_t WriteVpsPages(JobFileWriter& writer) {
             EnterPage(writer, state, page, layout);
         }
     };
+    // The entries are read in place: nothing here adds to or releases the
+    // table, and a copy of every element's path would cost an allocation
+    // per placement.
+    const ElementTable& elements = Elements();
     for (int32_t i = 0; writer.Result() == 0; ++i) {
-        PathOwner path;
-        int32_t pageIndex = -1;
-        int32_t pictureIndex = -1;
-        int32_t offsetX = 0;
-        int32_t offsetY = 0;
-        if (!GetElementEntry(i, path.holder(), &pageIndex, &pictureIndex, &offsetX, &offsetY)) {
+        if (i >= elements.Count()) {
             enterPagesBefore(Pages().Count());
             CloseBooklet(writer, state);
             break;
         }
+        const ElementEntry& entry = elements.entries[static_cast<size_t>(i)];
+        const char* const path = entry.elementPath;
+        const int32_t pageIndex = entry.pageEntryIndex;
         if (pageIndex != -1) {
             enterPagesBefore(pageIndex);
             ReadPage(pageIndex, page);
@@ -239,9 +241,9 @@ int16_t WriteVpsPages(JobFileWriter& writer) {
         EnterPage(writer, state, page, layout);
 
         int32_t uses = 0;
-        if (!GetPictureEntry(pictureIndex, nullptr, &uses) || uses <= 1)
-            WriteElementDefinition(writer, layout, path.c_str(), true);
-        if (writer.Result() == 0) WritePlacement(writer, layout, path.c_str(), offsetX, offsetY);
+        if (!GetPictureEntry(entry.pictureIndex, nullptr, &uses) || uses <= 1)
+            WriteElementDefinition(writer, layout, path, true);
+        if (writer.Result() == 0) WritePlacement(writer, layout, path, entry.offsetX, entry.offsetY);
     }
     return writer.Result();
 }

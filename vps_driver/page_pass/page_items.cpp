@@ -47,9 +47,8 @@ bool Prints(const host::ISpreadLayer* layer) {
 // asked.
 class LayerPrinting {
 public:
-    bool Holds(const UIDRef& item) {
-        InterfacePtr<host::IHierarchy> hierarchy(item, host::IID_IHIERARCHY);
-        if (!hierarchy) return false;
+    bool Holds(const UIDRef& item, const host::IHierarchy* hierarchy) {
+        if (hierarchy == nullptr) return false;
         const host::UID layer = hierarchy->GetLayerUID();
         if (!known_ || layer != layer_ || item.GetDataBase() != db_) {
             InterfacePtr<host::ISpreadLayer> spreadLayer(UIDRef(item.GetDataBase(), layer), host::IID_ISPREADLAYER);
@@ -126,7 +125,10 @@ void KeepAndSort(UIDList& work, const UIDRef& documentPage, bool masterItems, co
     LayerPrinting layers;
     for (int32_t i = work.Length() - 1; i >= 0; --i) {
         const UIDRef item(db, work.At(i));
-        bool keep = layers.Holds(item) && ReachesInto(GetItemBoundsInSpread(item), area);
+        // One hierarchy serves the layer and the bounds.
+        const InterfacePtr<host::IHierarchy> hierarchy(item, host::IID_IHIERARCHY);
+        bool keep = layers.Holds(item, hierarchy.get()) &&
+                    ReachesInto(GetItemBoundsInSpread(item, hierarchy.get()), area);
         if (keep && masterItems) keep = masterUtils && masterUtils->IsMasterItemHidden(item, documentPage) == 0;
         if (keep) {
             const host::ClassID cls = db->GetClass(item.GetUID());

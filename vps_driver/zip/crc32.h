@@ -11,4 +11,8 @@ namespace vespren {
 // so a caller may start an entry with Crc32Update(0, nullptr, 0).
 uint32_t Crc32Update(uint32_t crc, const void* bytes, size_t length);
 
+// The same by the tables alone, whatever the processor offers: the reference
+// the folding is held to.
+uint32_t Crc32UpdateByTable(uint32_t crc, const void* bytes, size_t length);
+
 }  // namespace vespren

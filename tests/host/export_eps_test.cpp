@@ -192,7 +192,9 @@ TEST_P(ExportTargetTest, TheNameHoldsTheWholeFileOrWhatWasThere) {
     {
         // Far below the file's size, above nothing else the export writes.
         std::optional<FileSizeLimit> limit;
-        if (GetParam().diskFull) ASSERT_TRUE(limit.emplace(reference.size() / 4).Set());
+        if (GetParam().diskFull) {
+            ASSERT_TRUE(limit.emplace(reference.size() / 4).Set());
+        }
         result = f.ExportEPS(doc, out, {0}, 0);
     }
 

@@ -114,6 +114,21 @@ TEST_F(MakeElementFileNameTest, NamesUniqueFilesInTheJobsFolder) {
     EXPECT_EQ(vespren::ElementFileCounter(), 1u);
 }
 
+// The folder is read once for names of the job's stamp; a stale file at a
+// later name is still found and cleared when that name comes.
+TEST_F(MakeElementFileNameTest, AStaleFileAtALaterNameIsClearedWhenItsTurnComes) {
+    std::ofstream(folder_ / "Catalog5f3a2b10_O3.eps") << "stale";
+    std::ofstream(folder_ / "Catalog_O3.eps") << "another job's";
+    PathOwner path;
+    for (int i = 0; i < 2; ++i) ASSERT_EQ(vespren::MakeElementFileName(path.holder(), vespren::kRunElement), 0);
+    EXPECT_TRUE(fs::exists(folder_ / "Catalog5f3a2b10_O3.eps"));
+    ASSERT_EQ(vespren::MakeElementFileName(path.holder(), vespren::kRunElement), 0);
+    EXPECT_EQ(std::string(path.c_str()), folder_ / "Catalog5f3a2b10_O3.eps");
+    EXPECT_FALSE(fs::exists(path.c_str()));
+    EXPECT_TRUE(vespren::TakeClearedElementName(path.c_str()));
+    EXPECT_TRUE(fs::exists(folder_ / "Catalog_O3.eps"));
+}
+
 TEST_F(MakeElementFileNameTest, ElementsApartGoToTheWorkFolderAsPdf) {
     vespren::Job().separateElementFolder = 1;
     vespren::Job().pdfElements = 1;

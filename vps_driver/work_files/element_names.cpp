@@ -11,6 +11,7 @@
 #include "common/text_conversion.h"
 #include "job/driver_job.h"
 #include "settings/driver_settings.h"
+#include "work_files/stamped_names.h"
 #include "host/pm_string.h"
 #include "messages/outbound_messages.h"
 
@@ -27,6 +28,8 @@ uint32_t gElementFileCounter = 1;
 // or removed what was there; empty otherwise, and once taken. The buffer is
 // kept, so naming an element does not allocate for it.
 std::string gClearedName;
+
+StampedNames gStampedNames;
 
 const char* KindSuffix(int32_t kind) {
     switch (kind) {
@@ -126,8 +129,15 @@ int16_t MakeElementFileName(PathBlock* path, int32_t kind) {
     }
     gClearedName.clear();
     if (result == 0) {
+        const std::string_view full(*path);
+        const size_t nameAt = full.rfind(DirectorySeparator()) + 1;  // 0 when there is no separator
+        char stamp[8];
+        const size_t stampLength = static_cast<size_t>(
+            std::to_chars(stamp, stamp + sizeof stamp, static_cast<uint32_t>(job.jobStamp), 16).ptr - stamp);
+        int16_t osError = kOsErrorFileNotFound;
+        if (gStampedNames.MayBeTaken(full.substr(0, nameAt), full.substr(nameAt), {stamp, stampLength}))
+            osError = DeletePathFile(path);
         // A file marked read-only (a user's) stays, and its name is not the job's.
-        const int16_t osError = DeletePathFile(path);
         if (osError == 0 || osError == kOsErrorFileNotFound) gClearedName.assign(*path);
     }
     return result;
@@ -142,6 +152,7 @@ bool TakeClearedElementName(const char* path) {
 void ResetElementFileCounter() {
     gElementFileCounter = 1;
     gClearedName.clear();
+    gStampedNames.Forget();
 }
 uint32_t ElementFileCounter() { return gElementFileCounter; }
 

@@ -69,12 +69,17 @@ constexpr uint32_t kRebaseAt = 0x80000000u;
 // one's, so nearly all of it is long matches). Up to this length every
 // covered position is hashed; beyond it the first and last few are, and in
 // between every second. A search then finds a copy that goes on at the last
-// match's distance, and one that goes on at another by the next position's
-// entry in the six-byte index. (Every fourth position was faster still but
-// lost 1.5% of size on several job files packed as one.)
+// match's distance, and one that goes on at another by the next positions'
+// entries in the six-byte index. Matches near the longest a match can be are
+// a job file's repeated elements: there every fourth position is hashed,
+// which cost a job file about 1% of its size for a fifth of the time; text
+// rarely has them, and every fourth position throughout lost 1.5% of size on
+// several job files packed as one.
 constexpr uint32_t kHashEveryPositionUpTo = 64;
 constexpr uint32_t kHashedAtEachEnd = 4;
 constexpr uint32_t kHashStride = 2;
+constexpr uint32_t kLongMatchFrom = 200;
+constexpr uint32_t kLongHashStride = 4;
 
 // --- Blocks -----------------------------------------------------------------------
 // The symbol buffer's room: a block closes when it is full.
@@ -412,6 +417,7 @@ private:
     uint16_t indexPrev_[kWindowSize];
     // The distance of the last match sent, tried first by the next search.
     uint32_t lastDistance_ = 0;
+    uint32_t searchStride_ = kHashStride;
     uint32_t strStart_ = 0;
     uint32_t lookahead_ = 0;
     int64_t blockStart_ = 0;  // negative once the block's first bytes slid out
@@ -484,6 +490,7 @@ void Compressor::Begin(DeflateSource& source, DeflateSink& sink) {
     origin_ += kEntryGap;
     if (origin_ >= kRebaseAt) Rebase();
     lastDistance_ = 0;
+    searchStride_ = kHashStride;
     strStart_ = 0;
     lookahead_ = 0;
     blockStart_ = 0;
@@ -541,8 +548,9 @@ uint32_t Compressor::LongestMatch(uint32_t candidate) {
     }
     // A copy's next positions may have been hashed where this one was not:
     // the six-byte index's latest entry for each of them, moved back by as
-    // much, is a candidate here.
-    for (uint32_t ahead = 1; ahead < kHashStride && bestLength < std::min(kNiceLength, lookahead_); ++ahead) {
+    // much, is a candidate here; as many of them as the last long match
+    // left positions unhashed in a row.
+    for (uint32_t ahead = 1; ahead < searchStride_ && bestLength < std::min(kNiceLength, lookahead_); ++ahead) {
         const uint8_t* scan = window_ + strStart_;
         const uint32_t back = origin_ + strStart_ + ahead - indexHead_[IndexKey(scan + ahead)];
         if (back > kMaxDistance || back > strStart_) continue;
@@ -855,7 +863,8 @@ DeflateStatus Compressor::Run(DeflateSource& source, DeflateSink& sink) {
                 const uint32_t last = std::min(end, maxInsert + 1);
                 uint32_t pos = first;
                 for (; pos < first + kHashedAtEachEnd; ++pos) InsertString(pos);
-                for (; pos < end - kHashedAtEachEnd; pos += kHashStride) InsertString(pos);
+                searchStride_ = covered >= kLongMatchFrom ? kLongHashStride : kHashStride;
+                for (; pos < end - kHashedAtEachEnd; pos += searchStride_) InsertString(pos);
                 for (pos = end - kHashedAtEachEnd; pos < last; ++pos) InsertString(pos);
             }
             strStart_ = end;

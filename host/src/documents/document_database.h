@@ -101,6 +101,8 @@ public:
     void MoveChild(UID parent, size_t from, size_t to);
     // A new object; `wanted` (when loading a file) fixes its UID.
     UID Create(ClassID cls, Payload data, UID wanted = kInvalidUID);
+    // A new object with its plug-in data already (a copy of another).
+    UID Create(ClassID cls, Payload data, PluginData plugins, UID wanted = kInvalidUID);
     // Removes the object's record and releases its boss (once nobody else
     // holds it); a roll-back that brings the object back makes a new boss
     // from the record, which keeps the object's plug-in data.
@@ -153,11 +155,14 @@ public:
     void RestorePluginData(UID uid, uint32_t impl, const std::vector<uint8_t>& bytes);
 
 private:
-    void JournalObject(UID uid);
+    // Remembers `record` (null: there was none) as the object's state before
+    // the open sequence, unless the sequence has one already.
+    void JournalObject(UID uid, const ObjectRecord* record);
     // Every change of a record passes through here, before the change is made.
     void Changed() { ++changes_; }
-    // Keeps the object table in step with `records_` for one UID.
-    void Index(UID uid);
+    // Keeps the object table in step with `records_` for one UID: `record`
+    // is its record there, null when it has none.
+    void Index(UID uid, ObjectRecord* record);
     // Releases the boss of an object that is gone, or keeps it as an orphan
     // while someone else holds it; orphans left free since are released too.
     void DropBoss(UID uid);

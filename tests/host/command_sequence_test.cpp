@@ -205,6 +205,40 @@ TEST_F(CommandSequenceTest, AnInnerSequenceHandsItsChangesToTheOuterOne) {
     EXPECT_EQ(Text(), before);
 }
 
+// Objects made in a sequence go with its roll-back, also when an inner
+// sequence changed or deleted them and handed its changes down: the outer
+// sequence's "there was none" is older and wins.
+TEST_F(CommandSequenceTest, ObjectsMadeInNestedSequencesGoWithTheirRollBacks) {
+    const auto newSpread = [&] {
+        EXPECT_EQ(Run(host::kNewSpreadCmdBoss, {},
+                      [&](host::ICommand* c) {
+                          InterfacePtr<host::INewSpreadCmdData>(c, host::IID_INEWSPREADCMDDATA)
+                              ->Set(doc_, 1, -1, false, 1, 0, 0, 0, 0, 0);
+                      }),
+                  host::kSuccess);
+        return made_.At(0);
+    };
+    const std::string before = Text();
+    host::ICommandSequence* outer = host::CmdUtils::BeginAbortableCmdSeq();
+    const UID first = newSpread();
+    const std::string withFirst = Text();
+    host::ICommandSequence* inner = host::CmdUtils::BeginAbortableCmdSeq();
+    const UID rolledBack = newSpread();
+    host::CmdUtils::RollBackCommandSequence(inner);
+    EXPECT_EQ(Text(), withFirst);
+    EXPECT_FALSE(db_->IsValidUID(rolledBack));
+    ASSERT_EQ(Run(host::kDeleteSpreadCmdBoss, {first}), host::kSuccess);
+    const UID second = newSpread();
+    host::CmdUtils::EndCommandSequence(inner);
+    EXPECT_FALSE(db_->IsValidUID(first));
+    EXPECT_TRUE(db_->IsValidUID(second));
+    host::CmdUtils::RollBackCommandSequence(outer);
+    host::CmdUtils::EndCommandSequence(outer);
+    EXPECT_EQ(Text(), before);
+    EXPECT_FALSE(db_->IsValidUID(first));
+    EXPECT_FALSE(db_->IsValidUID(second));
+}
+
 // Taking back a sequence that was not begun as abortable is a plug-in's
 // fault: it fails and the document keeps every change.
 TEST_F(CommandSequenceTest, RollingBackASequenceThatIsNotAbortableFails) {

@@ -1,5 +1,7 @@
 #include "document_database.h"
 
+#include <iterator>
+
 #include "../boss.h"
 #include "../object_model.h"
 #include "host/pm_stream.h"
@@ -79,7 +81,15 @@ void DocumentDatabase::JournalObject(UID uid, const ObjectRecord* record) {
     if (journal == nullptr) return;
     const auto at = journal->objects.lower_bound(uid);
     if (at != journal->objects.end() && at->first == uid) return;
-    journal->objects.emplace_hint(at, uid, record != nullptr ? std::optional<ObjectRecord>(*record) : std::nullopt);
+    // New objects get ever higher UIDs: the list grows at its end.
+    auto& created = journal->created;
+    const auto place = !created.empty() && created.back() < uid ? created.end()
+                                                                : std::lower_bound(created.begin(), created.end(), uid);
+    if (place != created.end() && *place == uid) return;
+    if (record == nullptr)
+        created.insert(place, uid);
+    else
+        journal->objects.emplace_hint(at, uid, *record);
 }
 
 ObjectRecord* DocumentDatabase::EditRecord(UID uid) {
@@ -116,7 +126,7 @@ void DocumentDatabase::MoveChild(UID parent, size_t from, size_t to) {
     std::vector<UID>* children = it != records_.end() ? ChildList(it->second) : nullptr;
     if (children == nullptr || from >= children->size() || to >= children->size() || from == to) return;
     Journal* journal = journals_.CurrentJournal(*this);
-    if (journal != nullptr && journal->objects.count(parent) == 0)
+    if (journal != nullptr && !journal->Holds(parent))
         journal->moves.push_back({parent, static_cast<uint32_t>(from), static_cast<uint32_t>(to)});
     Changed();
     Rotate(*children, from, to);
@@ -126,15 +136,37 @@ void Journal::HandDownTo(Journal& outer) {
     // Moves first: a state this journal took after its moves must not hide
     // them from the outer journal, which needs them to reach its own start.
     for (const ChildMove& move : moves)
-        if (outer.objects.count(move.parent) == 0) outer.moves.push_back(move);
+        if (!outer.Holds(move.parent)) outer.moves.push_back(move);
     // The outer journal's own states are older and win; the others' nodes
     // move over as they are, without a copy or an allocation.
-    outer.objects.merge(objects);
+    for (auto it = objects.begin(); it != objects.end();) {
+        const auto next = std::next(it);
+        if (!outer.Holds(it->first)) outer.objects.insert(objects.extract(it));
+        it = next;
+    }
+    std::erase_if(created, [&](UID uid) { return outer.objects.count(uid) != 0; });
+    if (outer.created.empty() || created.empty() || outer.created.back() < created.front()) {
+        // The usual case, a command's new objects handed to its sequence:
+        // newer UIDs than any the outer journal has, so they go at its end.
+        outer.created.insert(outer.created.end(), created.begin(), created.end());
+    } else {
+        std::vector<UID> both;
+        both.reserve(outer.created.size() + created.size());
+        std::set_union(outer.created.begin(), outer.created.end(), created.begin(), created.end(),
+                       std::back_inserter(both));
+        outer.created = std::move(both);
+    }
     outer.plugins.merge(plugins);
 }
 
 void DocumentDatabase::Replay(Journal&& journal) {
-    for (auto& [uid, before] : journal.objects) RestoreRecord(uid, std::move(before));
+    // In UID order across both kinds of state, as the objects were journalled.
+    auto made = journal.created.begin();
+    for (auto& [uid, before] : journal.objects) {
+        for (; made != journal.created.end() && *made < uid; ++made) RestoreRecord(*made, std::nullopt);
+        RestoreRecord(uid, std::move(before));
+    }
+    for (; made != journal.created.end(); ++made) RestoreRecord(*made, std::nullopt);
     for (auto move = journal.moves.rbegin(); move != journal.moves.rend(); ++move) {
         auto it = records_.find(move->parent);
         std::vector<UID>* children = it != records_.end() ? ChildList(it->second) : nullptr;

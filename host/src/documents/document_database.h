@@ -28,7 +28,12 @@ namespace host::doc {
 // before the sequence first touched it (nullopt: it did not exist), and the
 // plug-in data of each (object, implementation) before its first PreDirty.
 struct Journal {
+    // Objects that existed, with their records as they were.
     std::map<UID, std::optional<ObjectRecord>> objects;
+    // Objects that did not exist, in UID order: the state of most objects a
+    // sequence touches (a merged record's copied items), kept without a map
+    // node each. A UID is in `objects` or here, never in both.
+    std::vector<UID> created;
     std::map<std::pair<UID, uint32_t>, std::vector<uint8_t>> plugins;
     // A child moved within its parent's list, oldest first, while `objects`
     // held no state of the parent: sending an item back one step at a time
@@ -42,6 +47,10 @@ struct Journal {
     };
     std::vector<ChildMove> moves;
 
+    // Whether the journal holds a state of `uid` already.
+    bool Holds(UID uid) const {
+        return objects.count(uid) != 0 || std::binary_search(created.begin(), created.end(), uid);
+    }
     // Ends a nested sequence into the one around it, which keeps the
     // earliest state of each object.
     void HandDownTo(Journal& outer);

@@ -60,7 +60,7 @@ Host::Impl::Impl(HostOptions opts)
         if (&boss != workspace || entry.persist == nullptr) return;
         auto it = workspaceData.find(impl.Get());
         if (it == workspaceData.end()) return;
-        InterfacePtr<IPMStream> stream(MemoryStream::CreateReading(it->second));
+        InterfacePtr<IPMStream> stream(MemoryStream::CreateReadingInPlace(it->second));
         entry.persist(object, stream.get(), impl);
     };
     scheduler.onRunTask = [this](IIdleTask*, uint32_t) {};
@@ -245,7 +245,7 @@ bool Host::SaveWorkspace(const std::string& path) {
             if (entry.persist == nullptr) return;
             InterfacePtr<MemoryStream> stream(MemoryStream::CreateWriting());
             entry.persist(object, stream.get(), impl);
-            impl_->workspaceData[impl.Get()] = stream->Data();
+            impl_->workspaceData[impl.Get()] = stream->TakeData();
         });
     }
     std::ofstream out(path, std::ios::binary | std::ios::trunc);

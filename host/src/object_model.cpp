@@ -123,8 +123,7 @@ IPMUnknown* ObjectModel::CreateObject(ClassID cls, PMIID iid) {
 
 std::vector<ObjectModel::ServiceProvider> ObjectModel::ServiceProviders(ServiceID service) const {
     std::vector<ServiceProvider> out;
-    for (const auto& [id, provider] : services_)
-        if (id == service) out.push_back(provider);
+    ForEachServiceProvider(service, [&](const ServiceProvider& provider) { out.push_back(provider); });
     return out;
 }
 

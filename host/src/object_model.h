@@ -34,6 +34,13 @@ public:
         std::string plugIn;  // name of the plug-in that registered it
     };
     std::vector<ServiceProvider> ServiceProviders(ServiceID service) const;
+    // Calls `visit(provider)` for each provider of `service`, in the order
+    // registered, without a copy of the list (asked for on every export).
+    template <class F>
+    void ForEachServiceProvider(ServiceID service, F&& visit) const {
+        for (const auto& [id, provider] : services_)
+            if (id == service) visit(provider);
+    }
     const std::string* FindString(const std::string& key) const;
 
     // Every boss is on one list through links of its own, so making and

@@ -14,6 +14,13 @@ int32_t CountedStream::Release() const {
 MemoryStream* MemoryStream::CreateReading(std::vector<uint8_t> data) {
     auto* stream = new MemoryStream(true);
     stream->data_ = std::move(data);
+    stream->in_ = stream->data_;
+    return stream;
+}
+
+MemoryStream* MemoryStream::CreateReadingInPlace(std::span<const uint8_t> bytes) {
+    auto* stream = new MemoryStream(true);
+    stream->in_ = bytes;
     return stream;
 }
 
@@ -39,16 +46,16 @@ int32_t MemoryStream::XferByte(uint8_t* buffer, int32_t count) {
         data_.insert(data_.end(), buffer, buffer + count);
         return count;
     }
-    const size_t available = data_.size() - pos_;
+    const size_t available = in_.size() - pos_;
     const size_t n = std::min(static_cast<size_t>(count), available);
-    if (n > 0) std::memcpy(buffer, data_.data() + pos_, n);
+    if (n > 0) std::memcpy(buffer, in_.data() + pos_, n);
     pos_ += n;
     if (n < static_cast<size_t>(count)) good_ = false;
     return static_cast<int32_t>(n);
 }
 
 int64_t MemoryStream::BytesRemaining() const {
-    return reading_ ? static_cast<int64_t>(data_.size() - pos_) : -1;
+    return reading_ ? static_cast<int64_t>(in_.size() - pos_) : -1;
 }
 
 }  // namespace host

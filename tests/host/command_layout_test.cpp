@@ -1,6 +1,7 @@
 // The host's layout commands, each on a small document.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 
 #include "document_test_support.h"
@@ -258,6 +259,30 @@ TEST_F(LayoutCommandTest, RelinkPointsALinkIntoAFolder) {
     InterfacePtr<host::ILinkManager> links(doc_, host::IID_ILINKMANAGER);
     InterfacePtr<host::ILinkResource> resource(links->QueryResourceByUID(UID{55}));
     EXPECT_EQ(resource->GetName(1).GetUTF8String(), "/tmp/TempFiles/a.eps");
+}
+
+// A file's URI names its absolute path as written (no clean-up of "..", a
+// trailing slash kept); a relative path is taken from the working folder.
+TEST_F(LayoutCommandTest, AFilesURINamesItsAbsolutePath) {
+    auto uriUtils = InterfacePtr<host::IURIUtils>(
+        static_cast<host::IURIUtils*>(host::UtilsBoss::QueryUtils(host::IID_IURIUTILS)));
+    ASSERT_TRUE(uriUtils);
+    const std::string cwd = std::filesystem::current_path().string();
+    const struct {
+        std::string path, uri;
+    } cases[] = {
+        {"/data/photos/p1.jpg", "file:///data/photos/p1.jpg"},
+        {"/data/../photos//p1.jpg", "file:///data/../photos//p1.jpg"},
+        {"/tmp/TempFiles/", "file:///tmp/TempFiles/"},
+        {"photos/p1.jpg", "file://" + cwd + "/photos/p1.jpg"},
+    };
+    for (const auto& c : cases) {
+        host::URI uri;
+        ASSERT_TRUE(uriUtils->IDFileToURI(host::IDFile(c.path), &uri)) << c.path;
+        EXPECT_EQ(uri.text, c.uri) << c.path;
+    }
+    host::URI none;
+    EXPECT_FALSE(uriUtils->IDFileToURI(host::IDFile(""), &none));
 }
 
 TEST_F(LayoutCommandTest, DuplicateCopiesEveryItemWholeOntoAnotherSpread) {

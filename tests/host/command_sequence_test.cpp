@@ -65,6 +65,16 @@ protected:
         made_ = *command->GetItemList();
         return result;
     }
+    // A spread of one page after the others; its UID.
+    UID NewSpread() {
+        EXPECT_EQ(Run(host::kNewSpreadCmdBoss, {},
+                      [&](host::ICommand* c) {
+                          InterfacePtr<host::INewSpreadCmdData>(c, host::IID_INEWSPREADCMDDATA)
+                              ->Set(doc_, 1, -1, false, 1, 0, 0, 0, 0, 0);
+                      }),
+                  host::kSuccess);
+        return made_.At(0);
+    }
     void SetCounter(UID frame, int32_t value) {
         InterfacePtr<ICounter> counter(host::UIDRef(db_, frame), IID_ICOUNTER);
         ASSERT_TRUE(counter);
@@ -203,6 +213,60 @@ TEST_F(CommandSequenceTest, AnInnerSequenceHandsItsChangesToTheOuterOne) {
     host::CmdUtils::RollBackCommandSequence(outer);
     host::CmdUtils::EndCommandSequence(outer);
     EXPECT_EQ(Text(), before);
+}
+
+// Objects made in a sequence go with its roll-back, also when an inner
+// sequence changed or deleted them and handed its changes down: the outer
+// sequence's "there was none" is older and wins.
+TEST_F(CommandSequenceTest, ObjectsMadeInNestedSequencesGoWithTheirRollBacks) {
+    const std::string before = Text();
+    host::ICommandSequence* outer = host::CmdUtils::BeginAbortableCmdSeq();
+    const UID first = NewSpread();
+    const std::string withFirst = Text();
+    host::ICommandSequence* inner = host::CmdUtils::BeginAbortableCmdSeq();
+    const UID rolledBack = NewSpread();
+    host::CmdUtils::RollBackCommandSequence(inner);
+    EXPECT_EQ(Text(), withFirst);
+    EXPECT_FALSE(db_->IsValidUID(rolledBack));
+    ASSERT_EQ(Run(host::kDeleteSpreadCmdBoss, {first}), host::kSuccess);
+    const UID second = NewSpread();
+    host::CmdUtils::EndCommandSequence(inner);
+    EXPECT_FALSE(db_->IsValidUID(first));
+    EXPECT_TRUE(db_->IsValidUID(second));
+    host::CmdUtils::RollBackCommandSequence(outer);
+    host::CmdUtils::EndCommandSequence(outer);
+    EXPECT_EQ(Text(), before);
+    EXPECT_FALSE(db_->IsValidUID(first));
+    EXPECT_FALSE(db_->IsValidUID(second));
+}
+
+// A copy carries its original's plug-in data as the live objects hold it:
+// never changed (as stored), changed, and changed then taken back by a
+// roll-back while the object stayed alive.
+TEST_F(CommandSequenceTest, ACopyCarriesThePluginDataItsOriginalHoldsNow) {
+    const auto copiedCounter = [&] {
+        const UID spread = NewSpread();
+        EXPECT_EQ(Run(host::kDuplicateSpreadItemsCmdBoss, {},
+                      [&](host::ICommand* c) {
+                          InterfacePtr<host::ISpreadPairData>(c, host::IID_ISPREADPAIRDATA)
+                              ->Set(host::UIDRef(db_, UID{40}), host::UIDRef(db_, spread));
+                      }),
+                  host::kSuccess);
+        // The copies of text 50 and group 53; the group's first child copies frame 54.
+        EXPECT_EQ(made_.Length(), 2);
+        const UID frame = InterfacePtr<host::IHierarchy>(host::UIDRef(db_, made_.At(1)), host::IID_IHIERARCHY)->GetChildUID(0);
+        return InterfacePtr<ICounter>(host::UIDRef(db_, frame), IID_ICOUNTER)->Get();
+    };
+    EXPECT_EQ(copiedCounter(), 0);
+    SetCounter(UID{54}, 3);
+    EXPECT_EQ(copiedCounter(), 3);
+    host::ICommandSequence* sequence = host::CmdUtils::BeginAbortableCmdSeq();
+    SetCounter(UID{54}, 9);
+    EXPECT_EQ(copiedCounter(), 9);
+    host::CmdUtils::RollBackCommandSequence(sequence);
+    host::CmdUtils::EndCommandSequence(sequence);
+    EXPECT_EQ(InterfacePtr<ICounter>(host::UIDRef(db_, UID{54}), IID_ICOUNTER)->Get(), 3);
+    EXPECT_EQ(copiedCounter(), 3);
 }
 
 // Taking back a sequence that was not begun as abortable is a plug-in's

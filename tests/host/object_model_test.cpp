@@ -139,3 +139,38 @@ TEST(BossStorageTest, ObjectsInPlaceAndOnTheHeapShareOneBossAndGoInReverseOrder)
 TEST(SessionTest, NoHostNoSession) { EXPECT_EQ(host::GetExecutionContextSession(), nullptr); }
 
 }  // namespace
+
+// A class of many interfaces (a page item has dozens): each is found, one
+// the class names twice answers with its first binding, and an interface the
+// class lacks gives null.
+TEST(BossStorageTest, EveryInterfaceOfALargeClassIsFoundAndATwiceNamedOneAnswersWithTheFirst) {
+    constexpr uint32_t kLargeClass = 0x7E0120;
+    constexpr PMIID kTwice{0x7E3000};
+    std::vector<host::InterfaceBinding> bindings;
+    std::vector<PMIID> single;
+    for (uint32_t i = 0; i < 40; ++i) {
+        // IDs a fixed stride apart, so a table keyed by them must separate neighbours.
+        single.push_back(PMIID{0x7E2000 + i * 64});
+        bindings.push_back({single.back(), host::ImplementationID{0x7E0221}});
+        if (i == 20) bindings.push_back({kTwice, host::ImplementationID{0x7E0222}});
+    }
+    bindings.push_back({kTwice, host::ImplementationID{0x7E0223}});
+    vdptest::FakePlugIn plugIn;
+    plugIn.Implementation<Recorder<1>>(0x7E0221).Implementation<Recorder<2>>(0x7E0222).Implementation<Recorder<3>>(0x7E0223);
+    plugIn.Class(kLargeClass, bindings);
+    vdptest::TestHost host(vdptest::TestHostOptions{.inProcessPlugIns = {&plugIn}});
+    gMade.clear();
+    auto* first = host::CreateObjectAs<IName>(host::ClassID{kLargeClass}, single.front());
+    ASSERT_NE(first, nullptr);
+    for (PMIID iid : single) {
+        host::InterfacePtr<IName> same(first, iid);
+        EXPECT_EQ(same.get(), first) << "interface 0x" << std::hex << iid.Get() << ": one implementation, one object";
+    }
+    host::InterfacePtr<IName> twice(first, kTwice);
+    EXPECT_TRUE(twice);
+    EXPECT_EQ(host::InterfacePtr<IName>(first, PMIID{0x7E2000 + 40 * 64}).get(), nullptr);
+    EXPECT_EQ(host::InterfacePtr<IName>(first, PMIID{0x7E2001}).get(), nullptr);
+    twice.reset();
+    first->Release();
+    EXPECT_EQ(gMade, (std::vector<std::string>{"+1", "+2", "-2", "-1"}));
+}

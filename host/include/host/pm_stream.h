@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,10 @@ private:
 class MemoryStream final : public CountedStream {
 public:
     static MemoryStream* CreateReading(std::vector<uint8_t> data);
+    // Reads `bytes` where they are, without a copy: for stored data that
+    // outlives the stream (a plug-in object restored from its record, several
+    // per merged record); the caller keeps `bytes` alive and unchanged.
+    static MemoryStream* CreateReadingInPlace(std::span<const uint8_t> bytes);
     static MemoryStream* CreateWriting();
 
     bool IsReading() const override { return reading_; }
@@ -63,6 +68,8 @@ public:
     void Close() override {}
 
     const std::vector<uint8_t>& Data() const { return data_; }
+    // What was written, handed over; the stream is empty afterwards.
+    std::vector<uint8_t> TakeData() { return std::move(data_); }
 
 private:
     explicit MemoryStream(bool reading) : reading_(reading) {}
@@ -70,6 +77,7 @@ private:
     bool good_ = true;
     size_t pos_ = 0;
     std::vector<uint8_t> data_;
+    std::span<const uint8_t> in_;  // what a reading stream reads: data_ or the caller's bytes
 };
 
 }  // namespace host

@@ -1,5 +1,7 @@
 #include "document_database.h"
 
+#include <iterator>
+
 #include "../boss.h"
 #include "../object_model.h"
 #include "host/pm_stream.h"
@@ -23,10 +25,9 @@ ClassID DocumentDatabase::GetClass(UID uid) const {
     return r != nullptr ? r->cls : ClassID{};
 }
 
-void DocumentDatabase::Index(UID uid) {
-    auto it = records_.find(uid);
-    if (it != records_.end()) {
-        objects_.Insert(uid).record = &it->second;
+void DocumentDatabase::Index(UID uid, ObjectRecord* record) {
+    if (record != nullptr) {
+        objects_.Insert(uid).record = record;
         return;
     }
     if (ObjectSlot* slot = objects_.Find(uid)) slot->record = nullptr;
@@ -75,21 +76,31 @@ size_t DocumentDatabase::PositionIn(std::span<const UID> list, UID uid) const {
     return found;
 }
 
-void DocumentDatabase::JournalObject(UID uid) {
+void DocumentDatabase::JournalObject(UID uid, const ObjectRecord* record) {
     Journal* journal = journals_.CurrentJournal(*this);
     if (journal == nullptr) return;
     const auto at = journal->objects.lower_bound(uid);
     if (at != journal->objects.end() && at->first == uid) return;
-    const ObjectRecord* r = Find(uid);
-    journal->objects.emplace_hint(at, uid, r != nullptr ? std::optional<ObjectRecord>(*r) : std::nullopt);
+    // New objects get ever higher UIDs: the list grows at its end.
+    auto& created = journal->created;
+    const auto place = !created.empty() && created.back() < uid ? created.end()
+                                                                : std::lower_bound(created.begin(), created.end(), uid);
+    if (place != created.end() && *place == uid) return;
+    if (record == nullptr)
+        created.insert(place, uid);
+    else
+        journal->objects.emplace_hint(at, uid, *record);
 }
 
 ObjectRecord* DocumentDatabase::EditRecord(UID uid) {
-    auto it = records_.find(uid);
-    if (it == records_.end()) return nullptr;
-    JournalObject(uid);
+    // Through the object table, not the record map: a copied page item is
+    // edited several times right after it is made.
+    ObjectSlot* slot = objects_.Find(uid);
+    ObjectRecord* record = slot != nullptr ? slot->record : nullptr;
+    if (record == nullptr) return nullptr;
+    JournalObject(uid, record);
     Changed();
-    return &it->second;
+    return record;
 }
 
 namespace {
@@ -115,7 +126,7 @@ void DocumentDatabase::MoveChild(UID parent, size_t from, size_t to) {
     std::vector<UID>* children = it != records_.end() ? ChildList(it->second) : nullptr;
     if (children == nullptr || from >= children->size() || to >= children->size() || from == to) return;
     Journal* journal = journals_.CurrentJournal(*this);
-    if (journal != nullptr && journal->objects.count(parent) == 0)
+    if (journal != nullptr && !journal->Holds(parent))
         journal->moves.push_back({parent, static_cast<uint32_t>(from), static_cast<uint32_t>(to)});
     Changed();
     Rotate(*children, from, to);
@@ -125,15 +136,37 @@ void Journal::HandDownTo(Journal& outer) {
     // Moves first: a state this journal took after its moves must not hide
     // them from the outer journal, which needs them to reach its own start.
     for (const ChildMove& move : moves)
-        if (outer.objects.count(move.parent) == 0) outer.moves.push_back(move);
+        if (!outer.Holds(move.parent)) outer.moves.push_back(move);
     // The outer journal's own states are older and win; the others' nodes
     // move over as they are, without a copy or an allocation.
-    outer.objects.merge(objects);
+    for (auto it = objects.begin(); it != objects.end();) {
+        const auto next = std::next(it);
+        if (!outer.Holds(it->first)) outer.objects.insert(objects.extract(it));
+        it = next;
+    }
+    std::erase_if(created, [&](UID uid) { return outer.objects.count(uid) != 0; });
+    if (outer.created.empty() || created.empty() || outer.created.back() < created.front()) {
+        // The usual case, a command's new objects handed to its sequence:
+        // newer UIDs than any the outer journal has, so they go at its end.
+        outer.created.insert(outer.created.end(), created.begin(), created.end());
+    } else {
+        std::vector<UID> both;
+        both.reserve(outer.created.size() + created.size());
+        std::set_union(outer.created.begin(), outer.created.end(), created.begin(), created.end(),
+                       std::back_inserter(both));
+        outer.created = std::move(both);
+    }
     outer.plugins.merge(plugins);
 }
 
 void DocumentDatabase::Replay(Journal&& journal) {
-    for (auto& [uid, before] : journal.objects) RestoreRecord(uid, std::move(before));
+    // In UID order across both kinds of state, as the objects were journalled.
+    auto made = journal.created.begin();
+    for (auto& [uid, before] : journal.objects) {
+        for (; made != journal.created.end() && *made < uid; ++made) RestoreRecord(*made, std::nullopt);
+        RestoreRecord(uid, std::move(before));
+    }
+    for (; made != journal.created.end(); ++made) RestoreRecord(*made, std::nullopt);
     for (auto move = journal.moves.rbegin(); move != journal.moves.rend(); ++move) {
         auto it = records_.find(move->parent);
         std::vector<UID>* children = it != records_.end() ? ChildList(it->second) : nullptr;
@@ -145,13 +178,18 @@ void DocumentDatabase::Replay(Journal&& journal) {
 }
 
 UID DocumentDatabase::Create(ClassID cls, Payload data, UID wanted) {
+    return Create(cls, std::move(data), {}, wanted);
+}
+
+UID DocumentDatabase::Create(ClassID cls, Payload data, PluginData plugins, UID wanted) {
     UID uid = wanted;
-    if (uid == kInvalidUID || records_.count(uid) != 0) uid = UID{nextUID_};
+    if (uid == kInvalidUID || Find(uid) != nullptr) uid = UID{nextUID_};
     if (uid.Get() >= nextUID_) nextUID_ = uid.Get() + 1;
-    JournalObject(uid);
+    // A fresh UID has no record: the journal remembers that it had none.
+    JournalObject(uid, nullptr);
     Changed();
-    records_.emplace(uid, ObjectRecord{cls, std::move(data), {}});
-    Index(uid);
+    auto it = records_.emplace_hint(records_.end(), uid, ObjectRecord{cls, std::move(data), std::move(plugins)});
+    Index(uid, &it->second);
     return uid;
 }
 
@@ -166,10 +204,10 @@ void DocumentDatabase::Remove(UID uid) {
             if (stored != it->second.plugins.end()) stored->second = std::move(bytes);
         }
     }
-    JournalObject(uid);
+    JournalObject(uid, &it->second);
     Changed();
     records_.erase(it);
-    Index(uid);
+    Index(uid, nullptr);
     DropBoss(uid);
 }
 
@@ -215,9 +253,11 @@ Boss* DocumentDatabase::BossOf(UID uid) const {
 }
 
 IPMUnknown* DocumentDatabase::Instantiate(UID uid, PMIID iid) const {
-    if (Find(uid) == nullptr) return nullptr;
-    Boss* boss = LiveBoss(uid);
-    if (boss == nullptr) boss = BossOf(uid);
+    // One look at the object's slot for both its record and its boss: every
+    // interface a plug-in asks of an item comes through here.
+    const ObjectSlot* slot = objects_.Find(uid);
+    if (slot == nullptr || slot->record == nullptr) return nullptr;
+    Boss* boss = slot->boss != nullptr ? slot->boss : BossOf(uid);
     return boss != nullptr ? boss->QueryInterface(iid) : nullptr;
 }
 
@@ -228,7 +268,7 @@ void DocumentDatabase::ObjectCreated(Boss& boss, ImplementationID impl, const Re
     if (r == nullptr) return;
     auto it = r->plugins.find(impl.Get());
     if (it == r->plugins.end()) return;
-    InterfacePtr<IPMStream> stream(MemoryStream::CreateReading(it->second));
+    InterfacePtr<IPMStream> stream(MemoryStream::CreateReadingInPlace(it->second));
     entry.persist(object, stream.get(), impl);
 }
 
@@ -240,7 +280,7 @@ PluginData DocumentDatabase::CapturePluginData(UID uid) const {
         if (entry.persist == nullptr) return;
         InterfacePtr<MemoryStream> stream(MemoryStream::CreateWriting());
         entry.persist(object, stream.get(), impl);
-        data[impl.Get()] = stream->Data();
+        data[impl.Get()] = stream->TakeData();
     });
     return data;
 }
@@ -277,12 +317,11 @@ void DocumentDatabase::RestoreRecord(UID uid, std::optional<ObjectRecord>&& befo
     Changed();
     if (!before) {
         records_.erase(uid);
-        Index(uid);
+        Index(uid, nullptr);
         DropBoss(uid);
         return;
     }
-    records_.insert_or_assign(uid, std::move(*before));
-    Index(uid);
+    Index(uid, &records_.insert_or_assign(uid, std::move(*before)).first->second);
 }
 
 void DocumentDatabase::RestorePluginData(UID uid, uint32_t impl, const std::vector<uint8_t>& bytes) {
@@ -298,7 +337,7 @@ void DocumentDatabase::RestorePluginData(UID uid, uint32_t impl, const std::vect
     }
     boss->ForEachObject([&](ImplementationID id, const RegistrationEntry& entry, IPMUnknown* object) {
         if (id.Get() != impl || entry.persist == nullptr) return;
-        InterfacePtr<IPMStream> stream(MemoryStream::CreateReading(bytes));
+        InterfacePtr<IPMStream> stream(MemoryStream::CreateReadingInPlace(bytes));
         entry.persist(object, stream.get(), id);
     });
 }

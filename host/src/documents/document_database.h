@@ -28,7 +28,12 @@ namespace host::doc {
 // before the sequence first touched it (nullopt: it did not exist), and the
 // plug-in data of each (object, implementation) before its first PreDirty.
 struct Journal {
+    // Objects that existed, with their records as they were.
     std::map<UID, std::optional<ObjectRecord>> objects;
+    // Objects that did not exist, in UID order: the state of most objects a
+    // sequence touches (a merged record's copied items), kept without a map
+    // node each. A UID is in `objects` or here, never in both.
+    std::vector<UID> created;
     std::map<std::pair<UID, uint32_t>, std::vector<uint8_t>> plugins;
     // A child moved within its parent's list, oldest first, while `objects`
     // held no state of the parent: sending an item back one step at a time
@@ -42,6 +47,10 @@ struct Journal {
     };
     std::vector<ChildMove> moves;
 
+    // Whether the journal holds a state of `uid` already.
+    bool Holds(UID uid) const {
+        return objects.count(uid) != 0 || std::binary_search(created.begin(), created.end(), uid);
+    }
     // Ends a nested sequence into the one around it, which keeps the
     // earliest state of each object.
     void HandDownTo(Journal& outer);
@@ -101,6 +110,8 @@ public:
     void MoveChild(UID parent, size_t from, size_t to);
     // A new object; `wanted` (when loading a file) fixes its UID.
     UID Create(ClassID cls, Payload data, UID wanted = kInvalidUID);
+    // A new object with its plug-in data already (a copy of another).
+    UID Create(ClassID cls, Payload data, PluginData plugins, UID wanted = kInvalidUID);
     // Removes the object's record and releases its boss (once nobody else
     // holds it); a roll-back that brings the object back makes a new boss
     // from the record, which keeps the object's plug-in data.
@@ -153,11 +164,14 @@ public:
     void RestorePluginData(UID uid, uint32_t impl, const std::vector<uint8_t>& bytes);
 
 private:
-    void JournalObject(UID uid);
+    // Remembers `record` (null: there was none) as the object's state before
+    // the open sequence, unless the sequence has one already.
+    void JournalObject(UID uid, const ObjectRecord* record);
     // Every change of a record passes through here, before the change is made.
     void Changed() { ++changes_; }
-    // Keeps the object table in step with `records_` for one UID.
-    void Index(UID uid);
+    // Keeps the object table in step with `records_` for one UID: `record`
+    // is its record there, null when it has none.
+    void Index(UID uid, ObjectRecord* record);
     // Releases the boss of an object that is gone, or keeps it as an orphan
     // while someone else holds it; orphans left free since are released too.
     void DropBoss(UID uid);

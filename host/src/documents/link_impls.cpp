@@ -99,9 +99,17 @@ public:
     using CPMUnknown::CPMUnknown;
     bool IDFileToURI(const IDFile& file, URI* uri) const override {
         if (uri == nullptr || file.empty()) return false;
+        const std::string& path = file.GetPath();
+        uri->text = kFileScheme;
+        // An absolute path is its own absolute form: no path object is built
+        // and split for it (the merge asks this for every picture it places).
+        if (path.front() == '/') {
+            uri->text += path;
+            return true;
+        }
         std::error_code ec;
-        const auto absolute = std::filesystem::absolute(file.GetPath(), ec);
-        uri->text = std::string(kFileScheme) + (ec ? file.GetPath() : absolute.string());
+        const auto absolute = std::filesystem::absolute(path, ec);
+        uri->text += ec ? path : absolute.string();
         return true;
     }
     bool URIToIDFile(const URI& uri, IDFile* file) const override {

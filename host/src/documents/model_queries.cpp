@@ -358,8 +358,7 @@ UID CopySubtree(DocumentDatabase& db, UID uid, UID parent, const PMMatrix* shift
     copy.link = kInvalidUID;
     copy.story = kInvalidUID;
     if (shift != nullptr) copy.matrix = copy.matrix.Then(*shift);
-    const UID uidCopy = db.Create(cls, std::move(copy));
-    db.EditRecord(uidCopy)->plugins = std::move(plugins);
+    const UID uidCopy = db.Create(cls, std::move(copy), std::move(plugins));
     std::vector<UID> children;
     children.reserve(originalChildren.size());
     for (UID child : originalChildren) children.push_back(CopySubtree(db, child, uidCopy, nullptr));

@@ -41,6 +41,7 @@ public:
         while (entries_[i].key != kEmpty) i = (i + 1) & mask_;
         entries_[i] = Entry{uid.Get(), Slot{}};
         ++count_;
+        if (count_ > roundPeak_) roundPeak_ = count_;
         return entries_[i].slot;
     }
 
@@ -62,8 +63,20 @@ public:
         }
         entries_[hole] = Entry{};
         --count_;
-        // Gives the memory back once the objects it held are gone (a rolled-back record).
-        if (entries_.size() > kMinEntries && count_ * 8 < entries_.size()) Rehash(entries_.size() / 2);
+        // Gives the memory back once the objects it held are gone for good:
+        // when a whole round of erases, as many as the table has entries, never
+        // saw it more than an eighth full. A job fills the table with a
+        // batch's records and empties it again at the batch's roll-back;
+        // halving it there, only to double it back with the next batch, copied
+        // the table several times per batch and bought nothing.
+        if (++erasesInRound_ < entries_.size()) return;
+        if (entries_.size() > kMinEntries && roundPeak_ * 8 < entries_.size()) {
+            size_t entries = kMinEntries;
+            while (entries < roundPeak_ * 4) entries *= 2;
+            Rehash(entries);
+        }
+        erasesInRound_ = 0;
+        roundPeak_ = count_;
     }
 
     size_t Size() const { return count_; }
@@ -106,6 +119,9 @@ private:
     size_t mask_ = 0;
     int shift_ = 64;
     size_t count_ = 0;
+    // The erases of the current round, and the most entries held in it.
+    size_t erasesInRound_ = 0;
+    size_t roundPeak_ = 0;
 };
 
 }  // namespace host::doc

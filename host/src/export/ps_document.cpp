@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <ctime>
+#include <mutex>
 #include <string_view>
 
 #include "callback_timer.h"
@@ -88,7 +89,7 @@ private:
         out_.Write("%%Title: ");
         out_.String(doc_.title);
         out_.Write("\n%%CreationDate: ");
-        out_.String(CreationDate());
+        out_.String(CreationDate().text);
         out_.Write("\n");
         out_.Line("%%Pages: 1");
         out_.Line("%%LanguageLevel: 2");
@@ -106,23 +107,30 @@ private:
     }
 
     // The elements of a job are exported within the same few seconds: the
-    // date is converted once per second seen, not once per file.
-    std::string_view CreationDate() const {
+    // date is converted once per second seen, not once per file. A copy is
+    // handed out, so the text never changes under its reader.
+    struct DateText {
+        char text[32] = "";
+    };
+    DateText CreationDate() const {
         struct Made {
             int64_t seconds = 0;
             bool valid = false;
-            char text[32] = "";
+            DateText date;
         };
-        thread_local Made made;
+        static Made made;
+        static std::mutex guard;
+        const std::lock_guard<std::mutex> lock(guard);
         if (!made.valid || made.seconds != doc_.creationSeconds) {
             const std::time_t t = static_cast<std::time_t>(doc_.creationSeconds);
             std::tm tm{};
             gmtime_r(&t, &tm);
-            if (std::strftime(made.text, sizeof made.text, "D:%Y%m%d%H%M%SZ", &tm) == 0) made.text[0] = '\0';
+            if (std::strftime(made.date.text, sizeof made.date.text, "D:%Y%m%d%H%M%SZ", &tm) == 0)
+                made.date.text[0] = '\0';
             made.seconds = doc_.creationSeconds;
             made.valid = true;
         }
-        return made.text;
+        return made.date;
     }
 
     void Prolog() {

@@ -1,6 +1,7 @@
 #include "ps_stream.h"
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <cerrno>
@@ -13,16 +14,18 @@ namespace host::exp {
 
 namespace {
 
-// The buffer of the thread's next stream. Streams rarely nest (an export
-// writes one file at a time); one that opens while another holds the
-// buffer gets one of its own.
-thread_local std::unique_ptr<char[]> tSpareBuffer;
+// The buffer of the next stream. Streams rarely nest (an export writes one
+// file at a time); one that opens while another holds the buffer gets one of
+// its own. An atomic slot rather than a thread's own: plug-ins load with the
+// host, and a thread-local object in it would be dynamic TLS to every one.
+std::atomic<char*> gSpareBuffer{nullptr};
 
 }  // namespace
 
 PSStream::~PSStream() {
     if (descriptor_ >= 0) ::close(descriptor_);
-    if (buffer_ && !tSpareBuffer) tSpareBuffer = std::move(buffer_);
+    char* spare = nullptr;
+    if (buffer_ && gSpareBuffer.compare_exchange_strong(spare, buffer_.get())) (void)buffer_.release();
 }
 
 bool PSStream::Open(int descriptor) {
@@ -30,7 +33,10 @@ bool PSStream::Open(int descriptor) {
     failed_ = descriptor < 0;
     atLineStart_ = true;
     used_ = 0;
-    if (!buffer_) buffer_ = tSpareBuffer ? std::move(tSpareBuffer) : std::make_unique<char[]>(kBufferBytes);
+    if (!buffer_) {
+        buffer_.reset(gSpareBuffer.exchange(nullptr));
+        if (!buffer_) buffer_ = std::make_unique<char[]>(kBufferBytes);
+    }
     return !failed_;
 }
 

@@ -60,23 +60,35 @@ void AppendInlines(const host::UIDRef& column, std::vector<host::OwnedItem>& out
     if (strand) strand->CollectOwnedItems(0, model->TotalLength(), &out);
 }
 
-// The template's story with the record's values: the text between anchors
-// is filled piece by piece, so every inline frame keeps its anchor, and a
-// value cannot bring an anchor of its own.
-std::u16string FillStory(const std::u16string& story, const RecordSource& source, int32_t record, int32_t& missing) {
-    std::u16string filled;
-    filled.reserve(story.size());
+// The story cut at its anchors, each piece in UTF-8: what FillStory fills.
+std::vector<std::string> StoryPieces(const std::u16string& story) {
+    std::vector<std::string> pieces;
     size_t at = 0;
     for (;;) {
         const size_t anchor = std::min(story.find(host::kAnchorChar, at), story.size());
-        std::u16string piece =
-            host::Utf8ToUtf16(FillPlaceholders(Utf8(story.substr(at, anchor - at)), source, record, missing));
-        std::erase(piece, host::kAnchorChar);
-        filled += piece;
-        if (anchor == story.size()) return filled;
-        filled += host::kAnchorChar;
+        pieces.push_back(Utf8(story.substr(at, anchor - at)));
+        if (anchor == story.size()) return pieces;
         at = anchor + 1;
     }
+}
+
+// The template's story with the record's values: the text between anchors
+// is filled piece by piece, so every inline frame keeps its anchor, and a
+// value cannot bring an anchor of its own.
+std::u16string FillStory(const std::vector<std::string>& pieces, const RecordSource& source, int32_t record,
+                         int32_t& missing) {
+    std::u16string filled;
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        std::u16string piece = host::Utf8ToUtf16(FillPlaceholders(pieces[i], source, record, missing));
+        std::erase(piece, host::kAnchorChar);
+        if (i == 0) {
+            filled = std::move(piece);
+        } else {
+            filled += host::kAnchorChar;
+            filled += piece;
+        }
+    }
+    return filled;
 }
 
 // Runs a command of `cls` after `prepare` filled its data; the command's item
@@ -194,7 +206,7 @@ bool MergeEngine::ReadTemplate(const host::UIDRef& document, const JobDescriptio
                 // A story without a placeholder is copied as it is.
                 std::u16string story = ColumnStory(host::UIDRef(db, uid));
                 if (story.find(kPlaceholderOpen) != std::u16string::npos)
-                    copy.fills.push_back({TemplateFill::Kind::kStory, n, std::move(story), {}});
+                    copy.fills.push_back({TemplateFill::Kind::kStory, n, StoryPieces(story), {}});
             } else if (const auto it = job.pictureFields.find(uid.Get());
                        cls == host::kFrameItemBoss && it != job.pictureFields.end()) {
                 copy.fills.push_back({TemplateFill::Kind::kPicture, n, {}, it->second});
@@ -220,10 +232,14 @@ int32_t MergeEngine::Merge(const RecordSource& source, const JobDescription& job
     host::InterfacePtr<host::IPageList> pageList(document_, host::IID_IPAGELIST);
     if (db == nullptr || !pageList) return 0;
     int32_t merged = 0;
+    // Each new spread adds its pages at the document's end, so the count is
+    // followed here rather than asked for every record (the host counts the
+    // pages of every spread when asked).
+    int32_t pages = pageList->GetPageCount();
     for (int32_t r = first; r < first + count; ++r) {
         MergedRecord record;
         record.record = r;
-        record.firstPage = pageList->GetPageCount();
+        record.firstPage = pages;
         bool ok = true;
         for (const TemplateSpread& spread : spreads_) {
             const host::UIDList made = Run(host::kNewSpreadCmdBoss, [&](host::ICommand& command) {
@@ -237,6 +253,7 @@ int32_t MergeEngine::Merge(const RecordSource& source, const JobDescription& job
                 break;
             }
             record.spreads.push_back(made.First());
+            pages += spread.pages;
             // A template spread without items has nothing to duplicate.
             const host::UIDList copies =
                 spread.nodes == 0 ? host::UIDList(db) : Run(host::kDuplicateSpreadItemsCmdBoss, [&](host::ICommand& command) {
@@ -254,7 +271,7 @@ int32_t MergeEngine::Merge(const RecordSource& source, const JobDescription& job
             for (const TemplateFill& fill : spread.fills) {
                 const host::UIDRef copy(db, walk_[fill.node]);
                 if (fill.kind == TemplateFill::Kind::kStory) {
-                    ok = ReplaceStory(copy, FillStory(fill.story, source, r, record.missingFields));
+                    ok = ReplaceStory(copy, FillStory(fill.pieces, source, r, record.missingFields));
                 } else {
                     const std::string value = source.Value(r, fill.field);
                     const std::string file = value.empty() ? std::string{} : FileIn(job.dataFolder, value);

@@ -27,7 +27,10 @@ namespace kvn_merge {
 struct TemplateFill {
     enum class Kind { kStory, kPicture } kind = Kind::kStory;
     uint32_t node = 0;
-    std::u16string story;  // the template's story, with «Field» placeholders and its anchors
+    // The template's story in UTF-8, with its «Field» placeholders, cut at
+    // its anchors (one piece more than it has anchors): the merge fills it
+    // piece by piece for every record, so it is converted once.
+    std::vector<std::string> pieces;
     std::string field;     // the picture field
 };
 

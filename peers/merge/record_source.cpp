@@ -1,6 +1,8 @@
 #include "record_source.h"
 
+#include <algorithm>
 #include <fstream>
+#include <memory>
 #include <sstream>
 
 namespace kvn_merge {
@@ -23,8 +25,11 @@ public:
     // `emit(row, startOffset)` returns false to stop; Feed then returns false.
     template <class Emit>
     bool Feed(std::string_view piece, Emit&& emit) {
-        for (const char c : piece) {
-            const uint64_t at = offset_++;
+        const uint64_t base = offset_;
+        offset_ += piece.size();
+        for (size_t i = 0; i < piece.size(); ++i) {
+            const char c = piece[i];
+            const uint64_t at = base + i;
             if (afterCr_) {
                 afterCr_ = false;
                 if (c == '\n') continue;
@@ -37,10 +42,14 @@ public:
                 }
                 quoted_ = false;  // the quote closed the field; c is outside it
             } else if (quoted_) {
-                if (c == '"')
+                if (c == '"') {
                     quoteInQuotes_ = true;
-                else
-                    field_ += c;
+                } else {
+                    // Up to the next quote everything is the field's.
+                    const size_t end = std::min(piece.find('"', i), piece.size());
+                    field_.append(piece.substr(i, end - i));
+                    i = end - 1;
+                }
                 continue;
             }
             if (c == '\r' || c == '\n') {
@@ -63,8 +72,12 @@ public:
                 field_.clear();
                 rowHasData_ = true;
             } else {
-                field_ += c;
+                // Up to the next quote, comma or line end everything is the field's.
+                size_t end = i + 1;
+                while (end < piece.size() && !EndsRun(piece[end])) ++end;
+                field_.append(piece.substr(i, end - i));
                 rowHasData_ = true;
+                i = end - 1;
             }
         }
         return true;
@@ -84,10 +97,15 @@ public:
     }
 
 private:
+    // Whether `c` ends a run of an unquoted field's characters.
+    static bool EndsRun(char c) { return c == '"' || c == ',' || c == '\r' || c == '\n'; }
+
     template <class Emit>
     bool EmitRow(Emit& emit) {
         CsvRow row;
         row.swap(row_);
+        // The next row has as many fields, as a rule.
+        row_.reserve(row.size());
         return emit(std::move(row), rowStart_);
     }
 
@@ -118,12 +136,13 @@ bool SplitFile(const std::string& path, uint64_t offset, Emit&& emit, std::strin
     }
     in.seekg(static_cast<std::streamoff>(offset));
     CsvRowSplitter splitter(offset);
-    std::string chunk(kChunkBytes, '\0');
+    // Not filled first: read overwrites what it returns.
+    const std::unique_ptr<char[]> chunk(new char[kChunkBytes]);
     while (in) {
-        in.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+        in.read(chunk.get(), static_cast<std::streamsize>(kChunkBytes));
         const auto got = static_cast<size_t>(in.gcount());
         if (got == 0) break;
-        if (!splitter.Feed(std::string_view(chunk.data(), got), emit)) return true;
+        if (!splitter.Feed(std::string_view(chunk.get(), got), emit)) return true;
     }
     if (!splitter.Finish(emit)) {
         error = kOpenQuoteError;
@@ -157,12 +176,16 @@ const CsvRow* RecordSource::Row(int32_t number) const {
     return at < window.size() ? &window[at] : nullptr;
 }
 
-std::string RecordSource::Value(int32_t number, std::string_view field) const {
-    const int32_t column = FieldIndex(field);
+std::string_view RecordSource::ValueAt(int32_t number, int32_t column) const {
     if (column < 0) return {};
     const CsvRow* row = Row(number);
     if (row == nullptr) return {};
-    return static_cast<size_t>(column) < row->size() ? (*row)[static_cast<size_t>(column)] : std::string{};
+    return static_cast<size_t>(column) < row->size() ? std::string_view((*row)[static_cast<size_t>(column)])
+                                                     : std::string_view();
+}
+
+std::string RecordSource::Value(int32_t number, std::string_view field) const {
+    return std::string(ValueAt(number, FieldIndex(field)));
 }
 
 bool ParseRecordSource(std::string_view text, RecordSource& source, std::string& error) {
@@ -251,8 +274,8 @@ std::string FillPlaceholders(std::string_view text, const RecordSource& source, 
         if (close == std::string_view::npos) break;
         out.append(text.substr(at, open - at));
         const std::string_view name = text.substr(open + kOpen.size(), close - open - kOpen.size());
-        if (source.FieldIndex(name) >= 0) {
-            out += source.Value(record, name);
+        if (const int32_t column = source.FieldIndex(name); column >= 0) {
+            out += source.ValueAt(record, column);
         } else {
             ++missing;
             out.append(text.substr(open, close + kClose.size() - open));

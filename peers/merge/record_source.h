@@ -22,6 +22,9 @@ struct RecordSource {
     int32_t FieldIndex(std::string_view name) const;
     // The value of `field` in record `number` (1-based); empty outside the source.
     std::string Value(int32_t number, std::string_view field) const;
+    // The value in the field's column (FieldIndex), without a copy: valid
+    // until the next record is asked for. Empty outside the source.
+    std::string_view ValueAt(int32_t number, int32_t column) const;
     int32_t Count() const { return path.empty() ? static_cast<int32_t>(records.size()) : fileRecords; }
 
     // --- A source read from a file ---------------------------------------------

@@ -26,17 +26,23 @@ std::string SourceText(int32_t records) {
     return text;
 }
 
+// The text parsed whole into `parsed`, and written to a file in `folder` that
+// `read` reads (when asked: the folder must outlive it).
+void ParseAndRead(const vdptest::TempFolder& folder, const std::string& text, RecordSource& parsed,
+                  RecordSource& read) {
+    std::ofstream(folder / "data.csv", std::ios::binary) << text;
+    std::string error;
+    ASSERT_TRUE(kvn_merge::ParseRecordSource(text, parsed, error)) << error;
+    ASSERT_TRUE(kvn_merge::ReadRecordSource(folder / "data.csv", read, error)) << error;
+}
+
 TEST(RecordSourceTest, AFileGivesWhatItsTextGivesAcrossWindows) {
     constexpr int32_t kRecords = 3 * kvn_merge::kWindowRecords + 5;
     const std::string text = SourceText(kRecords);
     vdptest::TempFolder folder;
-    std::ofstream(folder / "data.csv", std::ios::binary) << text;
-
     RecordSource parsed;
     RecordSource read;
-    std::string error;
-    ASSERT_TRUE(kvn_merge::ParseRecordSource(text, parsed, error)) << error;
-    ASSERT_TRUE(kvn_merge::ReadRecordSource(folder / "data.csv", read, error)) << error;
+    ASSERT_NO_FATAL_FAILURE(ParseAndRead(folder, text, parsed, read));
     EXPECT_EQ(read.fields, parsed.fields);
     ASSERT_EQ(read.Count(), kRecords);
     ASSERT_EQ(parsed.Count(), kRecords);
@@ -51,6 +57,32 @@ TEST(RecordSourceTest, AFileGivesWhatItsTextGivesAcrossWindows) {
     EXPECT_EQ(read.Value(7, "City"), "Town\r\nline \"7\"");
     EXPECT_EQ(read.Value(kRecords, "Name"), "Person " + std::to_string(kRecords));
     EXPECT_LE(read.window.size(), static_cast<size_t>(kvn_merge::kWindowRecords));
+}
+
+// Fields longer than a read of the file, so that runs of a field's characters
+// end where a read ends and go on in the next one.
+TEST(RecordSourceTest, FieldsLongerThanAReadKeepEveryCharacter) {
+    std::string plain;
+    std::string quoted;
+    for (int32_t i = 0; i < 30000; ++i) {
+        plain += "ab" + std::to_string(i % 10);
+        quoted += i % 1000 == 0 ? std::string("\r\n,\"") : "xy" + std::to_string(i % 10);
+    }
+    std::string escaped;
+    for (const char c : quoted) escaped += c == '"' ? std::string("\"\"") : std::string(1, c);
+    const std::string text = "Name,Note\n" + plain + ",\"" + escaped + "\"\r\nshort,\"a\"\"b\"\ntail,end";
+    vdptest::TempFolder folder;
+    RecordSource parsed;
+    RecordSource read;
+    ASSERT_NO_FATAL_FAILURE(ParseAndRead(folder, text, parsed, read));
+    for (const RecordSource* source : {&parsed, &read}) {
+        ASSERT_EQ(source->Count(), 3);
+        EXPECT_EQ(source->Value(1, "Name"), plain);
+        EXPECT_EQ(source->Value(1, "Note"), quoted);
+        EXPECT_EQ(source->Value(2, "Name"), "short");
+        EXPECT_EQ(source->Value(2, "Note"), "a\"b");
+        EXPECT_EQ(source->Value(3, "Note"), "end");
+    }
 }
 
 TEST(RecordSourceTest, AFileFailsAsItsTextWould) {

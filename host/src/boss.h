@@ -34,6 +34,17 @@ struct BossLayout {
     std::vector<Interface> interfaces;
     // The storage for the objects made in place, behind the object table.
     size_t inPlaceBytes = 0;
+    // Blocks of this class's bosses that were let go, kept for its next ones:
+    // a merge job makes and drops a dozen bosses per record, and each went
+    // back to the allocator and was asked for again. At most kSpareLimit
+    // are kept, so what is held does not grow with the records.
+    static constexpr size_t kSpareLimit = 512;
+    mutable std::vector<void*> spare;
+
+    BossLayout() = default;
+    BossLayout(const BossLayout&) = delete;
+    BossLayout& operator=(const BossLayout&) = delete;
+    ~BossLayout();
 
     // The first interface with `iid`, or -1.
     int32_t IndexOf(PMIID iid) const {
@@ -49,7 +60,10 @@ public:
     // table of objects are one allocation.
     static Boss* Make(ObjectModel& model, ClassID cls, const BossLayout& layout, BossDatabase* db);
     ~Boss() override;
-    static void operator delete(void* p) { ::operator delete(p); }
+    // The one allocation of a boss of `layout`: the boss, its table, its objects made in place.
+    static size_t BlockBytes(const BossLayout& layout);
+    // Destroys the boss and gives its block back to its layout's spares.
+    static void operator delete(Boss* boss, std::destroying_delete_t);
 
     IPMUnknown* QueryInterface(PMIID iid) const override;
     int32_t AddRef() const override { return ++refs_; }

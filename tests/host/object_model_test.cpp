@@ -77,6 +77,23 @@ TEST_F(ObjectModelTest, QueryForIPMUnknownGivesTheBossWithOneMoreReference) {
     EXPECT_EQ(gLiveObjects, 0) << "the last release destroys the boss and every object on it";
 }
 
+// A class's bosses reuse the blocks of released ones: each new boss still
+// starts with fresh objects, never those of the boss that had its block.
+TEST_F(ObjectModelTest, ABossMadeAfterOneWasReleasedStartsFresh) {
+    for (int round = 0; round < 3; ++round) {
+        std::vector<ICounter*> counters;
+        for (int i = 0; i < 4; ++i) counters.push_back(host::CreateObjectAs<ICounter>(host::ClassID{kWidgetClass}, IID_ICOUNTER));
+        for (size_t i = 0; i < counters.size(); ++i) {
+            ASSERT_NE(counters[i], nullptr);
+            EXPECT_EQ(counters[i]->Next(), 1) << round << " " << i;
+            for (size_t more = 0; more < i; ++more) counters[i]->Next();
+        }
+        EXPECT_EQ(gLiveObjects, 4);
+        for (ICounter* counter : counters) counter->Release();
+        EXPECT_EQ(gLiveObjects, 0);
+    }
+}
+
 TEST_F(ObjectModelTest, UnknownClassOrInterfaceGivesNull) {
     EXPECT_EQ(host::CreateObject(host::ClassID{0x7E0999}, IID_ICOUNTER), nullptr);
     EXPECT_EQ(host::CreateObject(host::ClassID{kWidgetClass}, PMIID{0x7E0999}), nullptr);

@@ -1,6 +1,10 @@
 // The host string's conversions between UTF-8 and UTF-16.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <vector>
+
+#include "host/pm_stream.h"
 #include "host/pm_string.h"
 
 namespace {
@@ -67,6 +71,40 @@ TEST(PMStringTest, OneOtherCharacterAnywhereInALongAsciiText) {
     host::Utf16ToUtf8(u"ab", into);
     EXPECT_EQ(into, "ab");
     EXPECT_EQ(host::Utf8ToUtf16(std::string(40, 'z')), std::u16string(40, u'z'));
+}
+
+// The stream form: the count of UTF-16 units, then each unit, all little-endian;
+// a text the stream cannot hold whole reads as empty.
+TEST(PMStringTest, StreamFormIsCountThenLittleEndianUnits) {
+    struct StreamCase {
+        std::u16string text;
+        std::vector<uint8_t> bytes;
+    };
+    const StreamCase cases[] = {
+        {u"", {0, 0, 0, 0}},
+        {u"Ab", {2, 0, 0, 0, 'A', 0, 'b', 0}},
+        {u"\u20AC\U0001F600", {3, 0, 0, 0, 0xAC, 0x20, 0x3D, 0xD8, 0x00, 0xDE}},
+    };
+    for (const StreamCase& c : cases) {
+        host::PMString written(c.text);
+        host::InterfacePtr<host::MemoryStream> out(host::MemoryStream::CreateWriting());
+        written.ReadWrite(out.get());
+        EXPECT_EQ(out->Data(), c.bytes) << c.bytes.size();
+        host::PMString read("stale");
+        host::InterfacePtr<host::MemoryStream> in(host::MemoryStream::CreateReadingInPlace(c.bytes));
+        read.ReadWrite(in.get());
+        EXPECT_EQ(read.GetUTF16(), c.text) << c.bytes.size();
+        EXPECT_TRUE(in->IsGood());
+        EXPECT_EQ(in->BytesRemaining(), 0);
+        // Cut anywhere inside the units: nothing of the text is kept.
+        for (size_t cut = 4; cut < c.bytes.size(); ++cut) {
+            const std::vector<uint8_t> partial(c.bytes.begin(), c.bytes.begin() + static_cast<std::ptrdiff_t>(cut));
+            host::PMString shortRead("stale");
+            host::InterfacePtr<host::MemoryStream> cutIn(host::MemoryStream::CreateReadingInPlace(partial));
+            shortRead.ReadWrite(cutIn.get());
+            EXPECT_EQ(shortRead.GetUTF16(), u"") << cut;
+        }
+    }
 }
 
 }  // namespace

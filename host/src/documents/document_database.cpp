@@ -198,7 +198,7 @@ void DocumentDatabase::Remove(UID uid) {
     if (it == records_.end()) return;
     // The boss goes with its object, so the record that a roll-back brings
     // back must hold the live state of the plug-in data it names.
-    if (LiveBoss(uid) != nullptr) {
+    if (LiveBoss(uid) != nullptr && !it->second.plugins.empty()) {
         for (auto& [id, bytes] : CapturePluginData(uid)) {
             auto stored = it->second.plugins.find(id);
             if (stored != it->second.plugins.end()) stored->second = std::move(bytes);

@@ -333,6 +333,9 @@ namespace {
 // The plug-in data a copy of the object gets: what its live objects hold now
 // (the record keeps an object's data as it was before its latest change).
 PluginData CurrentPluginData(const DocumentDatabase& db, UID uid, PluginData stored) {
+    // Nothing stored, nothing to bring up to date: the live objects are not
+    // streamed only to be dropped (most copied items of a merged record).
+    if (stored.empty()) return stored;
     for (auto& [id, bytes] : db.CapturePluginData(uid)) {
         // An object that was only made, never changed, adds nothing.
         auto it = stored.find(id);

@@ -225,9 +225,8 @@ FileResultCode DeletePath(const char* path, int16_t* osError, bool mayBeMarked) 
         return kFileDeleteFailed;
     }
     // The entry itself is judged: a link is removed as a link.
-    // A name with nothing behind it (each new element file's, above all) is
-    // answered from that look alone. The entry is read only when lstat
-    // filled it: it is not cleared before.
+    // A name with nothing behind it is answered from that look alone. The
+    // entry is read only when lstat filled it: it is not cleared before.
     if (mayBeMarked) {
         struct stat entry;
         if (::lstat(path, &entry) != 0) {

@@ -22,8 +22,10 @@ enum ElementNameKind : int32_t {
 // `path` := the job's element folder + a new unique element file name of the
 // kind (any file already at that path is deleted); the counter goes up.
 // The folder is the merge plug-in's work folder (537, asked afresh) when the
-// job keeps elements apart, else the job's base folder. Reads `jobName`,
-// `jobStamp`, `pdfElements` and the settings' zip container byte.
+// job keeps elements apart, else the job's base folder. The folder is read
+// once per job for names of the job's stamp; only those are looked up and
+// cleared one by one. Reads `jobName`, `jobStamp`, `pdfElements` and the
+// settings' zip container byte.
 int16_t MakeElementFileName(PathBlock* path, int32_t kind);
 
 // True, once, for the path MakeElementFileName gave last when nothing was left

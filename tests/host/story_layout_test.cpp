@@ -34,7 +34,17 @@ INSTANTIATE_TEST_SUITE_P(
         LayoutCase{"EmptyParagraphsKeepTheirLine", u"a\r\rb", 60, 100, {"a", "", "b"}},
         LayoutCase{"LatinOneKeptOtherCharactersQuestionMarks", u"\u00e9\u4e2d\U0001F600", 60, 20,
                    {"\xE9??"}},
-        LayoutCase{"TooNarrowForOneCharacter", u"abc", 5, 100, {}}),
+        LayoutCase{"TooNarrowForOneCharacter", u"abc", 5, 100, {}},
+        LayoutCase{"ATrailingReturnAddsNoLine", u"a\r", 60, 100, {"a"}},
+        LayoutCase{"AnAnchorAloneAfterTheLastReturnAddsNoLine", u"a\r\uFFFC", 60, 100, {"a"}},
+        LayoutCase{"AnEmptyStoryIsOneEmptyLine", u"", 60, 100, {""}},
+        LayoutCase{"ALoneHighSurrogateIsAQuestionMark", u"a\xD800\rb", 60, 100, {"a?", "b"}},
+        LayoutCase{"ALongStoryIsSetWhole", std::u16string(700, u'x') + u"\ry", 600, 1000,
+                   [] {
+                       std::vector<std::string> lines(7, std::string(100, 'x'));
+                       lines.push_back("y");
+                       return lines;
+                   }()}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

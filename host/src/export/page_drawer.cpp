@@ -20,13 +20,81 @@ bool IsDrawnLayer(const doc::LayerRecord* layer) {
     return layer != nullptr && layer->visible && layer->printable && !layer->guide;
 }
 
-// Appends the Latin-1 form of text[from, to) to `out`.
-void AppendLatin1(const std::u16string& text, size_t from, size_t to, std::string& out) {
-    for (size_t i = from; i < to; ++i) {
-        const char16_t c = text[i];
-        if (c == kAnchorChar) continue;
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < to && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) ++i;
-        out += c < 0x100 ? static_cast<char>(c) : '?';
+// The Latin-1 form of a story: anchors left out, a surrogate pair one "?",
+// "?" for any other character beyond Latin-1. Only a story's return stays a
+// return, so its paragraphs split as the story's do. A frame's text (an
+// address, a name) fits the room on the stack.
+class Latin1Story {
+public:
+    explicit Latin1Story(const std::u16string& text) {
+        char* out = text.size() <= sizeof small_ ? small_ : (large_.resize(text.size()), large_.data());
+        char* const begin = out;
+        for (size_t i = 0; i < text.size(); ++i) {
+            const char16_t c = text[i];
+            if (c < 0x100) {  // nearly every character of a story
+                *out++ = static_cast<char>(c);
+                continue;
+            }
+            if (c == kAnchorChar) continue;
+            if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF)
+                ++i;
+            *out++ = '?';
+        }
+        text_ = std::string_view(begin, static_cast<size_t>(out - begin));
+    }
+    Latin1Story(const Latin1Story&) = delete;
+    Latin1Story& operator=(const Latin1Story&) = delete;
+    std::string_view Text() const { return text_; }
+
+private:
+    char small_[512];
+    std::string large_;
+    std::string_view text_;
+};
+
+// Sets a story as LayoutStory does, handing each line to `emit` with its
+// index; the lines are views into the story's Latin-1 form, valid during
+// the call.
+template <class Emit>
+void SetStory(const std::u16string& text, double width, double height, Emit&& emit) {
+    // A frame cannot show more characters or lines than a story holds, so
+    // counts are capped before they become integers.
+    const double cap = static_cast<double>(text.size()) + 1;
+    const size_t perLine = width >= kTextAdvance ? static_cast<size_t>(std::min(width / kTextAdvance, cap)) : 0;
+    const size_t maxLines =
+        height >= kTextSize ? static_cast<size_t>(std::min((height - kTextSize) / kTextLeading, cap)) + 1 : 0;
+    if (perLine == 0 || maxLines == 0) return;
+    size_t count = 0;
+    const auto flushParagraph = [&](std::string_view p) {
+        if (p.empty()) {
+            emit(count++, std::string_view());
+            return;
+        }
+        size_t pos = 0;
+        while (pos < p.size() && count < maxLines) {
+            size_t end = std::min(p.size(), pos + perLine);
+            if (end < p.size()) {
+                const size_t space = p.rfind(' ', end);
+                if (space != std::string_view::npos && space > pos) end = space;  // wrap at the last word that fits
+            }
+            emit(count++, p.substr(pos, end - pos));
+            pos = end;
+            while (pos < p.size() && p[pos] == ' ') ++pos;
+        }
+    };
+    // Anchors and the second halves of surrogate pairs take no room. The last
+    // paragraph is set when it holds anything or is the story's only one.
+    const Latin1Story latin1(text);
+    const std::string_view story = latin1.Text();
+    size_t start = 0;
+    while (count < maxLines) {
+        const size_t end = story.find(static_cast<char>(kParagraphEnd), start);
+        if (end == std::string_view::npos) {
+            if (start < story.size() || start == 0) flushParagraph(story.substr(start));
+            break;
+        }
+        flushParagraph(story.substr(start, end - start));
+        start = end + 1;
     }
 }
 
@@ -41,50 +109,26 @@ bool ReachesInto(const PMRect& bounds, const PMRect& area) {
 
 std::vector<std::string> LayoutStory(const std::u16string& text, double width, double height) {
     std::vector<std::string> lines;
-    // A frame cannot show more characters or lines than a story holds, so
-    // counts are capped before they become integers.
-    const double cap = static_cast<double>(text.size()) + 1;
-    const size_t perLine = width >= kTextAdvance ? static_cast<size_t>(std::min(width / kTextAdvance, cap)) : 0;
-    const size_t maxLines =
-        height >= kTextSize ? static_cast<size_t>(std::min((height - kTextSize) / kTextLeading, cap)) + 1 : 0;
-    if (perLine == 0 || maxLines == 0) return lines;
-    // Anchors and the second halves of surrogate pairs take no room.
-    std::string paragraph;
-    auto flushParagraph = [&](const std::string& p) {
-        size_t pos = 0;
-        if (p.empty()) {
-            lines.emplace_back();
-            return;
-        }
-        while (pos < p.size() && lines.size() < maxLines) {
-            size_t end = std::min(p.size(), pos + perLine);
-            if (end < p.size()) {
-                const size_t space = p.rfind(' ', end);
-                if (space != std::string::npos && space > pos) end = space;  // wrap at the last word that fits
-            }
-            lines.push_back(p.substr(pos, end - pos));
-            pos = end;
-            while (pos < p.size() && p[pos] == ' ') ++pos;
-        }
-    };
-    size_t start = 0;
-    for (size_t i = 0; i <= text.size() && lines.size() < maxLines; ++i) {
-        if (i == text.size() || text[i] == kParagraphEnd) {
-            paragraph.clear();
-            AppendLatin1(text, start, i, paragraph);
-            if (i < text.size() || !paragraph.empty() || start == 0) flushParagraph(paragraph);
-            start = i + 1;
-        }
-    }
-    if (lines.size() > maxLines) lines.resize(maxLines);
+    SetStory(text, width, height, [&](size_t, std::string_view line) { lines.emplace_back(line); });
     return lines;
 }
 
-bool PageDrawer::HasHandlerFor(int32_t event) const {
-    for (const DrawHandlerRegistration& r : handlers_)
-        if (r.eventType == event && r.handler != nullptr) return true;
-    return false;
+namespace {
+
+// The events a page dispatches, one bit each.
+uint32_t EventBit(int32_t event) {
+    switch (event) {
+        case kDrawObjectEvent: return 1;
+        case kDrawObjectDoneEvent: return 2;
+        case kDrawPageStartEvent: return 4;
+        case kDrawPageEndEvent: return 8;
+        default: return 0;
+    }
 }
+
+}  // namespace
+
+bool PageDrawer::HasHandlerFor(int32_t event) const { return (handledEvents_ & EventBit(event)) != 0; }
 
 bool PageDrawer::ObjectEventSuppresses(UID object) {
     // Only callbacks are timed: with no handler for the event there is none.
@@ -107,11 +151,13 @@ void PageDrawer::NotifyEvent(int32_t event, UID object) {
 }
 
 void PageDrawer::Concat(const PMMatrix& m) {
-    // Every item draws one: numbers written in place, no format parsed.
-    out_.Write("[");
-    for (const double v : {m.a, m.b, m.c, m.d, m.tx}) out_.Number(v), out_.Write(" ");
-    out_.Number(m.ty);
-    out_.Write("] concat\n");
+    // Every item draws one: composed in place, no format parsed.
+    out_.Compose<16 + 6 * kLongestNumber>([&](char* p) {
+        p = PutText(p, "[");
+        for (const double v : {m.a, m.b, m.c, m.d, m.tx}) p = PutNumber(p, v), p = PutText(p, " ");
+        p = PutNumber(p, m.ty);
+        return PutText(p, "] concat\n");
+    });
 }
 
 bool PageDrawer::SetColour(UID swatch) {
@@ -138,6 +184,11 @@ void PageDrawer::DrawPage(UID page, const PMRect& area) {
     // The handlers of the page as they were when it started: one that
     // unregisters while it runs does not disturb the dispatch.
     handlers_ = Host::Current()->impl().drawHandlers;
+    // Each object asks twice whether a handler takes its event: the answers
+    // are the page's, like its handlers.
+    handledEvents_ = 0;
+    for (const DrawHandlerRegistration& r : handlers_)
+        if (r.handler != nullptr) handledEvents_ |= EventBit(r.eventType);
     NotifyEvent(kDrawPageStartEvent, page);
     out_.Line("gsave");
     // Spread coordinates (y down) onto the output's (origin at the area's lower-left, y up).
@@ -255,23 +306,23 @@ void PageDrawer::DrawTextColumn(const doc::ItemRecord& record, const PMMatrix& t
     if (story == nullptr) return;
     if (!suppressed) {
         const PMRect& box = record.bounds;
-        const std::vector<std::string> lines = LayoutStory(story->text, box.Width(), box.Height());
         out_.Line("gsave");
         Place(toSpread);
         out_.Write("0 setgray /VdpCourier findfont ");
         out_.Number(kTextSize);
         out_.Write(" scalefont setfont\n");
-        // Each line in pieces, as the matrix: no format parsed per line.
-        for (size_t i = 0; i < lines.size(); ++i) {
-            if (lines[i].empty()) continue;
+        // Each line in pieces, as the matrix: no format parsed per line, and
+        // the lines written as they are set, not gathered first.
+        SetStory(story->text, box.Width(), box.Height(), [&](size_t i, std::string_view line) {
+            if (line.empty()) return;
             const double baseline = box.Top() + kTextSize + kTextLeading * static_cast<double>(i);
-            out_.Number(box.Left());
-            out_.Write(" ");
-            out_.Number(baseline);
-            out_.Write(" moveto gsave 1 -1 scale ");
-            out_.String(lines[i]);
+            out_.Compose<32 + 2 * kLongestNumber>([&](char* p) {
+                p = PutNumber(p, box.Left()), p = PutText(p, " "), p = PutNumber(p, baseline);
+                return PutText(p, " moveto gsave 1 -1 scale ");
+            });
+            out_.String(line);
             out_.Write(" show grestore\n");
-        }
+        });
         out_.Line("grestore");
     }
     // Inline frames take no room in the text and draw at their own bounds.

@@ -43,6 +43,7 @@ private:
     PSStream& out_;
     std::vector<std::string>& warnings_;
     std::vector<DrawHandlerRegistration> handlers_;
+    uint32_t handledEvents_ = 0;  // the page's events that have a handler, by EventBit
 };
 
 // Splits a story into the lines a Courier 10/12 frame of that width shows:

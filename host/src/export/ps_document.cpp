@@ -12,13 +12,25 @@
 namespace host::exp {
 namespace {
 
-// Collects what one provider writes at one point.
-class BufferWriter final : public IPostScriptWriter {
+// Passes what one provider writes at one point straight to the file, on
+// lines of its own: a line end before its first byte unless one was just
+// written, and one after its last byte when it wrote any.
+class InsertionWriter final : public IPostScriptWriter {
 public:
+    explicit InsertionWriter(PSStream& out) : out_(out) {}
     void Write(const void* bytes, int32_t count) override {
-        if (bytes != nullptr && count > 0) text.append(static_cast<const char*>(bytes), static_cast<size_t>(count));
+        if (bytes == nullptr || count <= 0) return;
+        if (!wrote_) out_.EndLine();
+        wrote_ = true;
+        out_.Write(bytes, static_cast<size_t>(count));
     }
-    std::string text;
+    void Finish() {
+        if (wrote_) out_.EndLine();
+    }
+
+private:
+    PSStream& out_;
+    bool wrote_ = false;
 };
 
 // Courier with the ISO Latin-1 encoding, so that stories keep their accents.
@@ -54,19 +66,13 @@ private:
     // writes no line end cannot comment out the next line of the file.
     void Insert(int32_t kind, int32_t flag) {
         for (const auto& provider : providers_) {
-            // One buffer for the whole file, emptied per call, so a provider's
-            // text lands in storage that is already there.
-            BufferWriter& buffer = buffer_;
-            buffer.text.clear();
+            InsertionWriter writer(out_);
             uint8_t handled = 0;
             {
                 CallbackTimer timer;
-                provider->InsertPostScript(&handled, kind, flag, &buffer);
+                provider->InsertPostScript(&handled, kind, flag, &writer);
             }
-            if (buffer.text.empty()) continue;
-            out_.EndLine();
-            out_.Write(buffer.text);
-            out_.EndLine();
+            writer.Finish();
         }
     }
 
@@ -100,6 +106,16 @@ private:
 
     // Rounded as "%.0f" rounds.
     void WholeNumber(double value) {
+        // A page's box in points is a whole number far below 2^53: its digits
+        // are the integer's. Anything else (-0 among it) goes the long way.
+        constexpr double kExactWhole = 9007199254740992.0;  // 2^53
+        if (value > -kExactWhole && value < kExactWhole && value != 0 &&
+            static_cast<double>(static_cast<int64_t>(value)) == value) {
+            char digits[24];
+            const std::to_chars_result made = std::to_chars(digits, digits + sizeof digits, static_cast<int64_t>(value));
+            out_.Write(std::string_view(digits, static_cast<size_t>(made.ptr - digits)));
+            return;
+        }
         // Room for the digits of the largest double.
         char buf[400];
         const std::to_chars_result made = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, 0);
@@ -176,7 +192,6 @@ private:
     PSStream& out_;
     const PSDocument& doc_;
     const std::vector<InterfacePtr<IPrintInsertPSProcProvider>>& providers_;
-    BufferWriter buffer_;
 };
 
 }  // namespace

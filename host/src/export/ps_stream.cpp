@@ -1,6 +1,7 @@
 #include "ps_stream.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <charconv>
 #include <cmath>
@@ -20,6 +21,12 @@ namespace {
 // host, and a thread-local object in it would be dynamic TLS to every one.
 std::atomic<char*> gSpareBuffer{nullptr};
 
+// The room the digits before a number's point take ("-1000000000" is the
+// longest number PSNumber makes without places, a sign, nine digits and four
+// places the longest with them).
+constexpr size_t kWholeDigitsRoom = 11;
+static_assert(kLongestNumber >= 15);
+
 }  // namespace
 
 PSStream::~PSStream() {
@@ -31,25 +38,32 @@ PSStream::~PSStream() {
 bool PSStream::Open(int descriptor) {
     descriptor_ = descriptor;
     failed_ = descriptor < 0;
-    atLineStart_ = true;
-    used_ = 0;
+    outAtLineStart_ = true;
     if (!buffer_) {
         buffer_.reset(gSpareBuffer.exchange(nullptr));
         if (!buffer_) buffer_ = std::make_unique<char[]>(kBufferBytes);
     }
+    at_ = buffer_.get();
+    end_ = failed_ ? at_ : at_ + kBufferBytes;
     return !failed_;
+}
+
+void PSStream::Fail() {
+    failed_ = true;
+    if (buffer_) at_ = end_ = buffer_.get();
 }
 
 void PSStream::WriteBeyondBuffer(std::string_view bytes) {
     if (!ok() || bytes.empty()) return;
-    atLineStart_ = bytes.back() == '\n';
     Flush();
     if (bytes.size() >= kBufferBytes) {
         WriteOut(bytes);
+        outAtLineStart_ = bytes.back() == '\n';
         return;
     }
-    std::memcpy(buffer_.get(), bytes.data(), bytes.size());
-    used_ = bytes.size();
+    if (!ok()) return;
+    std::memcpy(at_, bytes.data(), bytes.size());
+    at_ += bytes.size();
 }
 
 void PSStream::WriteOut(std::string_view bytes) {
@@ -57,7 +71,7 @@ void PSStream::WriteOut(std::string_view bytes) {
         const ssize_t n = ::write(descriptor_, bytes.data(), bytes.size());
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
-            failed_ = true;
+            Fail();
             break;
         }
         bytes.remove_prefix(static_cast<size_t>(n));
@@ -65,13 +79,11 @@ void PSStream::WriteOut(std::string_view bytes) {
 }
 
 void PSStream::Flush() {
-    WriteOut(std::string_view(buffer_.get(), used_));
-    used_ = 0;
-}
-
-void PSStream::Line(std::string_view text) {
-    Write(text);
-    Write("\n");
+    const size_t used = static_cast<size_t>(at_ - buffer_.get());
+    if (used == 0) return;
+    outAtLineStart_ = at_[-1] == '\n';
+    at_ = buffer_.get();
+    WriteOut(std::string_view(at_, used));
 }
 
 void PSStream::Format(const char* format, ...) {
@@ -84,7 +96,7 @@ void PSStream::Format(const char* format, ...) {
     const int n = std::vsnprintf(small, sizeof small, format, args);
     va_end(args);
     if (n < 0) {
-        failed_ = true;
+        Fail();
     } else if (static_cast<size_t>(n) < sizeof small) {
         Write(std::string_view(small, static_cast<size_t>(n)));
     } else {
@@ -95,19 +107,25 @@ void PSStream::Format(const char* format, ...) {
     va_end(again);
 }
 
-void PSStream::EndLine() {
-    if (!atLineStart_) Write("\n");
-}
-
 bool PSStream::Close() {
     if (descriptor_ < 0) return false;
     if (!failed_) Flush();
     if (::close(descriptor_) != 0) failed_ = true;
     descriptor_ = -1;
+    // Nothing more is taken.
+    if (buffer_) at_ = end_ = buffer_.get();
     return !failed_;
 }
 
 namespace {
+
+// The bytes a literal holds as they are: printable ASCII but for the three
+// that must be escaped.
+constexpr auto kPlainBytes = [] {
+    std::array<bool, 256> plain{};
+    for (int c = 0x20; c <= 0x7E; ++c) plain[static_cast<size_t>(c)] = c != '(' && c != ')' && c != '\\';
+    return plain;
+}();
 
 // Passes the literal to `emit` in pieces: runs of printable ASCII as they
 // are, the bytes between them escaped. Page text is mostly such runs, so a
@@ -118,11 +136,10 @@ void EmitPSString(std::string_view latin1, Emit&& emit) {
     size_t run = 0;
     for (size_t i = 0; i < latin1.size(); ++i) {
         const auto c = static_cast<unsigned char>(latin1[i]);
-        const bool special = c == '(' || c == ')' || c == '\\';
-        if (!special && c >= 0x20 && c <= 0x7E) continue;
+        if (kPlainBytes[c]) continue;
         emit(latin1.substr(run, i - run));
         run = i + 1;
-        if (special) {
+        if (c == '(' || c == ')' || c == '\\') {
             const char escaped[2] = {'\\', static_cast<char>(c)};
             emit(std::string_view(escaped, sizeof escaped));
         } else {
@@ -149,53 +166,74 @@ void PSStream::String(std::string_view latin1) {
     EmitPSString(latin1, [this](std::string_view piece) { Write(piece); });
 }
 
-namespace {
-
-// The digits of PSNumber(value) in `buf`.
-std::string_view FormatNumber(double value, char (&buf)[48]) {
+// A page's every coordinate passes here, so the number is made from
+// integers: no format is parsed and no general double-to-text conversion runs.
+char* PutAnyNumber(char* out, double value) {
     // Coordinates beyond this are no page's; PostScript's own limit is far lower.
     constexpr double kLargest = 1e9;
-    if (!std::isfinite(value)) return "0";
-    value = std::clamp(value, -kLargest, kLargest);
-    // A whole number (most of a page's coordinates) needs no rounding.
-    if (value == std::trunc(value)) {
-        const auto whole = static_cast<long long>(value);
-        const std::to_chars_result made = std::to_chars(buf, buf + sizeof buf, whole);
-        return std::string_view(buf, static_cast<size_t>(made.ptr - buf));
+    if (!(value >= -kLargest && value <= kLargest)) {
+        if (!std::isfinite(value)) {
+            *out = '0';
+            return out + 1;
+        }
+        value = value < 0 ? -kLargest : kLargest;
     }
-    // Rounded as "%.4f" rounds (the exact binary value, to nearest), without
-    // printf's format parsing: a page's every coordinate passes here.
-    const std::to_chars_result made = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, 4);
-    std::string_view s(buf, made.ec == std::errc() ? static_cast<size_t>(made.ptr - buf) : 0);
-    while (!s.empty() && s.back() == '0') s.remove_suffix(1);
-    if (!s.empty() && s.back() == '.') s.remove_suffix(1);
-    if (s == "-0" || s.empty()) return "0";
-    return s;
+    // A whole number (most of a page's coordinates) needs no rounding; -0 is "0".
+    const auto whole = static_cast<int64_t>(value);
+    if (static_cast<double>(whole) == value) return std::to_chars(out, out + kWholeDigitsRoom, whole).ptr;
+    // Rounded as "%.4f" rounds: the exact binary value to the nearest
+    // ten-thousandth, a tie to the even one. |value| = m / 2^shift exactly,
+    // with m below 2^53 and shift at least 23 (the value is below 2^30 and
+    // not whole), so m * 10^4 fits 128 bits and the rounding is exact.
+    int exponent = 0;
+    const auto m = static_cast<uint64_t>(std::ldexp(std::frexp(std::fabs(value), &exponent), 53));
+    const int shift = 53 - exponent;
+    uint64_t scaled = 0;  // |value| * 10^4, rounded
+    // From 68 on, m * 10^4 (below 2^67) is under half a unit: it rounds to 0.
+    if (shift < 68) {
+        __extension__ using Wide = unsigned __int128;
+        const Wide n = static_cast<Wide>(m) * 10000u;
+        const Wide half = static_cast<Wide>(1) << (shift - 1);
+        scaled = static_cast<uint64_t>(n >> shift);
+        const Wide rest = n - (static_cast<Wide>(scaled) << shift);
+        if (rest > half || (rest == half && (scaled & 1) != 0)) ++scaled;
+    }
+    if (scaled == 0) {
+        *out = '0';
+        return out + 1;
+    }
+    if (value < 0) *out++ = '-';
+    out = std::to_chars(out, out + kWholeDigitsRoom, scaled / 10000).ptr;
+    uint64_t fraction = scaled % 10000;
+    if (fraction == 0) return out;
+    *out++ = '.';
+    // Four places, trailing zeros dropped.
+    for (uint64_t unit = 1000; fraction != 0; unit /= 10) {
+        *out++ = static_cast<char>('0' + fraction / unit);
+        fraction %= unit;
+    }
+    return out;
 }
-
-}  // namespace
 
 std::string PSNumber(double value) {
-    char buf[48];
-    return std::string(FormatNumber(value, buf));
-}
-
-void PSStream::Number(double value) {
-    char buf[48];
-    Write(FormatNumber(value, buf));
+    char buf[kLongestNumber];
+    return std::string(buf, PutNumber(buf, value));
 }
 
 void WriteRectPath(PSStream& out, const PMRect& r, std::string_view paint) {
-    // Piece by piece: no strings made and no format parsed for a path that
-    // every frame draws.
+    // Composed in place: no strings made and no format parsed for a path
+    // that every frame draws.
     const double l = r.Left(), t = r.Top(), rt = r.Right(), b = r.Bottom();
-    out.Write("newpath ");
-    out.Number(l), out.Write(" "), out.Number(t), out.Write(" moveto ");
-    out.Number(rt), out.Write(" "), out.Number(t), out.Write(" lineto ");
-    out.Number(rt), out.Write(" "), out.Number(b), out.Write(" lineto ");
-    out.Number(l), out.Write(" "), out.Number(b), out.Write(" lineto closepath");
-    out.Write(paint);
-    out.Write("\n");
+    constexpr size_t kMost = 64 + 8 * kLongestNumber;  // 53 bytes of words and spaces, and the numbers
+    out.Compose<kMost>([&](char* p) {
+        p = PutText(p, "newpath ");
+        p = PutNumber(p, l), p = PutText(p, " "), p = PutNumber(p, t), p = PutText(p, " moveto ");
+        p = PutNumber(p, rt), p = PutText(p, " "), p = PutNumber(p, t), p = PutText(p, " lineto ");
+        p = PutNumber(p, rt), p = PutText(p, " "), p = PutNumber(p, b), p = PutText(p, " lineto ");
+        p = PutNumber(p, l), p = PutText(p, " "), p = PutNumber(p, b), p = PutText(p, " lineto closepath");
+        return p;
+    });
+    out.Line(paint);
 }
 
 }  // namespace host::exp

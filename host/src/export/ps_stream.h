@@ -3,6 +3,8 @@
 // so no writer can forget to check a write.
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -12,6 +14,54 @@
 #include "host/pm_rect.h"
 
 namespace host::exp {
+
+// Text put at a cursor, for PSStream::Compose: each returns the end of what
+// it put.
+inline char* PutText(char* out, std::string_view text) {
+    if (!text.empty()) std::memcpy(out, text.data(), text.size());
+    return out + text.size();
+}
+// The longest text PSNumber makes.
+inline constexpr size_t kLongestNumber = 16;
+// A number as PSNumber writes it, whatever its value.
+char* PutAnyNumber(char* out, double value);
+// "00" to "99", for the digits of small whole numbers two at a time.
+inline constexpr auto kDigitPairs = [] {
+    std::array<char, 200> pairs{};
+    for (size_t i = 0; i < 100; ++i) {
+        pairs[2 * i] = static_cast<char>('0' + i / 10);
+        pairs[2 * i + 1] = static_cast<char>('0' + i % 10);
+    }
+    return pairs;
+}();
+// A number as PSNumber writes it. Most of a page's numbers are small whole
+// ones (coordinates in points, matrix entries): their digits are made here.
+inline char* PutNumber(char* out, double value) {
+    if (value > -10000 && value < 10000) {
+        const auto whole = static_cast<int32_t>(value);
+        if (static_cast<double>(whole) == value) {
+            if (whole < 0) *out++ = '-';
+            const auto u = static_cast<uint32_t>(whole < 0 ? -whole : whole);
+            const auto pair = [&](uint32_t twoDigits) {
+                std::memcpy(out, &kDigitPairs[2 * twoDigits], 2);
+                out += 2;
+            };
+            if (u < 10) {
+                *out++ = static_cast<char>('0' + u);
+            } else if (u < 100) {
+                pair(u);
+            } else if (u < 1000) {
+                *out++ = static_cast<char>('0' + u / 100);
+                pair(u % 100);
+            } else {
+                pair(u / 100);
+                pair(u % 100);
+            }
+            return out;
+        }
+    }
+    return PutAnyNumber(out, value);
+}
 
 class PSStream {
 public:
@@ -25,27 +75,52 @@ public:
     bool Open(int descriptor);
     void Write(std::string_view bytes) {
         // A page's text comes in many small pieces: one that fits the buffer
-        // is copied here, without a call.
-        if (!bytes.empty() && bytes.size() <= kBufferBytes - used_ && ok()) {
-            std::memcpy(buffer_.get() + used_, bytes.data(), bytes.size());
-            used_ += bytes.size();
-            atLineStart_ = bytes.back() == '\n';
+        // is copied here, without a call. A stream that cannot be written
+        // has no room, so its writes all take the slow way and are dropped.
+        if (bytes.size() <= Room() && !bytes.empty()) {
+            std::memcpy(at_, bytes.data(), bytes.size());
+            at_ += bytes.size();
             return;
         }
         WriteBeyondBuffer(bytes);
     }
     void Write(const void* bytes, size_t count) { Write(std::string_view(static_cast<const char*>(bytes), count)); }
     // Writes the text and a line end.
-    void Line(std::string_view text);
+    void Line(std::string_view text) {
+        if (text.size() < Room()) {
+            at_ = PutText(at_, text);
+            *at_++ = '\n';
+            return;
+        }
+        Write(text);
+        Write("\n");
+    }
+    // Writes what `fill` puts at the cursor it is given (at most kMost bytes;
+    // it returns their end): in place when the buffer has the room, else
+    // through a copy. A path or a matrix is a dozen pieces, each of which
+    // would otherwise check for room and update the stream on its own.
+    template <size_t kMost, class Fill>
+    void Compose(Fill&& fill) {
+        if (Room() >= kMost) {
+            at_ = fill(at_);
+            return;
+        }
+        char local[kMost];
+        Write(std::string_view(local, static_cast<size_t>(fill(local) - local)));
+    }
     // A number as PSNumber writes it.
-    void Number(double value);
+    void Number(double value) {
+        Compose<kLongestNumber>([value](char* out) { return PutNumber(out, value); });
+    }
     // A string literal as PSString makes it, written in place.
     void String(std::string_view latin1);
     // printf-like; numbers in C locale.
     void Format(const char* format, ...) __attribute__((format(printf, 2, 3)));
     // Starts a new line unless the last byte written ended one.
-    void EndLine();
-    bool AtLineStart() const { return atLineStart_; }
+    void EndLine() {
+        if (!AtLineStart()) Write("\n");
+    }
+    bool AtLineStart() const { return at_ != buffer_.get() ? at_[-1] == '\n' : outAtLineStart_; }
     bool ok() const { return descriptor_ >= 0 && !failed_; }
     // Flushes and closes; false when any write, the flush or the close failed.
     bool Close();
@@ -57,17 +132,23 @@ private:
     // every file.
     static constexpr size_t kBufferBytes = 64 * 1024;
 
+    size_t Room() const { return static_cast<size_t>(end_ - at_); }
     void WriteBeyondBuffer(std::string_view bytes);
     void WriteOut(std::string_view bytes);
     void Flush();
+    // Keeps the first error: nothing more is taken.
+    void Fail();
 
     int descriptor_ = -1;
     // Lent by the thread while the stream lives (see Open), so that an
     // export per record does not allocate and free it each time.
     std::unique_ptr<char[]> buffer_;
-    size_t used_ = 0;
+    // The next byte of the buffer, and its end (at_ itself once failed).
+    char* at_ = nullptr;
+    char* end_ = nullptr;
     bool failed_ = false;
-    bool atLineStart_ = true;
+    // Whether the bytes already handed to the descriptor ended a line.
+    bool outAtLineStart_ = true;
 };
 
 // A PostScript string literal of Latin-1 bytes: parentheses and backslashes

@@ -120,11 +120,15 @@ private:
 class PrintHooks {
 public:
     PrintHooks() {
-        for (auto& provider : QueryServiceProviders(kPrintDataHelperStrategyService)) {
+        const auto strategies = QueryServiceProviders(kPrintDataHelperStrategyService);
+        strategies_.reserve(strategies.size());
+        for (auto& provider : strategies) {
             InterfacePtr<IPrintDataHelperStrategy> s(provider.get(), IID_IPRINTDATAHELPERSTRATEGY);
             if (s) strategies_.push_back(std::move(s));
         }
-        for (auto& provider : QueryServiceProviders(kPrintSetupService)) {
+        const auto setups = QueryServiceProviders(kPrintSetupService);
+        setups_.reserve(setups.size());
+        for (auto& provider : setups) {
             InterfacePtr<IPrintSetupProvider> p(provider.get(), IID_IPRINTSETUPPROVIDER);
             if (p) setups_.push_back(std::move(p));
         }
@@ -182,7 +186,9 @@ std::string FolderOf(const std::string& path) {
 
 ErrorCode WriteEPSFile(const std::string& target, const PSDocument& document) {
     std::vector<InterfacePtr<IPrintInsertPSProcProvider>> providers;
-    for (auto& provider : QueryServiceProviders(kPrintInsertPSProcService)) {
+    const auto services = QueryServiceProviders(kPrintInsertPSProcService);
+    providers.reserve(services.size());
+    for (auto& provider : services) {
         InterfacePtr<IPrintInsertPSProcProvider> p(provider.get(), IID_IPRINTINSERTPSPROCPROVIDER);
         if (p) providers.push_back(std::move(p));
     }
@@ -296,7 +302,12 @@ ErrorCode Export(const ExportJob& job) {
 
     hooks.Call(&P::AfterOutputPages, &data);
     hooks.Call(&P::EndPrint, &data);
-    TraceEvent("export", std::string(what) + (result == kSuccess ? " wrote " + target : " failed"));
+    std::string done(what);
+    if (result == kSuccess)
+        done.append(" wrote ").append(target);
+    else
+        done.append(" failed");
+    TraceEvent("export", done);
     return result;
 }
 

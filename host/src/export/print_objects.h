@@ -13,6 +13,7 @@ namespace host::exp {
 
 class PrintData final : public IPrintData {
 public:
+    // The command's file outlives the print data: both belong to one export.
     explicit PrintData(const std::string& commandFile) : commandFile_(commandFile), file_(commandFile) {}
 
     IPMUnknown* QueryInterface(PMIID iid) const override;
@@ -36,7 +37,7 @@ public:
     const std::string& File() const { return file_; }
 
 private:
-    std::string commandFile_;
+    const std::string& commandFile_;
     std::string file_;
     std::string traceText_;
     bool flag_ = false;

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "../documents/document_database.h"
@@ -23,7 +24,9 @@ struct OutputPage {
 struct PSDocument {
     const doc::DocumentDatabase* db = nullptr;
     std::vector<OutputPage> pages;
-    std::string title;
+    // The document's name, which lives in its database for the export; the
+    // header shows it before any plug-in's code runs in the writing.
+    std::string_view title;
     int64_t creationSeconds = 0;
     // Called just before and after each page is drawn (the print-setup hooks).
     std::function<void()> beforePage, afterPage;

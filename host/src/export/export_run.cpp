@@ -302,7 +302,9 @@ ErrorCode Export(const ExportJob& job) {
 
     hooks.Call(&P::AfterOutputPages, &data);
     hooks.Call(&P::EndPrint, &data);
-    std::string done(what);
+    std::string done;
+    done.reserve(std::strlen(what) + 16 + target.size());
+    done.append(what);
     if (result == kSuccess)
         done.append(" wrote ").append(target);
     else

@@ -28,7 +28,12 @@ bool EndsPostScriptName(char c) {
 }  // namespace
 
 void AppendPostScriptName(std::string& out, std::string_view text) {
-    for (const char c : text) out += EndsPostScriptName(c) ? '_' : c;
+    // One byte out for each byte in: the room is made once, not per byte
+    // (every element's name passes here once per placement).
+    const size_t at = out.size();
+    out.resize(at + text.size());
+    char* to = out.data() + at;
+    for (const char c : text) *to++ = EndsPostScriptName(c) ? '_' : c;
 }
 
 void AppendPostScriptString(std::string& out, std::string_view text) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "../boss_database.h"
+#include "../spare_blocks.h"
 #include "host/id_file.h"
 #include "model_records.h"
 #include "uid_table.h"
@@ -120,7 +121,11 @@ public:
     void ReserveUIDs(uint32_t next) {
         if (next > nextUID_) nextUID_ = next;
     }
-    const std::map<UID, ObjectRecord>& Records() const { return records_; }
+    // The records in UID order. Their map nodes are kept for the next
+    // records when records go: a merged record makes about a dozen objects
+    // and the roll-back after its page drops them all again.
+    using RecordMap = std::map<UID, ObjectRecord, std::less<UID>, SpareBlockAllocator<std::pair<const UID, ObjectRecord>>>;
+    const RecordMap& Records() const { return records_; }
     // The pages of the document's spreads in spread order, kept until the
     // next change of any record (roll-backs included).
     const std::vector<UID>& Pages() const;
@@ -196,7 +201,8 @@ private:
 
     ObjectModel& model_;
     JournalSource& journals_;
-    std::map<UID, ObjectRecord> records_;
+    SpareBlocks recordNodes_;  // before records_, which gives its nodes back here
+    RecordMap records_{RecordMap::allocator_type(&recordNodes_)};
     uint64_t changes_ = 0;
     mutable std::vector<UID> pages_;
     mutable uint64_t pagesAtChange_ = ~uint64_t{0};

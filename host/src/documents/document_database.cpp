@@ -111,6 +111,19 @@ std::vector<UID>* ChildList(ObjectRecord& record) {
     return nullptr;
 }
 
+std::vector<UID>* ListOf(ObjectRecord& record, OwnedList list) {
+    if (list == OwnedList::kChildren) return ChildList(record);
+    auto* root = std::get_if<RootRecord>(&record.data);
+    if (root == nullptr) return nullptr;
+    switch (list) {
+        case OwnedList::kSpreads: return &root->spreads;
+        case OwnedList::kMasters: return &root->masters;
+        case OwnedList::kLinks: return &root->links;
+        case OwnedList::kChildren: break;
+    }
+    return nullptr;
+}
+
 void Rotate(std::vector<UID>& list, size_t from, size_t to) {
     const auto at = [&](size_t i) { return list.begin() + static_cast<std::ptrdiff_t>(i); };
     if (from > to)
@@ -127,16 +140,29 @@ void DocumentDatabase::MoveChild(UID parent, size_t from, size_t to) {
     if (children == nullptr || from >= children->size() || to >= children->size() || from == to) return;
     Journal* journal = journals_.CurrentJournal(*this);
     if (journal != nullptr && !journal->Holds(parent))
-        journal->moves.push_back({parent, static_cast<uint32_t>(from), static_cast<uint32_t>(to)});
+        journal->listChanges.push_back(
+            {parent, OwnedList::kChildren, false, static_cast<uint32_t>(from), static_cast<uint32_t>(to)});
     Changed();
     Rotate(*children, from, to);
 }
 
+bool DocumentDatabase::AppendTo(UID owner, OwnedList list, UID value) {
+    ObjectSlot* slot = objects_.Find(owner);
+    std::vector<UID>* entries = slot != nullptr && slot->record != nullptr ? ListOf(*slot->record, list) : nullptr;
+    if (entries == nullptr) return false;
+    Journal* journal = journals_.CurrentJournal(*this);
+    if (journal != nullptr && !journal->Holds(owner))
+        journal->listChanges.push_back({owner, list, true, static_cast<uint32_t>(entries->size()), 0});
+    Changed();
+    entries->push_back(value);
+    return true;
+}
+
 void Journal::HandDownTo(Journal& outer) {
-    // Moves first: a state this journal took after its moves must not hide
-    // them from the outer journal, which needs them to reach its own start.
-    for (const ChildMove& move : moves)
-        if (!outer.Holds(move.parent)) outer.moves.push_back(move);
+    // List changes first: a state this journal took after its changes must
+    // not hide them from the outer journal, which needs them to reach its own start.
+    for (const ListChange& change : listChanges)
+        if (!outer.Holds(change.owner)) outer.listChanges.push_back(change);
     // The outer journal's own states are older and win; the others' nodes
     // move over as they are, without a copy or an allocation.
     for (auto it = objects.begin(); it != objects.end();) {
@@ -167,12 +193,19 @@ void DocumentDatabase::Replay(Journal&& journal) {
         RestoreRecord(uid, std::move(before));
     }
     for (; made != journal.created.end(); ++made) RestoreRecord(*made, std::nullopt);
-    for (auto move = journal.moves.rbegin(); move != journal.moves.rend(); ++move) {
-        auto it = records_.find(move->parent);
-        std::vector<UID>* children = it != records_.end() ? ChildList(it->second) : nullptr;
-        if (children == nullptr || move->from >= children->size() || move->to >= children->size()) continue;
+    for (auto change = journal.listChanges.rbegin(); change != journal.listChanges.rend(); ++change) {
+        auto it = records_.find(change->owner);
+        std::vector<UID>* list = it != records_.end() ? ListOf(it->second, change->list) : nullptr;
+        if (list == nullptr) continue;
+        if (change->append) {
+            if (change->from >= list->size()) continue;
+            Changed();
+            list->resize(change->from);
+            continue;
+        }
+        if (change->from >= list->size() || change->to >= list->size()) continue;
         Changed();
-        Rotate(*children, move->to, move->from);
+        Rotate(*list, change->to, change->from);
     }
     for (const auto& [key, bytes] : journal.plugins) RestorePluginData(key.first, key.second, bytes);
 }

@@ -25,6 +25,14 @@ class ObjectModel;
 
 namespace host::doc {
 
+// The lists of UIDs in records that grow one entry at a time.
+enum class OwnedList : uint8_t {
+    kChildren,  // an item's or spread layer's children
+    kSpreads,   // the document's spreads
+    kMasters,   // the document's master spreads
+    kLinks,     // the document's links
+};
+
 // What a sequence remembers of one document: each object's record as it was
 // before the sequence first touched it (nullopt: it did not exist), and the
 // plug-in data of each (object, implementation) before its first PreDirty.
@@ -36,21 +44,37 @@ struct Journal {
     // node each. A UID is in `objects` or here, never in both.
     std::vector<UID> created;
     std::map<std::pair<UID, uint32_t>, std::vector<uint8_t>> plugins;
-    // A child moved within its parent's list, oldest first, while `objects`
-    // held no state of the parent: sending an item back one step at a time
-    // on a layer of many items must not copy the layer's list each step. A
-    // parent's state in `objects` is taken after its moves here, so a
-    // roll-back restores that state first and then undoes the moves.
-    struct ChildMove {
-        UID parent;
+    // Changes of an object's list made while `objects` held no state of the
+    // object, oldest first: a child moved within its parent's list (sending
+    // an item back one step at a time on a layer of many items must not copy
+    // the layer's list each step), or a UID put at a list's end (each command
+    // of a merged record adds to the document's spreads or links and to a
+    // spread layer's items, and every command's own journal would copy
+    // those lists only to drop the copy when the command ends). An object's
+    // state in `objects` is taken after its changes here, so a roll-back
+    // restores that state first and then undoes the changes, newest first.
+    struct ListChange {
+        UID owner;
+        OwnedList list;
+        // A move: the child at `from` went to `to`. An append: the list had
+        // `from` entries before (`to` unused).
+        bool append;
         uint32_t from;
         uint32_t to;
     };
-    std::vector<ChildMove> moves;
+    std::vector<ListChange> listChanges;
 
     // Whether the journal holds a state of `uid` already.
     bool Holds(UID uid) const {
         return objects.count(uid) != 0 || std::binary_search(created.begin(), created.end(), uid);
+    }
+    bool Empty() const { return objects.empty() && created.empty() && plugins.empty() && listChanges.empty(); }
+    // Forgets everything, keeping the lists' room for the next sequence.
+    void Clear() {
+        objects.clear();
+        created.clear();
+        plugins.clear();
+        listChanges.clear();
     }
     // Ends a nested sequence into the one around it, which keeps the
     // earliest state of each object.
@@ -109,6 +133,9 @@ public:
     // Moves the child at `from` of an item's or spread layer's list to `to`,
     // the children between shifting by one; journalled as the move itself.
     void MoveChild(UID parent, size_t from, size_t to);
+    // Puts `value` at the end of `owner`'s list; journalled as the append
+    // itself. False (nothing changed) when the owner has no such list.
+    bool AppendTo(UID owner, OwnedList list, UID value);
     // A new object; `wanted` (when loading a file) fixes its UID.
     UID Create(ClassID cls, Payload data, UID wanted = kInvalidUID);
     // A new object with its plug-in data already (a copy of another).

@@ -248,14 +248,17 @@ void DetachItems(DocumentDatabase& db, std::span<const UID> items) {
 }
 
 void AttachItem(DocumentDatabase& db, UID item, UID parent, int32_t index) {
-    std::vector<UID>* children = EditableChildren(db, parent);
-    ItemRecord* record = db.Edit<ItemRecord>(item);
-    if (children == nullptr || record == nullptr) return;
-    record->parent = parent;
-    if (index < 0 || index > static_cast<int32_t>(children->size()))
-        children->push_back(item);
-    else
+    if (db.Get<ItemRecord>(item) == nullptr) return;
+    if (index < 0 || static_cast<size_t>(index) > ChildrenOf(db, parent).size()) {
+        // In front, as every copy a merged record makes: journalled as the
+        // append, not as a copy of the parent's list.
+        if (!db.AppendTo(parent, OwnedList::kChildren, item)) return;
+    } else {
+        std::vector<UID>* children = EditableChildren(db, parent);
+        if (children == nullptr) return;
         children->insert(children->begin() + index, item);
+    }
+    db.Edit<ItemRecord>(item)->parent = parent;
 }
 
 void MoveItem(DocumentDatabase& db, UID item, size_t index) {
@@ -369,7 +372,7 @@ UID CopySubtree(DocumentDatabase& db, UID uid, UID parent, const PMMatrix* shift
     if (const LinkRecord* link = db.Get<LinkRecord>(originalLink)) {
         const UID linkCopy = db.Create(kLinkBoss, LinkRecord{uidCopy, link->path});
         db.Edit<ItemRecord>(uidCopy)->link = linkCopy;
-        db.EditRoot().links.push_back(linkCopy);
+        db.AppendTo(DocumentDatabase::kRootUID, OwnedList::kLinks, linkCopy);
     }
     if (const StoryRecord* story = db.Get<StoryRecord>(originalStory); story != nullptr && cls == kTextColumnBoss) {
         const std::vector<UID> originalInlines = story->inlines;
@@ -436,7 +439,7 @@ UID AppendSpread(DocumentDatabase& db, bool master, int32_t pageCount, PMPoint p
     SpreadRecord& spread = *db.Edit<SpreadRecord>(spreadUID);
     spread.pages = std::move(pages);
     spread.layers = std::move(layers);
-    (master ? db.EditRoot().masters : db.EditRoot().spreads).push_back(spreadUID);
+    db.AppendTo(DocumentDatabase::kRootUID, master ? OwnedList::kMasters : OwnedList::kSpreads, spreadUID);
     return spreadUID;
 }
 

@@ -1,6 +1,8 @@
 #include "document_database.h"
 
 #include <iterator>
+#include <tuple>
+#include <utility>
 
 #include "../boss.h"
 #include "../object_model.h"
@@ -32,6 +34,12 @@ void DocumentDatabase::Index(UID uid, ObjectRecord* record) {
     }
     if (ObjectSlot* slot = objects_.Find(uid)) slot->record = nullptr;
     DropSlotIfEmpty(uid);
+}
+
+void DocumentDatabase::ForgetRecord(UID uid) {
+    // DropBoss lets the slot go with the boss.
+    if (ObjectSlot* slot = objects_.Find(uid)) slot->record = nullptr;
+    DropBoss(uid);
 }
 
 void DocumentDatabase::DropSlotIfEmpty(UID uid) const {
@@ -170,7 +178,10 @@ void Journal::HandDownTo(Journal& outer) {
         if (!outer.Holds(it->first)) outer.objects.insert(objects.extract(it));
         it = next;
     }
-    std::erase_if(created, [&](UID uid) { return outer.objects.count(uid) != 0; });
+    // A UID above every state the outer journal holds cannot be among them
+    // (the usual case: a command's objects are the newest).
+    if (!outer.objects.empty() && !created.empty() && created.front() <= outer.objects.rbegin()->first)
+        std::erase_if(created, [&](UID uid) { return outer.objects.count(uid) != 0; });
     if (outer.created.empty() || created.empty() || outer.created.back() < created.front()) {
         // The usual case, a command's new objects handed to its sequence:
         // newer UIDs than any the outer journal has, so they go at its end.
@@ -221,7 +232,9 @@ UID DocumentDatabase::Create(ClassID cls, Payload data, PluginData plugins, UID 
     // A fresh UID has no record: the journal remembers that it had none.
     JournalObject(uid, nullptr);
     Changed();
-    auto it = records_.emplace_hint(records_.end(), uid, ObjectRecord{cls, std::move(data), std::move(plugins)});
+    // Made in its node, not moved there from a temporary.
+    auto it = records_.emplace_hint(records_.end(), std::piecewise_construct, std::forward_as_tuple(uid),
+                                    std::forward_as_tuple(cls, std::move(data), std::move(plugins)));
     Index(uid, &it->second);
     return uid;
 }
@@ -240,28 +253,34 @@ void DocumentDatabase::Remove(UID uid) {
     JournalObject(uid, &it->second);
     Changed();
     records_.erase(it);
-    Index(uid, nullptr);
-    DropBoss(uid);
+    ForgetRecord(uid);
 }
 
 void DocumentDatabase::DropBoss(UID uid) {
     // Bosses held elsewhere when their object went are let go once free.
-    std::erase_if(orphans_, [&](UID orphan) {
-        Boss* boss = LiveBoss(orphan);
-        if (boss == nullptr || Find(orphan) != nullptr) return true;  // gone, or brought back
-        if (boss->RefCount() > 1) return false;
-        boss->Release();
-        SetBoss(orphan, nullptr);
-        return true;
-    });
-    Boss* boss = LiveBoss(uid);
-    if (boss == nullptr) return;
-    if (boss->RefCount() > 1) {
+    if (!orphans_.empty()) {
+        std::erase_if(orphans_, [&](UID orphan) {
+            Boss* boss = LiveBoss(orphan);
+            if (boss == nullptr || Find(orphan) != nullptr) return true;  // gone, or brought back
+            if (boss->RefCount() > 1) return false;
+            boss->Release();
+            SetBoss(orphan, nullptr);
+            return true;
+        });
+    }
+    // One look at the slot: a roll-back drops every object a merged record made.
+    ObjectSlot* slot = objects_.Find(uid);
+    if (slot == nullptr) return;
+    Boss* boss = slot->boss;
+    if (boss != nullptr && boss->RefCount() > 1) {
         orphans_.push_back(uid);
         return;
     }
-    boss->Release();
-    SetBoss(uid, nullptr);
+    // The slot forgets the boss before the boss goes, so nothing its
+    // objects do while they are destroyed finds it half gone.
+    slot->boss = nullptr;
+    if (slot->record == nullptr) objects_.Erase(uid);
+    if (boss != nullptr) boss->Release();
 }
 
 void DocumentDatabase::SetBoss(UID uid, Boss* boss) const {
@@ -349,9 +368,8 @@ void DocumentDatabase::StorePluginData() {
 void DocumentDatabase::RestoreRecord(UID uid, std::optional<ObjectRecord>&& before) {
     Changed();
     if (!before) {
-        records_.erase(uid);
-        Index(uid, nullptr);
-        DropBoss(uid);
+        if (const auto it = records_.find(uid); it != records_.end()) records_.erase(it);
+        ForgetRecord(uid);
         return;
     }
     Index(uid, &records_.insert_or_assign(uid, std::move(*before)).first->second);

@@ -206,7 +206,10 @@ private:
     void Index(UID uid, ObjectRecord* record);
     // Releases the boss of an object that is gone, or keeps it as an orphan
     // while someone else holds it; orphans left free since are released too.
+    // The slot goes with the boss once it holds no record.
     void DropBoss(UID uid);
+    // The object's record is gone from `records_`: the table follows, and the boss is dropped.
+    void ForgetRecord(UID uid);
     // The boss made for a UID, null for none; SetBoss(uid, nullptr) forgets it.
     Boss* LiveBoss(UID uid) const {
         const ObjectSlot* slot = objects_.Find(uid);

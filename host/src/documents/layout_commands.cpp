@@ -391,6 +391,9 @@ public:
         const SpreadRecord& source = *from;
         const SpreadRecord& target = *to;
         UIDList copies(db);
+        size_t items = 0;
+        for (UID layer : source.layers) items += db->Get<SpreadLayerRecord>(layer)->children.size();
+        copies.Reserve(static_cast<int32_t>(items));
         for (size_t l = 0; l < source.layers.size(); ++l) {
             const std::vector<UID>& children = db->Get<SpreadLayerRecord>(source.layers[l])->children;
             for (size_t i = 0; i < children.size(); ++i) {

@@ -428,6 +428,7 @@ void AddSpreadLayers(DocumentDatabase& db, UID docLayer) {
 UID AppendSpread(DocumentDatabase& db, bool master, int32_t pageCount, PMPoint pageSize, const std::string& name) {
     const UID spreadUID = db.Create(master ? kMasterSpreadBoss : kSpreadBoss, SpreadRecord{master ? name : "", {}, {}});
     std::vector<UID> pages;
+    pages.reserve(static_cast<size_t>(std::max(pageCount, 0)));
     for (int32_t p = 0; p < pageCount; ++p) {
         PageRecord page;
         page.spread = spreadUID;
@@ -435,6 +436,7 @@ UID AppendSpread(DocumentDatabase& db, bool master, int32_t pageCount, PMPoint p
         pages.push_back(db.Create(kPageBoss, page));
     }
     std::vector<UID> layers;
+    layers.reserve(db.Root().layers.size());
     for (UID docLayer : db.Root().layers) layers.push_back(db.Create(kSpreadLayerBoss, SpreadLayerRecord{spreadUID, docLayer, {}}));
     SpreadRecord& spread = *db.Edit<SpreadRecord>(spreadUID);
     spread.pages = std::move(pages);

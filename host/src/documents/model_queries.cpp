@@ -1,6 +1,7 @@
 #include "model_queries.h"
 
 #include <algorithm>
+#include <iterator>
 #include <map>
 #include <unordered_set>
 
@@ -335,16 +336,17 @@ namespace {
 
 // The plug-in data a copy of the object gets: what its live objects hold now
 // (the record keeps an object's data as it was before its latest change).
-PluginData CurrentPluginData(const DocumentDatabase& db, UID uid, PluginData stored) {
+PluginData CurrentPluginData(const DocumentDatabase& db, UID uid, const PluginData& stored) {
     // Nothing stored, nothing to bring up to date: the live objects are not
     // streamed only to be dropped (most copied items of a merged record).
-    if (stored.empty()) return stored;
-    for (auto& [id, bytes] : db.CapturePluginData(uid)) {
-        // An object that was only made, never changed, adds nothing.
-        auto it = stored.find(id);
-        if (it != stored.end()) it->second = std::move(bytes);
-    }
-    return stored;
+    if (stored.empty()) return {};
+    PluginData now = db.CapturePluginData(uid);
+    // An object that was only made, never changed, adds nothing.
+    for (auto it = now.begin(); it != now.end();) it = stored.count(it->first) != 0 ? std::next(it) : now.erase(it);
+    // Stored data without a live object is copied as it is; the stored bytes
+    // of a live one are not copied only to be overwritten.
+    for (const auto& [id, bytes] : stored) now.try_emplace(id, bytes);
+    return now;
 }
 
 UID CopySubtree(DocumentDatabase& db, UID uid, UID parent, const PMMatrix* shift) {

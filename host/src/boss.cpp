@@ -2,65 +2,22 @@
 
 #include <cstring>
 
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/asan_interface.h>
-#endif
-
 #include "object_model.h"
 
 namespace host {
-
-namespace {
-
-// A spare block is out of bounds to the address checker until it is a boss
-// again, so a boss used after its release is still caught.
-void PoisonSpare([[maybe_unused]] void* block, [[maybe_unused]] size_t bytes) {
-#if defined(__SANITIZE_ADDRESS__)
-    ASAN_POISON_MEMORY_REGION(block, bytes);
-#endif
-}
-
-void UnpoisonSpare([[maybe_unused]] void* block, [[maybe_unused]] size_t bytes) {
-#if defined(__SANITIZE_ADDRESS__)
-    ASAN_UNPOISON_MEMORY_REGION(block, bytes);
-#endif
-}
-
-}  // namespace
-
-BossLayout::~BossLayout() {
-    for (void* block : spare) {
-        UnpoisonSpare(block, Boss::BlockBytes(*this));
-        ::operator delete(block);
-    }
-}
 
 size_t Boss::BlockBytes(const BossLayout& layout) {
     return InPlaceOffset(layout.interfaces.size()) + layout.inPlaceBytes;
 }
 
 Boss* Boss::Make(ObjectModel& model, ClassID cls, const BossLayout& layout, BossDatabase* db) {
-    void* memory = nullptr;
-    if (!layout.spare.empty()) {
-        memory = layout.spare.back();
-        layout.spare.pop_back();
-        UnpoisonSpare(memory, BlockBytes(layout));
-    } else {
-        memory = ::operator new(BlockBytes(layout));
-    }
-    return new (memory) Boss(model, cls, layout, db);
+    return new (layout.spare.Take(BlockBytes(layout))) Boss(model, cls, layout, db);
 }
 
 void Boss::operator delete(Boss* boss, std::destroying_delete_t) {
     const BossLayout& layout = boss->layout_;
     boss->~Boss();
-    if (layout.spare.size() >= BossLayout::kSpareLimit) {
-        ::operator delete(static_cast<void*>(boss));
-        return;
-    }
-    if (layout.spare.capacity() == 0) layout.spare.reserve(BossLayout::kSpareLimit);
-    layout.spare.push_back(boss);
-    PoisonSpare(boss, BlockBytes(layout));
+    layout.spare.Give(boss, BlockBytes(layout));
 }
 
 Boss::Boss(ObjectModel& model, ClassID cls, const BossLayout& layout, BossDatabase* db)

@@ -10,6 +10,7 @@
 #include "host/plugin.h"
 #include "host/pm_unknown.h"
 #include "host/uid.h"
+#include "spare_blocks.h"
 
 namespace host {
 
@@ -39,12 +40,11 @@ struct BossLayout {
     // back to the allocator and was asked for again. At most kSpareLimit
     // are kept, so what is held does not grow with the records.
     static constexpr size_t kSpareLimit = 512;
-    mutable std::vector<void*> spare;
+    mutable SpareBlocks spare{kSpareLimit};
 
     BossLayout() = default;
     BossLayout(const BossLayout&) = delete;
     BossLayout& operator=(const BossLayout&) = delete;
-    ~BossLayout();
 
     // The first interface with `iid`, or -1.
     int32_t IndexOf(PMIID iid) const {

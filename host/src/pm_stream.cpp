@@ -24,7 +24,20 @@ MemoryStream* MemoryStream::CreateReadingInPlace(std::span<const uint8_t> bytes)
     return stream;
 }
 
-MemoryStream* MemoryStream::CreateWriting() { return new MemoryStream(false); }
+namespace {
+
+// A plug-in object streams itself a few bytes at a time; its data (tens of
+// bytes, captured for every copy of a tagged item) then grows the buffer
+// once instead of doubling it from four bytes up.
+constexpr size_t kFirstReserveBytes = 256;
+
+}  // namespace
+
+MemoryStream* MemoryStream::CreateWriting() {
+    auto* stream = new MemoryStream(false);
+    stream->data_.reserve(kFirstReserveBytes);
+    return stream;
+}
 
 void MemoryStream::XferInt32(int32_t& value) {
     uint8_t bytes[4];

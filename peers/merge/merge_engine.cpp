@@ -91,14 +91,21 @@ std::u16string FillStory(const std::vector<std::string>& pieces, const RecordSou
     return filled;
 }
 
-// Runs a command of `cls` after `prepare` filled its data; the command's item
-// list afterwards, empty when it failed.
+// Runs a command of `cls` after `prepare` filled its data; the command
+// afterwards, whose item list is read where it is (every merged record runs
+// two), or null when it failed.
 template <class Prepare>
-host::UIDList Run(host::ClassID cls, Prepare prepare) {
+host::InterfacePtr<host::ICommand> Run(host::ClassID cls, Prepare prepare) {
     host::InterfacePtr<host::ICommand> command(host::CmdUtils::CreateCommand(cls));
     if (!command || !prepare(*command)) return {};
     if (host::CmdUtils::ProcessCommand(command.get()) != host::kSuccess) return {};
-    return *command->GetItemList();
+    return command;
+}
+
+// The item list of a command that ran; empty for one that failed.
+const host::UIDList& ItemsOf(const host::InterfacePtr<host::ICommand>& command) {
+    static const host::UIDList kNone;
+    return command ? *command->GetItemList() : kNone;
 }
 
 bool Succeeds(host::ClassID cls, const host::UIDRef& item) {
@@ -148,13 +155,13 @@ bool ShowPicture(const host::UIDRef& frame, const std::string& file, host::UID& 
     }
     if (content.IsValid()) return Relink(host::UIDRef(db, content), file);
     host::InterfacePtr<host::IGeometry> geometry(frame, host::IID_IGEOMETRY);
-    const host::UIDList placed = Run(host::kPlaceFileCmdBoss, [&](host::ICommand& command) {
+    const auto place = Run(host::kPlaceFileCmdBoss, [&](host::ICommand& command) {
         host::InterfacePtr<host::IPlaceFileCmdData> data(&command, host::IID_IPLACEFILECMDDATA);
         if (!data || !geometry) return false;
         data->Set(host::IDFile(file), frame, geometry->GetPathBoundingBox(), 1);
         return true;
     });
-    if (placed.IsEmpty() || hierarchy->GetChildCount() == 0) return false;
+    if (ItemsOf(place).IsEmpty() || hierarchy->GetChildCount() == 0) return false;
     content = hierarchy->GetChildUID(0);
     return true;
 }
@@ -242,12 +249,13 @@ int32_t MergeEngine::Merge(const RecordSource& source, const JobDescription& job
         record.firstPage = pages;
         bool ok = true;
         for (const TemplateSpread& spread : spreads_) {
-            const host::UIDList made = Run(host::kNewSpreadCmdBoss, [&](host::ICommand& command) {
+            const auto newSpread = Run(host::kNewSpreadCmdBoss, [&](host::ICommand& command) {
                 host::InterfacePtr<host::INewSpreadCmdData> data(&command, host::IID_INEWSPREADCMDDATA);
                 if (!data) return false;
                 data->Set(document_, 1, -1, false, spread.pages, 0, 0, 0, 0, 0);
                 return true;
             });
+            const host::UIDList& made = ItemsOf(newSpread);
             if (made.IsEmpty()) {
                 ok = false;
                 break;
@@ -255,13 +263,15 @@ int32_t MergeEngine::Merge(const RecordSource& source, const JobDescription& job
             record.spreads.push_back(made.First());
             pages += spread.pages;
             // A template spread without items has nothing to duplicate.
-            const host::UIDList copies =
-                spread.nodes == 0 ? host::UIDList(db) : Run(host::kDuplicateSpreadItemsCmdBoss, [&](host::ICommand& command) {
-                    host::InterfacePtr<host::ISpreadPairData> data(&command, host::IID_ISPREADPAIRDATA);
-                    if (!data) return false;
-                    data->Set(host::UIDRef(db, spread.spread), made.GetRef(0));
-                    return true;
-                });
+            const auto duplicate =
+                spread.nodes == 0 ? host::InterfacePtr<host::ICommand>()
+                                  : Run(host::kDuplicateSpreadItemsCmdBoss, [&](host::ICommand& command) {
+                                        host::InterfacePtr<host::ISpreadPairData> data(&command, host::IID_ISPREADPAIRDATA);
+                                        if (!data) return false;
+                                        data->Set(host::UIDRef(db, spread.spread), made.GetRef(0));
+                                        return true;
+                                    });
+            const host::UIDList& copies = ItemsOf(duplicate);
             walk_.clear();
             for (int32_t i = 0; i < copies.Length(); ++i) AppendItemTree(db, copies.At(i), walk_);
             if (walk_.size() != spread.nodes) {

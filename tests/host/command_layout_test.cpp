@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 
 #include "document_test_support.h"
@@ -259,6 +260,40 @@ TEST_F(LayoutCommandTest, RelinkPointsALinkIntoAFolder) {
     InterfacePtr<host::ILinkManager> links(doc_, host::IID_ILINKMANAGER);
     InterfacePtr<host::ILinkResource> resource(links->QueryResourceByUID(UID{55}));
     EXPECT_EQ(resource->GetName(1).GetUTF8String(), "/tmp/TempFiles/a.eps");
+}
+
+// Whether the new path is a folder is looked at on disk: a folder named
+// without its slash takes the link's file name too; a file, or a path to
+// nothing, is the link's path as it stands.
+TEST_F(LayoutCommandTest, RelinkLooksAtWhatThePathNames) {
+    auto linkUtils = InterfacePtr<host::ILinkUtils>(
+        static_cast<host::ILinkUtils*>(host::UtilsBoss::QueryUtils(host::IID_ILINKUTILS)));
+    ASSERT_TRUE(linkUtils);
+    const std::filesystem::path folder = std::filesystem::path(::testing::TempDir()) / "relink_folder";
+    std::filesystem::create_directories(folder);
+    const std::string file = (folder / "b.eps").string();
+    std::ofstream(file) << "%!PS";
+    struct Case {
+        std::string target;
+        std::string linked;
+    };
+    const Case cases[] = {
+        {folder.string(), (folder / "a.eps").string()},
+        {file, file},
+        {(folder / "missing.eps").string(), (folder / "missing.eps").string()},
+    };
+    InterfacePtr<host::ILinkManager> links(doc_, host::IID_ILINKMANAGER);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.target);
+        EXPECT_EQ(linkUtils->RelinkLinks(host::UIDList(host::UIDRef(db_, UID{55})), host::URI{"file://" + c.target}, 0),
+                  host::kSuccess);
+        InterfacePtr<host::ILinkResource> resource(links->QueryResourceByUID(UID{55}));
+        EXPECT_EQ(resource->GetName(1).GetUTF8String(), c.linked);
+        // Back to the file name the folder case takes.
+        ASSERT_EQ(linkUtils->RelinkLinks(host::UIDList(host::UIDRef(db_, UID{55})), host::URI{"file:///x/a.eps"}, 0),
+                  host::kSuccess);
+    }
+    std::filesystem::remove_all(folder);
 }
 
 // A file's URI names its absolute path as written (no clean-up of "..", a

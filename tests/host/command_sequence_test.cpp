@@ -75,6 +75,13 @@ protected:
                   host::kSuccess);
         return made_.At(0);
     }
+    // Copies the items of spread 40 onto `spread` (made_: the copies).
+    host::ErrorCode DuplicateOnto(UID spread) {
+        return Run(host::kDuplicateSpreadItemsCmdBoss, {}, [&](host::ICommand* c) {
+            InterfacePtr<host::ISpreadPairData>(c, host::IID_ISPREADPAIRDATA)
+                ->Set(host::UIDRef(db_, UID{40}), host::UIDRef(db_, spread));
+        });
+    }
     void SetCounter(UID frame, int32_t value) {
         InterfacePtr<ICounter> counter(host::UIDRef(db_, frame), IID_ICOUNTER);
         ASSERT_TRUE(counter);
@@ -245,13 +252,7 @@ TEST_F(CommandSequenceTest, ObjectsMadeInNestedSequencesGoWithTheirRollBacks) {
 // roll-back while the object stayed alive.
 TEST_F(CommandSequenceTest, ACopyCarriesThePluginDataItsOriginalHoldsNow) {
     const auto copiedCounter = [&] {
-        const UID spread = NewSpread();
-        EXPECT_EQ(Run(host::kDuplicateSpreadItemsCmdBoss, {},
-                      [&](host::ICommand* c) {
-                          InterfacePtr<host::ISpreadPairData>(c, host::IID_ISPREADPAIRDATA)
-                              ->Set(host::UIDRef(db_, UID{40}), host::UIDRef(db_, spread));
-                      }),
-                  host::kSuccess);
+        EXPECT_EQ(DuplicateOnto(NewSpread()), host::kSuccess);
         // The copies of text 50 and group 53; the group's first child copies frame 54.
         EXPECT_EQ(made_.Length(), 2);
         const UID frame = InterfacePtr<host::IHierarchy>(host::UIDRef(db_, made_.At(1)), host::IID_IHIERARCHY)->GetChildUID(0);
@@ -267,6 +268,57 @@ TEST_F(CommandSequenceTest, ACopyCarriesThePluginDataItsOriginalHoldsNow) {
     host::CmdUtils::EndCommandSequence(sequence);
     EXPECT_EQ(InterfacePtr<ICounter>(host::UIDRef(db_, UID{54}), IID_ICOUNTER)->Get(), 3);
     EXPECT_EQ(copiedCounter(), 3);
+}
+
+// Copies put in front on a spread that was there before the sequence, with
+// their links added to the document's list: each list remembers the append,
+// not a copy of itself, and a roll-back takes it back exactly, also when the
+// same lists changed again afterwards (a copy deleted or sent back, the
+// spread deleted) or the appends came from an inner sequence.
+TEST_F(CommandSequenceTest, CopiesPutOnAnExistingSpreadAreTakenBackExactly) {
+    const UID target = NewSpread();
+    const auto duplicate = [&] {
+        EXPECT_EQ(DuplicateOnto(target), host::kSuccess);
+        EXPECT_EQ(made_.Length(), 2);
+        return made_;
+    };
+    struct Case {
+        const char* name;
+        std::function<void(const host::UIDList& copies)> then;
+        bool inInnerSequence = false;
+    };
+    const Case cases[] = {
+        {"copies only", [](const host::UIDList&) {}},
+        {"a copy deleted", [&](const host::UIDList& copies) { EXPECT_EQ(Run(host::kDeleteCmdBoss, {copies.At(0)}), 0); }},
+        {"a copy sent back", [&](const host::UIDList& copies) { EXPECT_EQ(Run(host::kSendBackwardCmdBoss, {copies.At(1)}), 0); }},
+        {"copied twice, the first copy sent back",
+         [&](const host::UIDList& copies) {
+             duplicate();
+             EXPECT_EQ(Run(host::kSendBackwardCmdBoss, {copies.At(1)}), 0);
+         }},
+        {"the spread deleted", [&](const host::UIDList&) { EXPECT_EQ(Run(host::kDeleteSpreadCmdBoss, {target}), 0); }},
+        {"in an inner sequence", [](const host::UIDList&) {}, true},
+    };
+    const std::string before = Text();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        host::ICommandSequence* outer = host::CmdUtils::BeginAbortableCmdSeq();
+        SetCounter(UID{54}, 5);
+        const std::string inOuter = Text();
+        host::ICommandSequence* inner = c.inInnerSequence ? host::CmdUtils::BeginAbortableCmdSeq() : nullptr;
+        const host::UIDList copies = duplicate();
+        c.then(copies);
+        EXPECT_NE(Text(), inOuter);
+        if (inner != nullptr) {
+            EXPECT_EQ(host::CmdUtils::RollBackCommandSequence(inner), 0);
+            EXPECT_EQ(host::CmdUtils::EndCommandSequence(inner), 0);
+            EXPECT_EQ(Text(), inOuter) << "the inner roll-back takes back its appends only";
+            duplicate();
+        }
+        EXPECT_EQ(host::CmdUtils::RollBackCommandSequence(outer), 0);
+        EXPECT_EQ(host::CmdUtils::EndCommandSequence(outer), 0);
+        EXPECT_EQ(Text(), before);
+    }
 }
 
 // Taking back a sequence that was not begun as abortable is a plug-in's

@@ -1,6 +1,7 @@
 #include "command_processor.h"
 
 #include <string>
+#include <utility>
 
 #include "host/host_runtime.h"
 
@@ -30,19 +31,32 @@ private:
 }  // namespace
 
 CommandProcessor::~CommandProcessor() {
-    for (Level& level : stack_)
-        if (level.sequence != nullptr) level.sequence->Release();
+    for (size_t i = 0; i < depth_; ++i)
+        if (stack_[i].sequence != nullptr) stack_[i].sequence->Release();
+}
+
+Journal& CommandProcessor::Level::JournalOf(const DocumentDatabase& db) {
+    // Every change asks: the one document a level changes comes first.
+    if (!journals.empty() && journals.front().first == &db) return journals.front().second;
+    for (auto& [of, journal] : journals)
+        if (of == &db) return journal;
+    return journals.emplace_back(&db, Journal{}).second;
 }
 
 Journal* CommandProcessor::CurrentJournal(const DocumentDatabase& db) {
-    if (stack_.empty()) return nullptr;
-    return &stack_.back().journals[&db];
+    if (depth_ == 0) return nullptr;
+    return &stack_[depth_ - 1].JournalOf(db);
 }
 
 size_t CommandProcessor::LevelOf(const ICommandSequence* sequence) const {
-    for (size_t i = 0; i < stack_.size(); ++i)
+    for (size_t i = 0; i < depth_; ++i)
         if (stack_[i].sequence == sequence) return i;
-    return stack_.size();
+    return depth_;
+}
+
+void CommandProcessor::PushLevel(ICommandSequence* sequence) {
+    if (depth_ == stack_.size()) stack_.emplace_back();
+    stack_[depth_++].sequence = sequence;
 }
 
 ICommandSequence* CommandProcessor::Begin(bool abortable) {
@@ -52,32 +66,40 @@ ICommandSequence* CommandProcessor::Begin(bool abortable) {
 }
 
 void CommandProcessor::EndFrom(size_t level) {
-    while (stack_.size() > level) {
-        Level top = std::move(stack_.back());
-        stack_.pop_back();
-        if (!stack_.empty())
-            for (auto& [db, journal] : top.journals) journal.HandDownTo(stack_.back().journals[db]);
-        if (top.sequence != nullptr) top.sequence->Release();
+    while (depth_ > level) {
+        Level& top = stack_[--depth_];
+        ICommandSequence* sequence = std::exchange(top.sequence, nullptr);
+        // By index: a document first met while handing down adds a journal below, not here.
+        for (size_t j = 0; j < top.journals.size(); ++j) {
+            auto& [db, journal] = top.journals[j];
+            if (depth_ > 0 && !journal.Empty()) journal.HandDownTo(stack_[depth_ - 1].JournalOf(*db));
+            journal.Clear();
+        }
+        if (sequence != nullptr) sequence->Release();
     }
 }
 
 void CommandProcessor::RollBackFrom(size_t level) {
-    for (size_t i = stack_.size(); i-- > level;) {
-        for (auto& [db, journal] : stack_[i].journals) const_cast<DocumentDatabase&>(*db).Replay(std::move(journal));
-        stack_[i].journals.clear();
+    for (size_t i = depth_; i-- > level;) {
+        // By index: what a replay sets off may add a journal for another document.
+        for (size_t j = 0; j < stack_[i].journals.size(); ++j) {
+            auto& [db, journal] = stack_[i].journals[j];
+            if (!journal.Empty()) const_cast<DocumentDatabase&>(*db).Replay(std::move(journal));
+            stack_[i].journals[j].second.Clear();
+        }
     }
 }
 
 ErrorCode CommandProcessor::End(ICommandSequence* sequence) {
     const size_t level = LevelOf(sequence);
-    if (sequence == nullptr || level == stack_.size()) return kFailure;
+    if (sequence == nullptr || level == depth_) return kFailure;
     EndFrom(level);
     return kSuccess;
 }
 
 ErrorCode CommandProcessor::RollBack(ICommandSequence* sequence) {
     const size_t level = LevelOf(sequence);
-    if (sequence == nullptr || level == stack_.size()) return kFailure;
+    if (sequence == nullptr || level == depth_) return kFailure;
     // Only a sequence begun as abortable can be taken back; a plug-in that
     // tries it on another has a fault the host must not hide.
     if (!sequence->IsAbortable()) {
@@ -90,7 +112,7 @@ ErrorCode CommandProcessor::RollBack(ICommandSequence* sequence) {
 
 ErrorCode CommandProcessor::Process(ICommand* command) {
     if (command == nullptr) return kFailure;
-    const size_t level = stack_.size();
+    const size_t level = depth_;
     PushLevel(nullptr);
     globalError = kSuccess;
     command->Do();
@@ -107,7 +129,8 @@ ErrorCode CommandProcessor::Process(ICommand* command) {
 }
 
 void CommandProcessor::Forget(const DocumentDatabase& db) {
-    for (Level& level : stack_) level.journals.erase(&db);
+    for (Level& level : stack_)
+        std::erase_if(level.journals, [&](const auto& entry) { return entry.first == &db; });
 }
 
 }  // namespace host::doc

@@ -1,6 +1,8 @@
 #include "document_database.h"
 
 #include <iterator>
+#include <tuple>
+#include <utility>
 
 #include "../boss.h"
 #include "../object_model.h"
@@ -32,6 +34,12 @@ void DocumentDatabase::Index(UID uid, ObjectRecord* record) {
     }
     if (ObjectSlot* slot = objects_.Find(uid)) slot->record = nullptr;
     DropSlotIfEmpty(uid);
+}
+
+void DocumentDatabase::ForgetRecord(UID uid) {
+    // DropBoss lets the slot go with the boss.
+    if (ObjectSlot* slot = objects_.Find(uid)) slot->record = nullptr;
+    DropBoss(uid);
 }
 
 void DocumentDatabase::DropSlotIfEmpty(UID uid) const {
@@ -111,6 +119,19 @@ std::vector<UID>* ChildList(ObjectRecord& record) {
     return nullptr;
 }
 
+std::vector<UID>* ListOf(ObjectRecord& record, OwnedList list) {
+    if (list == OwnedList::kChildren) return ChildList(record);
+    auto* root = std::get_if<RootRecord>(&record.data);
+    if (root == nullptr) return nullptr;
+    switch (list) {
+        case OwnedList::kSpreads: return &root->spreads;
+        case OwnedList::kMasters: return &root->masters;
+        case OwnedList::kLinks: return &root->links;
+        case OwnedList::kChildren: break;
+    }
+    return nullptr;
+}
+
 void Rotate(std::vector<UID>& list, size_t from, size_t to) {
     const auto at = [&](size_t i) { return list.begin() + static_cast<std::ptrdiff_t>(i); };
     if (from > to)
@@ -127,16 +148,29 @@ void DocumentDatabase::MoveChild(UID parent, size_t from, size_t to) {
     if (children == nullptr || from >= children->size() || to >= children->size() || from == to) return;
     Journal* journal = journals_.CurrentJournal(*this);
     if (journal != nullptr && !journal->Holds(parent))
-        journal->moves.push_back({parent, static_cast<uint32_t>(from), static_cast<uint32_t>(to)});
+        journal->listChanges.push_back(
+            {parent, OwnedList::kChildren, false, static_cast<uint32_t>(from), static_cast<uint32_t>(to)});
     Changed();
     Rotate(*children, from, to);
 }
 
+bool DocumentDatabase::AppendTo(UID owner, OwnedList list, UID value) {
+    ObjectSlot* slot = objects_.Find(owner);
+    std::vector<UID>* entries = slot != nullptr && slot->record != nullptr ? ListOf(*slot->record, list) : nullptr;
+    if (entries == nullptr) return false;
+    Journal* journal = journals_.CurrentJournal(*this);
+    if (journal != nullptr && !journal->Holds(owner))
+        journal->listChanges.push_back({owner, list, true, static_cast<uint32_t>(entries->size()), 0});
+    Changed();
+    entries->push_back(value);
+    return true;
+}
+
 void Journal::HandDownTo(Journal& outer) {
-    // Moves first: a state this journal took after its moves must not hide
-    // them from the outer journal, which needs them to reach its own start.
-    for (const ChildMove& move : moves)
-        if (!outer.Holds(move.parent)) outer.moves.push_back(move);
+    // List changes first: a state this journal took after its changes must
+    // not hide them from the outer journal, which needs them to reach its own start.
+    for (const ListChange& change : listChanges)
+        if (!outer.Holds(change.owner)) outer.listChanges.push_back(change);
     // The outer journal's own states are older and win; the others' nodes
     // move over as they are, without a copy or an allocation.
     for (auto it = objects.begin(); it != objects.end();) {
@@ -144,7 +178,10 @@ void Journal::HandDownTo(Journal& outer) {
         if (!outer.Holds(it->first)) outer.objects.insert(objects.extract(it));
         it = next;
     }
-    std::erase_if(created, [&](UID uid) { return outer.objects.count(uid) != 0; });
+    // A UID above every state the outer journal holds cannot be among them
+    // (the usual case: a command's objects are the newest).
+    if (!outer.objects.empty() && !created.empty() && created.front() <= outer.objects.rbegin()->first)
+        std::erase_if(created, [&](UID uid) { return outer.objects.count(uid) != 0; });
     if (outer.created.empty() || created.empty() || outer.created.back() < created.front()) {
         // The usual case, a command's new objects handed to its sequence:
         // newer UIDs than any the outer journal has, so they go at its end.
@@ -167,12 +204,19 @@ void DocumentDatabase::Replay(Journal&& journal) {
         RestoreRecord(uid, std::move(before));
     }
     for (; made != journal.created.end(); ++made) RestoreRecord(*made, std::nullopt);
-    for (auto move = journal.moves.rbegin(); move != journal.moves.rend(); ++move) {
-        auto it = records_.find(move->parent);
-        std::vector<UID>* children = it != records_.end() ? ChildList(it->second) : nullptr;
-        if (children == nullptr || move->from >= children->size() || move->to >= children->size()) continue;
+    for (auto change = journal.listChanges.rbegin(); change != journal.listChanges.rend(); ++change) {
+        auto it = records_.find(change->owner);
+        std::vector<UID>* list = it != records_.end() ? ListOf(it->second, change->list) : nullptr;
+        if (list == nullptr) continue;
+        if (change->append) {
+            if (change->from >= list->size()) continue;
+            Changed();
+            list->resize(change->from);
+            continue;
+        }
+        if (change->from >= list->size() || change->to >= list->size()) continue;
         Changed();
-        Rotate(*children, move->to, move->from);
+        Rotate(*list, change->to, change->from);
     }
     for (const auto& [key, bytes] : journal.plugins) RestorePluginData(key.first, key.second, bytes);
 }
@@ -188,7 +232,9 @@ UID DocumentDatabase::Create(ClassID cls, Payload data, PluginData plugins, UID 
     // A fresh UID has no record: the journal remembers that it had none.
     JournalObject(uid, nullptr);
     Changed();
-    auto it = records_.emplace_hint(records_.end(), uid, ObjectRecord{cls, std::move(data), std::move(plugins)});
+    // Made in its node, not moved there from a temporary.
+    auto it = records_.emplace_hint(records_.end(), std::piecewise_construct, std::forward_as_tuple(uid),
+                                    std::forward_as_tuple(cls, std::move(data), std::move(plugins)));
     Index(uid, &it->second);
     return uid;
 }
@@ -207,28 +253,34 @@ void DocumentDatabase::Remove(UID uid) {
     JournalObject(uid, &it->second);
     Changed();
     records_.erase(it);
-    Index(uid, nullptr);
-    DropBoss(uid);
+    ForgetRecord(uid);
 }
 
 void DocumentDatabase::DropBoss(UID uid) {
     // Bosses held elsewhere when their object went are let go once free.
-    std::erase_if(orphans_, [&](UID orphan) {
-        Boss* boss = LiveBoss(orphan);
-        if (boss == nullptr || Find(orphan) != nullptr) return true;  // gone, or brought back
-        if (boss->RefCount() > 1) return false;
-        boss->Release();
-        SetBoss(orphan, nullptr);
-        return true;
-    });
-    Boss* boss = LiveBoss(uid);
-    if (boss == nullptr) return;
-    if (boss->RefCount() > 1) {
+    if (!orphans_.empty()) {
+        std::erase_if(orphans_, [&](UID orphan) {
+            Boss* boss = LiveBoss(orphan);
+            if (boss == nullptr || Find(orphan) != nullptr) return true;  // gone, or brought back
+            if (boss->RefCount() > 1) return false;
+            boss->Release();
+            SetBoss(orphan, nullptr);
+            return true;
+        });
+    }
+    // One look at the slot: a roll-back drops every object a merged record made.
+    ObjectSlot* slot = objects_.Find(uid);
+    if (slot == nullptr) return;
+    Boss* boss = slot->boss;
+    if (boss != nullptr && boss->RefCount() > 1) {
         orphans_.push_back(uid);
         return;
     }
-    boss->Release();
-    SetBoss(uid, nullptr);
+    // The slot forgets the boss before the boss goes, so nothing its
+    // objects do while they are destroyed finds it half gone.
+    slot->boss = nullptr;
+    if (slot->record == nullptr) objects_.Erase(uid);
+    if (boss != nullptr) boss->Release();
 }
 
 void DocumentDatabase::SetBoss(UID uid, Boss* boss) const {
@@ -316,9 +368,8 @@ void DocumentDatabase::StorePluginData() {
 void DocumentDatabase::RestoreRecord(UID uid, std::optional<ObjectRecord>&& before) {
     Changed();
     if (!before) {
-        records_.erase(uid);
-        Index(uid, nullptr);
-        DropBoss(uid);
+        if (const auto it = records_.find(uid); it != records_.end()) records_.erase(it);
+        ForgetRecord(uid);
         return;
     }
     Index(uid, &records_.insert_or_assign(uid, std::move(*before)).first->second);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "../boss_database.h"
+#include "../spare_blocks.h"
 #include "host/id_file.h"
 #include "model_records.h"
 #include "uid_table.h"
@@ -23,6 +24,14 @@ class ObjectModel;
 }  // namespace host
 
 namespace host::doc {
+
+// The lists of UIDs in records that grow one entry at a time.
+enum class OwnedList : uint8_t {
+    kChildren,  // an item's or spread layer's children
+    kSpreads,   // the document's spreads
+    kMasters,   // the document's master spreads
+    kLinks,     // the document's links
+};
 
 // What a sequence remembers of one document: each object's record as it was
 // before the sequence first touched it (nullopt: it did not exist), and the
@@ -35,21 +44,37 @@ struct Journal {
     // node each. A UID is in `objects` or here, never in both.
     std::vector<UID> created;
     std::map<std::pair<UID, uint32_t>, std::vector<uint8_t>> plugins;
-    // A child moved within its parent's list, oldest first, while `objects`
-    // held no state of the parent: sending an item back one step at a time
-    // on a layer of many items must not copy the layer's list each step. A
-    // parent's state in `objects` is taken after its moves here, so a
-    // roll-back restores that state first and then undoes the moves.
-    struct ChildMove {
-        UID parent;
+    // Changes of an object's list made while `objects` held no state of the
+    // object, oldest first: a child moved within its parent's list (sending
+    // an item back one step at a time on a layer of many items must not copy
+    // the layer's list each step), or a UID put at a list's end (each command
+    // of a merged record adds to the document's spreads or links and to a
+    // spread layer's items, and every command's own journal would copy
+    // those lists only to drop the copy when the command ends). An object's
+    // state in `objects` is taken after its changes here, so a roll-back
+    // restores that state first and then undoes the changes, newest first.
+    struct ListChange {
+        UID owner;
+        OwnedList list;
+        // A move: the child at `from` went to `to`. An append: the list had
+        // `from` entries before (`to` unused).
+        bool append;
         uint32_t from;
         uint32_t to;
     };
-    std::vector<ChildMove> moves;
+    std::vector<ListChange> listChanges;
 
     // Whether the journal holds a state of `uid` already.
     bool Holds(UID uid) const {
         return objects.count(uid) != 0 || std::binary_search(created.begin(), created.end(), uid);
+    }
+    bool Empty() const { return objects.empty() && created.empty() && plugins.empty() && listChanges.empty(); }
+    // Forgets everything, keeping the lists' room for the next sequence.
+    void Clear() {
+        objects.clear();
+        created.clear();
+        plugins.clear();
+        listChanges.clear();
     }
     // Ends a nested sequence into the one around it, which keeps the
     // earliest state of each object.
@@ -108,6 +133,9 @@ public:
     // Moves the child at `from` of an item's or spread layer's list to `to`,
     // the children between shifting by one; journalled as the move itself.
     void MoveChild(UID parent, size_t from, size_t to);
+    // Puts `value` at the end of `owner`'s list; journalled as the append
+    // itself. False (nothing changed) when the owner has no such list.
+    bool AppendTo(UID owner, OwnedList list, UID value);
     // A new object; `wanted` (when loading a file) fixes its UID.
     UID Create(ClassID cls, Payload data, UID wanted = kInvalidUID);
     // A new object with its plug-in data already (a copy of another).
@@ -120,7 +148,11 @@ public:
     void ReserveUIDs(uint32_t next) {
         if (next > nextUID_) nextUID_ = next;
     }
-    const std::map<UID, ObjectRecord>& Records() const { return records_; }
+    // The records in UID order. Their map nodes are kept for the next
+    // records when records go: a merged record makes about a dozen objects
+    // and the roll-back after its page drops them all again.
+    using RecordMap = std::map<UID, ObjectRecord, std::less<UID>, SpareBlockAllocator<std::pair<const UID, ObjectRecord>>>;
+    const RecordMap& Records() const { return records_; }
     // The pages of the document's spreads in spread order, kept until the
     // next change of any record (roll-backs included).
     const std::vector<UID>& Pages() const;
@@ -174,7 +206,10 @@ private:
     void Index(UID uid, ObjectRecord* record);
     // Releases the boss of an object that is gone, or keeps it as an orphan
     // while someone else holds it; orphans left free since are released too.
+    // The slot goes with the boss once it holds no record.
     void DropBoss(UID uid);
+    // The object's record is gone from `records_`: the table follows, and the boss is dropped.
+    void ForgetRecord(UID uid);
     // The boss made for a UID, null for none; SetBoss(uid, nullptr) forgets it.
     Boss* LiveBoss(UID uid) const {
         const ObjectSlot* slot = objects_.Find(uid);
@@ -196,7 +231,8 @@ private:
 
     ObjectModel& model_;
     JournalSource& journals_;
-    std::map<UID, ObjectRecord> records_;
+    SpareBlocks recordNodes_;  // before records_, which gives its nodes back here
+    RecordMap records_{RecordMap::allocator_type(&recordNodes_)};
     uint64_t changes_ = 0;
     mutable std::vector<UID> pages_;
     mutable uint64_t pagesAtChange_ = ~uint64_t{0};

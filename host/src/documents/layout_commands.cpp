@@ -385,17 +385,23 @@ public:
         const SpreadRecord* from = db->Get<SpreadRecord>(data->first.GetUID());
         const SpreadRecord* to = db->Get<SpreadRecord>(data->second.GetUID());
         if (from == nullptr || to == nullptr || from->layers.size() != to->layers.size()) return Fail();
-        const SpreadRecord source = *from;
-        const SpreadRecord target = *to;
+        // Read where they are, not copied: a record stays put while others
+        // are added, and the copies change neither spread's record nor the
+        // first spread's layers (they go onto the second spread's layers).
+        const SpreadRecord& source = *from;
+        const SpreadRecord& target = *to;
         UIDList copies(db);
+        size_t items = 0;
+        for (UID layer : source.layers) items += db->Get<SpreadLayerRecord>(layer)->children.size();
+        copies.Reserve(static_cast<int32_t>(items));
         for (size_t l = 0; l < source.layers.size(); ++l) {
-            const std::vector<UID> children = db->Get<SpreadLayerRecord>(source.layers[l])->children;
-            for (UID item : children) {
-                const PMMatrix shift = PageShift(*db, item, source, target);
-                copies.Append(CopyItemTree(*db, item, target.layers[l], shift.tx, shift.ty));
+            const std::vector<UID>& children = db->Get<SpreadLayerRecord>(source.layers[l])->children;
+            for (size_t i = 0; i < children.size(); ++i) {
+                const PMMatrix shift = PageShift(*db, children[i], source, target);
+                copies.Append(CopyItemTree(*db, children[i], target.layers[l], shift.tx, shift.ty));
             }
         }
-        itemList_ = copies;
+        itemList_ = std::move(copies);
     }
     PMString* CreateName() override { return new PMString("Duplicate"); }
 };

@@ -1,4 +1,6 @@
 // Links of placed files and the utilities that relink them.
+#include <sys/stat.h>
+
 #include <filesystem>
 
 #include "doc_impl.h"
@@ -73,20 +75,29 @@ public:
     }
     int32_t RelinkLinks(const UIDList& links, const URI& uri, int32_t) const override {
         if (uri.text.rfind(kFileScheme, 0) != 0) return kFailure;
-        const std::string target = uri.text.substr(kFileScheme.size());
-        std::error_code ec;
-        const bool folder = std::filesystem::is_directory(target, ec) || (!target.empty() && target.back() == '/');
+        // Read in place: the URI's text ends where the path does.
+        const std::string_view target = std::string_view(uri.text).substr(kFileScheme.size());
+        const bool folder = IsFolder(uri.text.c_str() + kFileScheme.size()) || (!target.empty() && target.back() == '/');
         for (int32_t i = 0; i < links.Length(); ++i) {
             DocumentDatabase* db = Db(links.GetRef(i));
             LinkRecord* link = db != nullptr ? db->Edit<LinkRecord>(links.At(i)) : nullptr;
             if (link == nullptr) return kFailure;
-            link->path = folder ? (std::filesystem::path(target) / std::filesystem::path(link->path).filename()).string()
-                                : target;
+            if (folder)
+                link->path = (std::filesystem::path(target) / std::filesystem::path(link->path).filename()).string();
+            else
+                link->path.assign(target);
         }
         return kSuccess;
     }
 
 private:
+    // What is at `path` is looked at as the path names it, without a path
+    // object split into components first: the merge relinks a picture for
+    // every record.
+    static bool IsFolder(const char* path) {
+        struct stat st {};
+        return ::stat(path, &st) == 0 && S_ISDIR(st.st_mode);
+    }
     static DocumentDatabase* Db(const UIDRef& ref) { return AsDocument(ref.GetDataBase()); }
     static const LinkRecord* Link(const UIDRef& ref) {
         DocumentDatabase* db = Db(ref);

@@ -1,6 +1,7 @@
 #include "model_queries.h"
 
 #include <algorithm>
+#include <iterator>
 #include <map>
 #include <unordered_set>
 
@@ -248,14 +249,17 @@ void DetachItems(DocumentDatabase& db, std::span<const UID> items) {
 }
 
 void AttachItem(DocumentDatabase& db, UID item, UID parent, int32_t index) {
-    std::vector<UID>* children = EditableChildren(db, parent);
-    ItemRecord* record = db.Edit<ItemRecord>(item);
-    if (children == nullptr || record == nullptr) return;
-    record->parent = parent;
-    if (index < 0 || index > static_cast<int32_t>(children->size()))
-        children->push_back(item);
-    else
+    if (db.Get<ItemRecord>(item) == nullptr) return;
+    if (index < 0 || static_cast<size_t>(index) > ChildrenOf(db, parent).size()) {
+        // In front, as every copy a merged record makes: journalled as the
+        // append, not as a copy of the parent's list.
+        if (!db.AppendTo(parent, OwnedList::kChildren, item)) return;
+    } else {
+        std::vector<UID>* children = EditableChildren(db, parent);
+        if (children == nullptr) return;
         children->insert(children->begin() + index, item);
+    }
+    db.Edit<ItemRecord>(item)->parent = parent;
 }
 
 void MoveItem(DocumentDatabase& db, UID item, size_t index) {
@@ -332,16 +336,17 @@ namespace {
 
 // The plug-in data a copy of the object gets: what its live objects hold now
 // (the record keeps an object's data as it was before its latest change).
-PluginData CurrentPluginData(const DocumentDatabase& db, UID uid, PluginData stored) {
+PluginData CurrentPluginData(const DocumentDatabase& db, UID uid, const PluginData& stored) {
     // Nothing stored, nothing to bring up to date: the live objects are not
     // streamed only to be dropped (most copied items of a merged record).
-    if (stored.empty()) return stored;
-    for (auto& [id, bytes] : db.CapturePluginData(uid)) {
-        // An object that was only made, never changed, adds nothing.
-        auto it = stored.find(id);
-        if (it != stored.end()) it->second = std::move(bytes);
-    }
-    return stored;
+    if (stored.empty()) return {};
+    PluginData now = db.CapturePluginData(uid);
+    // An object that was only made, never changed, adds nothing.
+    for (auto it = now.begin(); it != now.end();) it = stored.count(it->first) != 0 ? std::next(it) : now.erase(it);
+    // Stored data without a live object is copied as it is; the stored bytes
+    // of a live one are not copied only to be overwritten.
+    for (const auto& [id, bytes] : stored) now.try_emplace(id, bytes);
+    return now;
 }
 
 UID CopySubtree(DocumentDatabase& db, UID uid, UID parent, const PMMatrix* shift) {
@@ -369,7 +374,7 @@ UID CopySubtree(DocumentDatabase& db, UID uid, UID parent, const PMMatrix* shift
     if (const LinkRecord* link = db.Get<LinkRecord>(originalLink)) {
         const UID linkCopy = db.Create(kLinkBoss, LinkRecord{uidCopy, link->path});
         db.Edit<ItemRecord>(uidCopy)->link = linkCopy;
-        db.EditRoot().links.push_back(linkCopy);
+        db.AppendTo(DocumentDatabase::kRootUID, OwnedList::kLinks, linkCopy);
     }
     if (const StoryRecord* story = db.Get<StoryRecord>(originalStory); story != nullptr && cls == kTextColumnBoss) {
         const std::vector<UID> originalInlines = story->inlines;
@@ -425,6 +430,7 @@ void AddSpreadLayers(DocumentDatabase& db, UID docLayer) {
 UID AppendSpread(DocumentDatabase& db, bool master, int32_t pageCount, PMPoint pageSize, const std::string& name) {
     const UID spreadUID = db.Create(master ? kMasterSpreadBoss : kSpreadBoss, SpreadRecord{master ? name : "", {}, {}});
     std::vector<UID> pages;
+    pages.reserve(static_cast<size_t>(std::max(pageCount, 0)));
     for (int32_t p = 0; p < pageCount; ++p) {
         PageRecord page;
         page.spread = spreadUID;
@@ -432,11 +438,12 @@ UID AppendSpread(DocumentDatabase& db, bool master, int32_t pageCount, PMPoint p
         pages.push_back(db.Create(kPageBoss, page));
     }
     std::vector<UID> layers;
+    layers.reserve(db.Root().layers.size());
     for (UID docLayer : db.Root().layers) layers.push_back(db.Create(kSpreadLayerBoss, SpreadLayerRecord{spreadUID, docLayer, {}}));
     SpreadRecord& spread = *db.Edit<SpreadRecord>(spreadUID);
     spread.pages = std::move(pages);
     spread.layers = std::move(layers);
-    (master ? db.EditRoot().masters : db.EditRoot().spreads).push_back(spreadUID);
+    db.AppendTo(DocumentDatabase::kRootUID, master ? OwnedList::kMasters : OwnedList::kSpreads, spreadUID);
     return spreadUID;
 }
 

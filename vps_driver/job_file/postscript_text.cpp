@@ -1,29 +1,20 @@
 #include "job_file/postscript_text.h"
 
+#include <array>
+#include <string_view>
+
 namespace vespren {
 namespace {
 
-bool EndsPostScriptName(char c) {
-    switch (c) {
-        case '\0':
-        case '\t':
-        case '\n':
-        case '\f':
-        case '\r':
-        case ' ':
-        case '(':
-        case ')':
-        case '<':
-        case '>':
-        case '[':
-        case ']':
-        case '{':
-        case '}':
-        case '/':
-        case '%': return true;
-        default: return false;
-    }
-}
+// The bytes that would end a PostScript name, as a table: a name passes
+// here a byte at a time for every placement.
+constexpr std::array<bool, 256> kEndsPostScriptName = [] {
+    std::array<bool, 256> ends{};
+    for (const unsigned char c : std::string_view("\0\t\n\f\r ()<>[]{}/%", 16)) ends[c] = true;
+    return ends;
+}();
+
+bool EndsPostScriptName(char c) { return kEndsPostScriptName[static_cast<unsigned char>(c)]; }
 
 }  // namespace
 

@@ -605,9 +605,11 @@ uint32_t Compressor::ChainMatch(uint32_t candidate) {
     // first, until a quarter of the count (in binary data a key's chain is
     // long with other keys' positions; walking it to the full count cost a
     // fifth of the speed and gained nothing on text or job files). Only when
-    // that gave less than five bytes does it walk the hash chain, up to the
-    // whole count, for a match of three to five bytes (a longer one shares
-    // six and was in the index).
+    // that gave less than five bytes does it walk the hash chain, for a match
+    // of three to five bytes (a longer one shares six and was in the index),
+    // up to a sixteenth of the count: walked to the whole count it found
+    // farther matches of as few bytes, which cost more bits than they saved
+    // (text 0.015% larger, and no faster).
     uint32_t chain = kMaxChain;
     if (prevLength_ >= kGoodLength) chain >>= 2;
     const uint32_t nice = std::min(kNiceLength, lookahead_);
@@ -642,7 +644,7 @@ uint32_t Compressor::ChainMatch(uint32_t candidate) {
     if (bestLength >= kIndexedBytes - 1) return std::min(bestLength, lookahead_);
 
     const uint16_t scanStart = Load16(scan);
-    for (looked = 0; looked < chain; ++looked) {
+    for (looked = 0; looked < chain / 16; ++looked) {
         const uint32_t back = at - candidate;
         if (back > kMaxDistance || back == 0) break;
         const uint8_t* match = scan - back;

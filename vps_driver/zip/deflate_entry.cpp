@@ -8,6 +8,10 @@
 #include <memory>
 #include <new>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace vespren {
 namespace {
 
@@ -36,18 +40,19 @@ constexpr uint32_t kMaxMatch = 258;
 constexpr uint32_t kMinLookahead = kMaxMatch + kMinMatch + 1;
 // Matches reach back at most this far, so that a slide never cuts a candidate.
 constexpr uint32_t kMaxDistance = kWindowSize - kMinLookahead;
-// The match comparison reads whole words past the lookahead's end; these
-// bytes behind the buffer make that safe (the result is cut to the lookahead).
+// The match comparison reads up to sixteen bytes at a time past the
+// lookahead's end; these bytes behind the buffer make that safe (the result
+// is cut to the lookahead).
 constexpr uint32_t kBufferSlack = kMaxMatch + 16;
 
 // --- Hash of three bytes ----------------------------------------------------------
 constexpr uint32_t kHashBits = 15;
 constexpr uint32_t kHashSize = 1u << kHashBits;
-constexpr uint32_t kHashShift = 5;  // three shifts of 5 move the first byte out of 15 bits
 // A second index over the same positions, keyed by their first six bytes:
-// once a search holds a match of five bytes, only candidates sharing six can
-// beat it, and walking those alone skips most of the hash chain (in text
-// most candidates share three to five bytes and no more).
+// only candidates sharing six can give a match of six or more, and walking
+// those alone skips most of the hash chain (in text most candidates share
+// three to five bytes and no more). A search walks the index first and the
+// hash chain only when the index gave less than five bytes.
 constexpr uint32_t kIndexedBytes = 6;
 constexpr uint64_t kIndexedMask = (1ull << (8 * kIndexedBytes)) - 1;
 constexpr uint32_t kIndexBits = 15;
@@ -67,19 +72,25 @@ constexpr uint32_t kRebaseAt = 0x80000000u;
 // Hashing every position a long match covers into both tables was most of
 // the time on job files (each record's element is a near copy of the last
 // one's, so nearly all of it is long matches). Up to this length every
-// covered position is hashed; beyond it the first and last few are, and in
+// covered position is hashed; beyond it the first and last two are, and in
 // between every second. A search then finds a copy that goes on at the last
-// match's distance, and one that goes on at another by the next positions'
-// entries in the six-byte index. Matches near the longest a match can be are
-// a job file's repeated elements: there every fourth position is hashed,
-// which cost a job file about 1% of its size for a fifth of the time; text
-// rarely has them, and every fourth position throughout lost 1.5% of size on
-// several job files packed as one.
-constexpr uint32_t kHashEveryPositionUpTo = 64;
-constexpr uint32_t kHashedAtEachEnd = 4;
+// match's distance, and one that goes on at another by the next position's
+// entry in the six-byte index. Every position up to 96 rather than 64 made
+// text 0.07% smaller for 1% more time on the demo's job file; the first and
+// last four instead of two made that file 0.3% larger, not smaller.
+constexpr uint32_t kHashEveryPositionUpTo = 96;
+constexpr uint32_t kHashedAtEachEnd = 2;
 constexpr uint32_t kHashStride = 2;
-constexpr uint32_t kLongMatchFrom = 200;
-constexpr uint32_t kLongHashStride = 4;
+// Matches of (nearly) the longest length are a job file's repeated elements:
+// inside them every eighth position is hashed, and into the six-byte index
+// only (the searches walk the index first, so a copy is found there; the
+// hash chain serves the short matches, which text rarely finds in such a
+// stretch). Every fourth position made the demo's job file 0.14% and text
+// 0.05% smaller for 5% more time; from 200 on instead of 250 cost text 0.03%
+// of its size; every fourth position of all matches longer than 64 lost 1.5%
+// of size on several job files packed as one.
+constexpr uint32_t kLongMatchFrom = 250;
+constexpr uint32_t kLongHashStride = 8;
 
 // --- Blocks -----------------------------------------------------------------------
 // The symbol buffer's room: a block closes when it is full.
@@ -160,8 +171,19 @@ inline uint64_t Load64(const uint8_t* p) {
     return v;
 }
 
-// Length of the common prefix of a and b, at most kMaxMatch.
+// Length of the common prefix of a and b, at most kMaxMatch. Sixteen bytes
+// at a time where the processor compares them in one step: a job file's
+// matches are mostly of the longest length.
 inline uint32_t CommonLength(const uint8_t* a, const uint8_t* b) {
+#if defined(__SSE2__)
+    for (uint32_t n = 0; n < kMaxMatch; n += 16) {
+        const __m128i same = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + n)),
+                                            _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + n)));
+        const uint32_t differ = ~static_cast<uint32_t>(_mm_movemask_epi8(same)) & 0xFFFFu;
+        if (differ != 0) return std::min<uint32_t>(n + static_cast<uint32_t>(__builtin_ctz(differ)), kMaxMatch);
+    }
+    return kMaxMatch;
+#else
     uint32_t n = 0;
     while (n < kMaxMatch) {
         const uint64_t x = Load64(a + n) ^ Load64(b + n);
@@ -169,6 +191,7 @@ inline uint32_t CommonLength(const uint8_t* a, const uint8_t* b) {
         n += 8;
     }
     return kMaxMatch;
+#endif
 }
 
 inline uint32_t ReverseBits(uint32_t code, int length) {
@@ -298,6 +321,8 @@ public:
     Compressor() {
         std::fill(std::begin(head_), std::end(head_), 0u);
         std::fill(std::begin(indexHead_), std::end(indexHead_), 0u);
+        std::fill(std::begin(prev_), std::end(prev_), 0u);
+        std::fill(std::begin(indexPrev_), std::end(indexPrev_), 0u);
     }
 
     DeflateStatus Run(DeflateSource& source, DeflateSink& sink);
@@ -313,22 +338,20 @@ private:
     uint32_t InsertString(uint32_t pos) {
         const uint8_t* p = window_ + pos;
         const uint32_t at = origin_ + pos;
-        const uint32_t h = ((static_cast<uint32_t>(p[0]) << (2 * kHashShift)) ^
-                            (static_cast<uint32_t>(p[1]) << kHashShift) ^ p[2]) &
-                           (kHashSize - 1);
+        // A multiplicative hash of the three bytes (the fourth is shifted out).
+        const uint32_t h = ((Load32(p) << 8) * 0x9E3779B1u) >> (32 - kHashBits);
         const uint32_t head = head_[h];
-        prev_[at & kWindowMask] = Step(at, head);
+        prev_[at & kWindowMask] = head;
         head_[h] = at;
-        const uint32_t key = IndexKey(p);
-        indexPrev_[at & kWindowMask] = Step(at, indexHead_[key]);
-        indexHead_[key] = at;
+        IndexOnly(pos);
         return head;
     }
-    // A chain's link: how far back the next position lies, or 0 (the end)
-    // when it is out of reach.
-    static uint16_t Step(uint32_t at, uint32_t earlier) {
-        const uint32_t back = at - earlier;
-        return static_cast<uint16_t>(back <= kMaxDistance ? back : 0);
+    // Hashes the position into the six-byte index alone.
+    void IndexOnly(uint32_t pos) {
+        const uint32_t at = origin_ + pos;
+        const uint32_t key = IndexKey(window_ + pos);
+        indexPrev_[at & kWindowMask] = indexHead_[key];
+        indexHead_[key] = at;
     }
     // A multiplicative hash of the six bytes (reading eight: the buffer's
     // slack covers the last positions).
@@ -406,18 +429,20 @@ private:
     // The absolute position of window_[0].
     uint32_t origin_ = kEntryGap;
     // The hash chains: per hash the most recent absolute position, per
-    // position (modulo the window) the step back to the one before it with
-    // the same hash. A chain is only entered at a head and only followed
-    // from positions hashed in this entry, so stale steps are never read.
+    // position (modulo the window) the one before it with the same hash. A
+    // chain ends where it reaches out of reach; it is only entered at a head
+    // and only followed from positions hashed in this entry, so stale links
+    // are never read. Links as positions rather than 16-bit steps back cost
+    // 128 KiB more and spare each hashed position two range checks: 7% of the
+    // time on the demo's job file, which hashes far more positions than it searches.
     uint32_t head_[kHashSize];
-    uint16_t prev_[kWindowSize];
+    uint32_t prev_[kWindowSize];
     // The six-byte index: chains per key like the hash chains. A key's chain
     // holds every hashed earlier position with the same six bytes (and some others).
     uint32_t indexHead_[kIndexSize];
-    uint16_t indexPrev_[kWindowSize];
-    // The distance of the last match sent, tried first by the next search.
+    uint32_t indexPrev_[kWindowSize];
+    // The distance of the last match sent, tried by the next searches.
     uint32_t lastDistance_ = 0;
-    uint32_t searchStride_ = kHashStride;
     uint32_t strStart_ = 0;
     uint32_t lookahead_ = 0;
     int64_t blockStart_ = 0;  // negative once the block's first bytes slid out
@@ -479,6 +504,8 @@ void Compressor::Rebase() {
     const uint32_t shift = origin_ - kEntryGap;
     for (uint32_t& h : head_) h = h > shift ? h - shift : 0;
     for (uint32_t& h : indexHead_) h = h > shift ? h - shift : 0;
+    for (uint32_t& p : prev_) p = p > shift ? p - shift : 0;
+    for (uint32_t& p : indexPrev_) p = p > shift ? p - shift : 0;
     origin_ -= shift;
 }
 
@@ -490,7 +517,6 @@ void Compressor::Begin(DeflateSource& source, DeflateSink& sink) {
     origin_ += kEntryGap;
     if (origin_ >= kRebaseAt) Rebase();
     lastDistance_ = 0;
-    searchStride_ = kHashStride;
     strStart_ = 0;
     lookahead_ = 0;
     blockStart_ = 0;
@@ -535,102 +561,106 @@ void Compressor::FillWindow() {
 
 uint32_t Compressor::LongestMatch(uint32_t candidate) {
     uint32_t bestLength = ChainMatch(candidate);
+    const uint32_t enough = std::min(kNiceLength, lookahead_);
+    const uint8_t* scan = window_ + strStart_;
     // The positions inside a long match are not all hashed, so the chains
     // may miss how a copy goes on; the last match's distance finds it. It is
-    // tried last, so that of equally long matches the chains' nearer one wins.
-    if (lastDistance_ != 0 && lastDistance_ <= strStart_ && bestLength < std::min(kNiceLength, lookahead_)) {
-        const uint8_t* scan = window_ + strStart_;
+    // tried last, so that of equally long matches the chains' nearer one wins
+    // (tried first, it kept following an older copy: 2% larger job files).
+    // Like the chains' candidates it is first checked at the bytes that
+    // would make it longer: it rarely is (one search in six hundred on the
+    // demo's job file), and comparing it from its start each time cost that
+    // file 3% of its time.
+    if (lastDistance_ != 0 && lastDistance_ <= strStart_ && bestLength < enough &&
+        Load16(scan - lastDistance_ + bestLength - 1) == Load16(scan + bestLength - 1)) {
         const uint32_t length = std::min(CommonLength(scan, scan - lastDistance_), lookahead_);
         if (length > bestLength) {
             matchStart_ = strStart_ - lastDistance_;
             bestLength = length;
         }
     }
-    // A copy's next positions may have been hashed where this one was not:
-    // the six-byte index's latest entry for each of them, moved back by as
-    // much, is a candidate here; as many of them as the last long match
-    // left positions unhashed in a row.
-    for (uint32_t ahead = 1; ahead < searchStride_ && bestLength < std::min(kNiceLength, lookahead_); ++ahead) {
-        const uint8_t* scan = window_ + strStart_;
-        const uint32_t back = origin_ + strStart_ + ahead - indexHead_[IndexKey(scan + ahead)];
-        if (back > kMaxDistance || back > strStart_) continue;
-        const uint32_t length = std::min(CommonLength(scan, scan - back), lookahead_);
-        if (length > bestLength) {
-            matchStart_ = strStart_ - back;
-            bestLength = length;
+    // A copy's next position may have been hashed where this one was not:
+    // the six-byte index's latest entry for it, moved back by one, is a
+    // candidate here. Probing as many positions ahead as a long match left
+    // unhashed in a row found a longer match beyond the first in fewer than
+    // one probe in ten thousand on text, and cost the demo's job file 5% of
+    // its time.
+    if (bestLength < enough) {
+        const uint32_t back = origin_ + strStart_ + 1 - indexHead_[IndexKey(scan + 1)];
+        if (back <= kMaxDistance && back <= strStart_ &&
+            Load16(scan - back + bestLength - 1) == Load16(scan + bestLength - 1)) {
+            const uint32_t length = std::min(CommonLength(scan, scan - back), lookahead_);
+            if (length > bestLength) {
+                matchStart_ = strStart_ - back;
+                bestLength = length;
+            }
         }
     }
     return bestLength;
 }
 
 uint32_t Compressor::ChainMatch(uint32_t candidate) {
-    // The search looks at the hash chain's candidates from the most recent
-    // on, at most `chain` of them and none out of reach, and keeps the first
-    // of the longest. It walks the hash chain itself only until it holds five
-    // bytes: from there on only candidates sharing six can be longer, and it
-    // walks the six-byte index instead, until a quarter of the count has been
-    // looked at in all (in binary data a key's chain is long with other keys'
-    // positions; walking it to the full count cost a fifth of the speed and
-    // gained nothing on text or job files).
+    // The search looks at candidates from the most recent on, none out of
+    // reach, and keeps the first of the longest. It walks the six-byte index
+    // first, until a quarter of the count (in binary data a key's chain is
+    // long with other keys' positions; walking it to the full count cost a
+    // fifth of the speed and gained nothing on text or job files). Only when
+    // that gave less than five bytes does it walk the hash chain, for a match
+    // of three to five bytes (a longer one shares six and was in the index),
+    // up to a sixteenth of the count: walked to the whole count it found
+    // farther matches of as few bytes, which cost more bits than they saved
+    // (text 0.015% larger, and no faster).
     uint32_t chain = kMaxChain;
     if (prevLength_ >= kGoodLength) chain >>= 2;
     const uint32_t nice = std::min(kNiceLength, lookahead_);
     const uint8_t* scan = window_ + strStart_;
     const uint32_t at = origin_ + strStart_;
     uint32_t bestLength = prevLength_;
-
-    const uint16_t scanStart = Load16(scan);
     uint16_t scanEnd = Load16(scan + bestLength - 1);
 
-    uint32_t looked = 0;
-    uint32_t below = at;  // the index walk looks at positions below this
-    if (bestLength < kIndexedBytes - 1) {
-        for (;;) {
-            const uint32_t back = at - candidate;
-            if (back > kMaxDistance || back == 0) return std::min(bestLength, lookahead_);
-            const uint8_t* match = scan - back;
-            ++looked;
-            // Cheap rejections first: the bytes that would make it longer,
-            // then its start (a chain's entries share the hash, so two equal
-            // first bytes mean three).
-            if (Load16(match + bestLength - 1) == scanEnd && Load16(match) == scanStart) {
-                const uint32_t length = CommonLength(scan, match);
-                if (length > bestLength) {
-                    matchStart_ = strStart_ - back;
-                    bestLength = length;
-                    if (length >= nice) return std::min(bestLength, lookahead_);
-                    scanEnd = Load16(scan + bestLength - 1);
-                    if (length >= kIndexedBytes - 1) break;
-                }
-            }
-            const uint16_t step = prev_[candidate & kWindowMask];
-            if (step == 0 || looked == chain) return std::min(bestLength, lookahead_);
-            candidate -= step;
-        }
-        below = candidate;
-    }
-
     const uint64_t scanStart6 = Load64(scan) & kIndexedMask;
+    uint32_t looked = 0;
     // The index's head is this position itself (hashed before the search).
-    candidate = at;
+    uint32_t indexed = at;
     for (;;) {
-        const uint16_t step = indexPrev_[candidate & kWindowMask];
-        if (step == 0) break;
-        candidate -= step;
-        const uint32_t back = at - candidate;
-        if (back > kMaxDistance) break;
-        if (candidate >= below) continue;  // looked at on the hash chain
-        if (++looked > chain / 4) break;
+        indexed = indexPrev_[indexed & kWindowMask];
+        const uint32_t back = at - indexed;
+        if (back > kMaxDistance || ++looked > chain / 4) break;
         const uint8_t* match = scan - back;
-        if ((Load64(match) & kIndexedMask) == scanStart6 && Load16(match + bestLength - 1) == scanEnd) {
+        // The bytes that would make it longer first: nearly all of a key's
+        // candidates share the six bytes, and on a job file (copies of one
+        // record after another) most are as long as the best and no longer.
+        // Checking the six first cost the demo's job file 4% of its time.
+        if (Load16(match + bestLength - 1) == scanEnd && (Load64(match) & kIndexedMask) == scanStart6) {
             const uint32_t length = CommonLength(scan, match);
             if (length > bestLength) {
                 matchStart_ = strStart_ - back;
                 bestLength = length;
-                if (length >= nice) break;
+                if (length >= nice) return std::min(bestLength, lookahead_);
                 scanEnd = Load16(scan + bestLength - 1);
             }
         }
+    }
+    if (bestLength >= kIndexedBytes - 1) return std::min(bestLength, lookahead_);
+
+    const uint16_t scanStart = Load16(scan);
+    for (looked = 0; looked < chain / 16; ++looked) {
+        const uint32_t back = at - candidate;
+        if (back > kMaxDistance || back == 0) break;
+        const uint8_t* match = scan - back;
+        // Cheap rejections first: the bytes that would make it longer,
+        // then its start (a chain's entries share the hash, and two equal
+        // first bytes mostly mean three).
+        if (Load16(match + bestLength - 1) == scanEnd && Load16(match) == scanStart) {
+            const uint32_t length = CommonLength(scan, match);
+            if (length > bestLength) {
+                matchStart_ = strStart_ - back;
+                bestLength = length;
+                if (length >= nice || length >= kIndexedBytes - 1) break;
+                scanEnd = Load16(scan + bestLength - 1);
+            }
+        }
+        candidate = prev_[candidate & kWindowMask];
     }
     return std::min(bestLength, lookahead_);
 }
@@ -863,8 +893,11 @@ DeflateStatus Compressor::Run(DeflateSource& source, DeflateSink& sink) {
                 const uint32_t last = std::min(end, maxInsert + 1);
                 uint32_t pos = first;
                 for (; pos < first + kHashedAtEachEnd; ++pos) InsertString(pos);
-                searchStride_ = covered >= kLongMatchFrom ? kLongHashStride : kHashStride;
-                for (; pos < end - kHashedAtEachEnd; pos += searchStride_) InsertString(pos);
+                if (covered >= kLongMatchFrom) {
+                    for (; pos < end - kHashedAtEachEnd; pos += kLongHashStride) IndexOnly(pos);
+                } else {
+                    for (; pos < end - kHashedAtEachEnd; pos += kHashStride) InsertString(pos);
+                }
                 for (pos = end - kHashedAtEachEnd; pos < last; ++pos) InsertString(pos);
             }
             strStart_ = end;

@@ -39,7 +39,7 @@ enum class DeflateStatus {
 };
 
 // Compresses the whole source into the sink as one final-terminated stream.
-// The compressor's state (about 0.6 MiB) is made on first use and kept for
+// The compressor's state (about 0.7 MiB) is made on first use and kept for
 // the next entry, so that small entries do not pay for making and clearing
 // its tables; the stream depends on the entry's bytes alone.
 DeflateStatus DeflateEntry(DeflateSource& source, DeflateSink& sink);

@@ -11,12 +11,6 @@ void TraceStore::AddLong(std::string_view category, std::string_view text) {
     slot.longBytes.append(text);
 }
 
-void TraceStore::AddSlot() {
-    // The whole ring at once: growing it would move every slot kept.
-    if (slots_.empty()) slots_.reserve(capacity_);
-    slots_.emplace_back();
-}
-
 TraceRecord TraceStore::Last() const {
     const Slot& slot = SlotOf(added_ - 1);
     return TraceRecord{std::string(slot.Category()), std::string(slot.Text())};

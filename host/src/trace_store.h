@@ -59,7 +59,11 @@ private:
     void AddLong(std::string_view category, std::string_view text);
     // The slot of the record added now, sized for `category` and `text`.
     Slot& NextSlot(std::string_view category, std::string_view text) {
-        if (next_ == slots_.size()) AddSlot();
+        if (next_ == slots_.size()) {
+            // The whole ring at once: growing it would move every slot kept.
+            if (slots_.empty()) slots_.reserve(capacity_);
+            slots_.emplace_back();
+        }
         Slot& slot = slots_[next_];
         if (++next_ == capacity_) next_ = 0;
         ++added_;
@@ -67,8 +71,6 @@ private:
         slot.textSize = static_cast<uint32_t>(text.size());
         return slot;
     }
-    // One more slot, until the ring is whole; out of the way of the usual record.
-    void AddSlot();
     const Slot& SlotOf(uint64_t sequence) const { return slots_[sequence % capacity_]; }
 
     size_t capacity_;

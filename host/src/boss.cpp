@@ -2,92 +2,89 @@
 
 #include <cstring>
 
+#include "boss_database.h"
 #include "object_model.h"
 
 namespace host {
 
-size_t Boss::BlockBytes(const BossLayout& layout) {
-    return InPlaceOffset(layout.interfaces.size()) + layout.inPlaceBytes;
-}
-
-Boss* Boss::Make(ObjectModel& model, ClassID cls, const BossLayout& layout, BossDatabase* db) {
-    return new (layout.spare.Take(BlockBytes(layout))) Boss(model, cls, layout, db);
+void BossLayout::Finish() {
+    const size_t inPlaceOffset = Boss::InPlaceOffset(interfaces.size());
+    blockBytes = inPlaceOffset + inPlaceBytes;
+    for (Interface& in : interfaces)
+        if (in.place != kOnHeap) in.place += static_cast<uint32_t>(inPlaceOffset);
+    size_t probes = 1;
+    while (probes < 4 * interfaces.size()) probes *= 2;
+    lookup_.assign(probes, Probe{});
+    lookupMask_ = static_cast<uint32_t>(probes - 1);
+    for (const Interface& in : interfaces) {
+        uint32_t i = Home(in.iid.Get());
+        while (lookup_[i].owner != kNone && lookup_[i].iid != in.iid.Get()) i = (i + 1) & lookupMask_;
+        // The first interface with an id answers for it.
+        if (lookup_[i].owner == kNone) lookup_[i] = Probe{in.iid.Get(), in.owner};
+    }
 }
 
 void Boss::operator delete(Boss* boss, std::destroying_delete_t) {
-    const BossLayout& layout = boss->layout_;
-    boss->~Boss();
-    layout.spare.Give(boss, BlockBytes(layout));
+    boss->Destroy();
 }
 
 Boss::Boss(ObjectModel& model, ClassID cls, const BossLayout& layout, BossDatabase* db)
     : model_(model), cls_(cls), layout_(layout), count_(static_cast<uint32_t>(layout.interfaces.size())), db_(db) {
-    std::memset(static_cast<void*>(Objects()), 0, TableBytes(count_));
+    std::memset(static_cast<void*>(Objects()), 0, count_ * sizeof(IPMUnknown*));
     model_.BossCreated(this);
 }
 
 Boss::~Boss() {
     // Objects go in the reverse order of their making, so a later object may
     // still use an earlier one while it is destroyed.
+    const BossLayout::Interface* in = layout_.interfaces.data();
+    IPMUnknown** objects = Objects();
+    const uint32_t* order = MadeOrder();
     for (uint32_t made = madeCount_; made > 0; --made) {
-        const uint32_t index = MadeOrder()[made - 1];
-        const BossLayout::Interface& in = layout_.interfaces[index];
-        if (in.place != BossLayout::kOnHeap)
-            in.entry->destroy(Objects()[index]);
-        else
-            in.entry->deleter(Objects()[index]);
+        const uint32_t index = order[made - 1];
+        in[index].dispose(objects[index]);
     }
     model_.BossDestroyed(this);
 }
 
-IPMUnknown* Boss::Instantiate(uint32_t index) const {
+IPMUnknown* Boss::InstantiateHeld(uint32_t index) const {
     const BossLayout::Interface& in = layout_.interfaces[index];
-    if (in.entry == nullptr || in.entry->factory == nullptr) return nullptr;
-    IPMUnknown* object = in.place != BossLayout::kOnHeap ? in.entry->construct(InPlace() + in.place, const_cast<Boss*>(this))
-                                                         : in.entry->factory(const_cast<Boss*>(this));
+    const RegistrationEntry* entry = in.entry;
+    if (entry == nullptr || entry->factory == nullptr) return nullptr;
+    Boss* self = const_cast<Boss*>(this);
+    IPMUnknown* object = in.place != BossLayout::kOnHeap ? entry->construct(Block() + in.place, self)
+                                                         : entry->factory(self);
     if (object == nullptr) return nullptr;
     // One implementation may serve several interfaces: its object is kept
-    // with the first of them.
-    Objects()[in.owner] = object;
-    MadeOrder()[madeCount_++] = in.owner;
-    if (in.entry->persist != nullptr && model_.onObjectCreated)
-        model_.onObjectCreated(*const_cast<Boss*>(this), in.impl, *in.entry, object);
+    // with the first of them (`index` is that one).
+    Objects()[index] = object;
+    MadeOrder()[madeCount_++] = index;
+    // A persistent object gets its stored data back from the boss's database.
+    if (entry->persist != nullptr && db_ != nullptr) db_->ObjectCreated(*self, in.impl, *entry, object);
+    ++refs_;
     return object;
 }
 
-IPMUnknown* Boss::QueryInterface(PMIID iid) const {
-    if (iid == IID_IPMUNKNOWN) {
-        AddRef();
-        return const_cast<Boss*>(this);
-    }
-    const BossLayout::Interface* in = layout_.interfaces.data();
-    for (uint32_t i = 0, n = count_; i < n; ++i) {
-        if (in[i].iid != iid) continue;
-        IPMUnknown* object = Objects()[in[i].owner];
-        if (object == nullptr) object = Instantiate(in[i].owner);
-        if (object == nullptr) return nullptr;
-        AddRef();
-        return object;
-    }
-    return nullptr;
-}
-
-int32_t Boss::Release() const {
-    const int32_t left = --refs_;
-    if (left == 0) delete this;
-    return left;
+int32_t Boss::Destroy() const {
+    // The work of `delete`, without a second call on the way: every boss
+    // made for a merged record's objects ends here.
+    Boss* self = const_cast<Boss*>(this);
+    const BossLayout& layout = layout_;
+    self->~Boss();
+    layout.spare.Give(self, layout.blockBytes);
+    return 0;
 }
 
 bool Boss::HasInterface(PMIID iid) const {
-    return layout_.IndexOf(iid) >= 0;
+    return layout_.OwnerOf(iid) != BossLayout::kNone;
 }
 
 Boss* Boss::From(const IPMUnknown* object) {
     if (object == nullptr) return nullptr;
-    IPMUnknown* boss = object->QueryInterface(IID_IPMUNKNOWN);
+    Boss* boss = static_cast<Boss*>(object->QueryInterface(IID_IPMUNKNOWN));
     if (boss == nullptr) return nullptr;
     boss->Release();
-    return static_cast<Boss*>(boss);
+    return boss;
 }
 
 }  // namespace host

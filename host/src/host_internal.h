@@ -38,6 +38,17 @@ struct DrawHandlerRegistration {
 // Trace records the host keeps in memory: at least this many of the latest.
 inline constexpr size_t kTraceRecordsKept = 10'000;
 
+// The workspace's database: the workspace boss's persistent objects get the
+// data last saved or reloaded back when they are made.
+class WorkspaceDatabase final : public BossDatabase {
+public:
+    explicit WorkspaceDatabase(const Host::Impl& host) : BossDatabase("workspace"), host_(host) {}
+    void ObjectCreated(Boss& boss, ImplementationID impl, const RegistrationEntry& entry, IPMUnknown* object) override;
+
+private:
+    const Host::Impl& host_;
+};
+
 struct Host::Impl {
     explicit Impl(HostOptions opts);
 
@@ -47,7 +58,7 @@ struct Host::Impl {
     ObjectModel model;
     std::vector<LoadedPlugIn> plugIns;
 
-    BossDatabase workspaceDb{"workspace"};
+    WorkspaceDatabase workspaceDb{*this};
     // Persistent data of the workspace, by implementation, as last saved or reloaded.
     std::map<uint32_t, std::vector<uint8_t>> workspaceData;
 
@@ -86,8 +97,10 @@ struct Host::Impl {
     // latest records (onTrace still sees each).
     void AddTrace(std::string_view category, std::string_view text) {
         trace.Add(category, text);
-        if (options.onTrace) options.onTrace(trace.Last());
+        if (options.onTrace) TellTraceListener();
     }
+    // Out of the usual record's way: a job has no listener.
+    void TellTraceListener();
     void CreateHostObjects();
     void ReleaseHostObjects();
     Boss* NewWorkspace();

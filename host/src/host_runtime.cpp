@@ -52,19 +52,19 @@ Host::Impl::Impl(HostOptions opts)
     RegisterExportClasses(model);
     model.AddResources(ExportResources(), {});
     documents = std::make_unique<doc::DocumentHost>(model);
-    // Persistent implementations made on the workspace or on a document's
-    // object get their saved data back.
-    model.onObjectCreated = [this](Boss& boss, ImplementationID impl, const RegistrationEntry& entry,
-                                   IPMUnknown* object) {
-        if (boss.Database() != nullptr) boss.Database()->ObjectCreated(boss, impl, entry, object);
-        if (&boss != workspace || entry.persist == nullptr) return;
-        auto it = workspaceData.find(impl.Get());
-        if (it == workspaceData.end()) return;
-        InterfacePtr<IPMStream> stream(MemoryStream::CreateReadingInPlace(it->second));
-        entry.persist(object, stream.get(), impl);
-    };
     scheduler.onRunTask = [this](IIdleTask*, uint32_t) {};
     scheduler.callbackWorkMs = options.virtualClock ? options.callbackWorkMs : 0;
+}
+
+void Host::Impl::TellTraceListener() { options.onTrace(trace.Last()); }
+
+void WorkspaceDatabase::ObjectCreated(Boss& boss, ImplementationID impl, const RegistrationEntry& entry,
+                                      IPMUnknown* object) {
+    if (&boss != host_.workspace || entry.persist == nullptr) return;
+    auto it = host_.workspaceData.find(impl.Get());
+    if (it == host_.workspaceData.end()) return;
+    InterfacePtr<IPMStream> stream(MemoryStream::CreateReadingInPlace(it->second));
+    entry.persist(object, stream.get(), impl);
 }
 
 Boss* Host::Impl::NewWorkspace() {

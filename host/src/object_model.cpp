@@ -36,7 +36,7 @@ void ObjectModel::AddResources(const ResourceTable& resources, const std::vector
         }
     }
     for (const ServiceRegistration& s : resources.services)
-        services_.emplace_back(s.service, ServiceProvider{s.cls, resources.name});
+        services_[s.service].push_back(ServiceProvider{s.cls, resources.name});
     for (const StringEntry& s : resources.strings) strings_.emplace(s.key, s.text);
     RegistriesChanged();
 }
@@ -55,24 +55,6 @@ const RegistrationEntry* ObjectModel::FindImplementation(ImplementationID id) co
     return it == implementations_.end() ? nullptr : &it->second;
 }
 
-void ObjectModel::BossCreated(Boss* boss) {
-    boss->liveNext_ = liveFirst_;
-    boss->livePrev_ = nullptr;
-    if (liveFirst_ != nullptr) liveFirst_->livePrev_ = boss;
-    liveFirst_ = boss;
-    ++liveCount_;
-}
-
-void ObjectModel::BossDestroyed(Boss* boss) {
-    if (boss->livePrev_ != nullptr)
-        boss->livePrev_->liveNext_ = boss->liveNext_;
-    else
-        liveFirst_ = boss->liveNext_;
-    if (boss->liveNext_ != nullptr) boss->liveNext_->livePrev_ = boss->livePrev_;
-    boss->livePrev_ = boss->liveNext_ = nullptr;
-    --liveCount_;
-}
-
 std::vector<Boss*> ObjectModel::LiveBosses() const {
     std::vector<Boss*> out;
     out.reserve(liveCount_);
@@ -80,8 +62,7 @@ std::vector<Boss*> ObjectModel::LiveBosses() const {
     return out;
 }
 
-const BossLayout& ObjectModel::LayoutOf(BossClass& bossClass) {
-    if (bossClass.layout != nullptr) return *bossClass.layout;
+const BossLayout& ObjectModel::PrepareLayout(BossClass& bossClass) {
     auto layout = std::make_unique<BossLayout>();
     const auto& bindings = bossClass.bindings;
     layout->interfaces.reserve(bindings.size());
@@ -101,8 +82,12 @@ const BossLayout& ObjectModel::LayoutOf(BossClass& bossClass) {
             place = static_cast<uint32_t>(layout->inPlaceBytes);
             layout->inPlaceBytes += (entry->size() + kAlign - 1) / kAlign * kAlign;
         }
-        layout->interfaces.push_back(BossLayout::Interface{bindings[i].iid, bindings[i].impl, entry, owner, place});
+        ImplementationDestroyer dispose = nullptr;
+        if (entry != nullptr) dispose = place != BossLayout::kOnHeap ? entry->destroy : entry->deleter;
+        layout->interfaces.push_back(
+            BossLayout::Interface{bindings[i].iid, bindings[i].impl, entry, owner, place, dispose});
     }
+    layout->Finish();
     bossClass.layout = layouts_.emplace_back(std::move(layout)).get();
     return *bossClass.layout;
 }

@@ -2,7 +2,6 @@
 // add-ins, services and string tables, and the set of live bosses.
 #pragma once
 
-#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -38,21 +37,35 @@ public:
     // registered, without a copy of the list (asked for on every export).
     template <class F>
     void ForEachServiceProvider(ServiceID service, F&& visit) const {
-        for (const auto& [id, provider] : services_)
-            if (id == service) visit(provider);
+        for (const ServiceProvider& provider : ProvidersOf(service)) visit(provider);
+    }
+    // The providers of `service`, in the order registered.
+    const std::vector<ServiceProvider>& ProvidersOf(ServiceID service) const {
+        static const std::vector<ServiceProvider> kNone;
+        auto it = services_.find(service);
+        return it != services_.end() ? it->second : kNone;
     }
     const std::string* FindString(const std::string& key) const;
 
     // Every boss is on one list through links of its own, so making and
     // dropping one (several per page exported) allocates nothing here.
-    void BossCreated(Boss* boss);
-    void BossDestroyed(Boss* boss);
+    void BossCreated(Boss* boss) {
+        boss->liveNext_ = liveFirst_;
+        boss->livePrev_ = nullptr;
+        if (liveFirst_ != nullptr) liveFirst_->livePrev_ = boss;
+        liveFirst_ = boss;
+        ++liveCount_;
+    }
+    void BossDestroyed(Boss* boss) {
+        if (boss->livePrev_ != nullptr)
+            boss->livePrev_->liveNext_ = boss->liveNext_;
+        else
+            liveFirst_ = boss->liveNext_;
+        if (boss->liveNext_ != nullptr) boss->liveNext_->livePrev_ = boss->livePrev_;
+        --liveCount_;
+    }
     std::vector<Boss*> LiveBosses() const;
     size_t LiveBossCount() const { return liveCount_; }
-
-    // Called after a persistent implementation object was made (the workspace
-    // and documents restore its stored data through it).
-    std::function<void(Boss&, ImplementationID, const RegistrationEntry&, IPMUnknown*)> onObjectCreated;
 
     size_t ImplementationCount() const { return implementations_.size(); }
 
@@ -67,7 +80,9 @@ private:
     // Every layout prepared so far: a boss keeps pointing at its own even
     // when a later plug-in changes its class.
     std::vector<std::unique_ptr<BossLayout>> layouts_;
-    std::vector<std::pair<ServiceID, ServiceProvider>> services_;
+    // By service: an export asks for three services' providers, and the
+    // whole list of every service registered was gone through for each.
+    std::unordered_map<ServiceID, std::vector<ServiceProvider>> services_;
     std::unordered_map<std::string, std::string> strings_;
     Boss* liveFirst_ = nullptr;
     size_t liveCount_ = 0;
@@ -76,7 +91,10 @@ private:
 
     bool IsWithheld(ClassID cls) const;
     bool IsWithheld(ClassID cls, PMIID iid) const;
-    const BossLayout& LayoutOf(BossClass& bossClass);
+    const BossLayout& LayoutOf(BossClass& bossClass) {
+        return bossClass.layout != nullptr ? *bossClass.layout : PrepareLayout(bossClass);
+    }
+    const BossLayout& PrepareLayout(BossClass& bossClass);
     void RegistriesChanged();
 };
 

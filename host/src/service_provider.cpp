@@ -9,10 +9,12 @@ std::vector<InterfacePtr<IK2ServiceProvider>> QueryServiceProviders(ServiceID se
     Host* host = Host::Current();
     if (host == nullptr) return providers;
     ObjectModel& model = host->impl().model;
-    model.ForEachServiceProvider(service, [&](const ObjectModel::ServiceProvider& entry) {
+    const auto& entries = model.ProvidersOf(service);
+    providers.reserve(entries.size());
+    for (const ObjectModel::ServiceProvider& entry : entries) {
         auto* provider = static_cast<IK2ServiceProvider*>(model.CreateObject(entry.cls, IID_IK2SERVICEPROVIDER));
         if (provider != nullptr) providers.emplace_back(provider);
-    });
+    }
     return providers;
 }
 

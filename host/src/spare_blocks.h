@@ -11,6 +11,10 @@
 #include <new>
 #include <vector>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#endif
+
 namespace host {
 
 class SpareBlocks {
@@ -22,13 +26,40 @@ public:
     SpareBlocks& operator=(const SpareBlocks&) = delete;
 
     // A block of `bytes`: a spare one when one of that size is kept.
-    void* Take(size_t bytes);
+    void* Take(size_t bytes) {
+        if (blocks_.empty() || bytes != bytes_) return ::operator new(bytes);
+        void* block = blocks_.back();
+        blocks_.pop_back();
+        Unpoison(block, bytes);
+        return block;
+    }
     // Keeps `block` (of `bytes`, from Take) for the next Take, or frees it.
     // A kept block is out of bounds to the address checker until it is taken
     // again, so an object used after it was let go is still caught.
-    void Give(void* block, size_t bytes);
+    // A boss and a record node go through here each: the usual case, with
+    // room in the list already, is kept free of calls.
+    void Give(void* block, size_t bytes) {
+        if (bytes == bytes_ && blocks_.size() < limit_ && blocks_.size() < blocks_.capacity()) {
+            blocks_.push_back(block);
+            Poison(block, bytes);
+            return;
+        }
+        GiveSlowly(block, bytes);
+    }
 
 private:
+    void GiveSlowly(void* block, size_t bytes);
+    static void Poison([[maybe_unused]] void* block, [[maybe_unused]] size_t bytes) {
+#if defined(__SANITIZE_ADDRESS__)
+        ASAN_POISON_MEMORY_REGION(block, bytes);
+#endif
+    }
+    static void Unpoison([[maybe_unused]] void* block, [[maybe_unused]] size_t bytes) {
+#if defined(__SANITIZE_ADDRESS__)
+        ASAN_UNPOISON_MEMORY_REGION(block, bytes);
+#endif
+    }
+
     std::vector<void*> blocks_;
     size_t bytes_ = 0;  // the size of every kept block (the first size given)
     size_t limit_;

@@ -38,8 +38,9 @@ void DocumentDatabase::Index(UID uid, ObjectRecord* record) {
 
 void DocumentDatabase::ForgetRecord(UID uid) {
     // DropBoss lets the slot go with the boss.
-    if (ObjectSlot* slot = objects_.Find(uid)) slot->record = nullptr;
-    DropBoss(uid);
+    ObjectSlot* slot = objects_.Find(uid);
+    if (slot != nullptr) slot->record = nullptr;
+    DropBoss(uid, slot);
 }
 
 void DocumentDatabase::DropSlotIfEmpty(UID uid) const {
@@ -256,7 +257,7 @@ void DocumentDatabase::Remove(UID uid) {
     ForgetRecord(uid);
 }
 
-void DocumentDatabase::DropBoss(UID uid) {
+void DocumentDatabase::DropBoss(UID uid, ObjectSlot* slot) {
     // Bosses held elsewhere when their object went are let go once free.
     if (!orphans_.empty()) {
         std::erase_if(orphans_, [&](UID orphan) {
@@ -267,9 +268,10 @@ void DocumentDatabase::DropBoss(UID uid) {
             SetBoss(orphan, nullptr);
             return true;
         });
+        // An orphan's slot that went may have moved this one.
+        slot = objects_.Find(uid);
     }
     // One look at the slot: a roll-back drops every object a merged record made.
-    ObjectSlot* slot = objects_.Find(uid);
     if (slot == nullptr) return;
     Boss* boss = slot->boss;
     if (boss != nullptr && boss->RefCount() > 1) {
@@ -293,23 +295,33 @@ void DocumentDatabase::SetBoss(UID uid, Boss* boss) const {
 }
 
 Boss* DocumentDatabase::BossOf(UID uid) const {
-    if (Boss* boss = LiveBoss(uid)) return boss;
-    const ObjectRecord* r = Find(uid);
-    if (r == nullptr) return nullptr;
-    Boss* boss = model_.NewBoss(r->cls, const_cast<DocumentDatabase*>(this));
+    ObjectSlot* slot = objects_.Find(uid);
+    if (slot == nullptr) return nullptr;
+    if (slot->boss != nullptr) return slot->boss;
+    return slot->record != nullptr ? MakeBoss(uid, *slot) : nullptr;
+}
+
+Boss* DocumentDatabase::MakeBoss(UID uid, ObjectSlot& slot) const {
+    // Making a boss touches no slot: `slot` stays where it is.
+    Boss* boss = model_.NewBoss(slot.record->cls, const_cast<DocumentDatabase*>(this));
     if (boss == nullptr) return nullptr;
     boss->SetUID(uid);
     boss->AddRef();
-    SetBoss(uid, boss);
+    slot.boss = boss;
     return boss;
 }
 
 IPMUnknown* DocumentDatabase::Instantiate(UID uid, PMIID iid) const {
     // One look at the object's slot for both its record and its boss: every
     // interface a plug-in asks of an item comes through here.
-    const ObjectSlot* slot = objects_.Find(uid);
+    ObjectSlot* slot = objects_.Find(uid);
     if (slot == nullptr || slot->record == nullptr) return nullptr;
-    Boss* boss = slot->boss != nullptr ? slot->boss : BossOf(uid);
+    if (slot->boss != nullptr) return slot->boss->QueryInterface(iid);
+    return InstantiateNew(uid, *slot, iid);
+}
+
+IPMUnknown* DocumentDatabase::InstantiateNew(UID uid, ObjectSlot& slot, PMIID iid) const {
+    Boss* boss = MakeBoss(uid, slot);
     return boss != nullptr ? boss->QueryInterface(iid) : nullptr;
 }
 

@@ -207,7 +207,9 @@ private:
     // Releases the boss of an object that is gone, or keeps it as an orphan
     // while someone else holds it; orphans left free since are released too.
     // The slot goes with the boss once it holds no record.
-    void DropBoss(UID uid);
+    // `slot` is the object's slot (null for none), found by the caller.
+    struct ObjectSlot;
+    void DropBoss(UID uid, ObjectSlot* slot);
     // The object's record is gone from `records_`: the table follows, and the boss is dropped.
     void ForgetRecord(UID uid);
     // The boss made for a UID, null for none; SetBoss(uid, nullptr) forgets it.
@@ -216,6 +218,10 @@ private:
         return slot != nullptr ? slot->boss : nullptr;
     }
     void SetBoss(UID uid, Boss* boss) const;
+    // Makes the boss of the object in `slot`, which has a record and no boss yet.
+    Boss* MakeBoss(UID uid, ObjectSlot& slot) const;
+    // Instantiate for an object whose boss is not made yet.
+    IPMUnknown* InstantiateNew(UID uid, ObjectSlot& slot, PMIID iid) const;
     // An object's slot goes once neither its record nor its boss is left.
     void DropSlotIfEmpty(UID uid) const;
     // Visits every boss in UID order (the order they are stored and let go in).

@@ -88,13 +88,16 @@ size_t DocumentDatabase::PositionIn(std::span<const UID> list, UID uid) const {
 void DocumentDatabase::JournalObject(UID uid, const ObjectRecord* record) {
     Journal* journal = journals_.CurrentJournal(*this);
     if (journal == nullptr) return;
-    const auto at = journal->objects.lower_bound(uid);
-    if (at != journal->objects.end() && at->first == uid) return;
+    // The sequence's new objects first: most edits are of objects a command
+    // has just made (a copy's children, link and story set after the copy),
+    // and those are never among the states of objects that existed.
     // New objects get ever higher UIDs: the list grows at its end.
     auto& created = journal->created;
     const auto place = !created.empty() && created.back() < uid ? created.end()
                                                                 : std::lower_bound(created.begin(), created.end(), uid);
     if (place != created.end() && *place == uid) return;
+    const auto at = journal->objects.lower_bound(uid);
+    if (at != journal->objects.end() && at->first == uid) return;
     if (record == nullptr)
         created.insert(place, uid);
     else
@@ -199,12 +202,16 @@ void Journal::HandDownTo(Journal& outer) {
 
 void DocumentDatabase::Replay(Journal&& journal) {
     // In UID order across both kinds of state, as the objects were journalled.
+    // The objects a sequence made have the newest UIDs, in a run at the end
+    // of the record map: each one taken back is where the previous removal
+    // left the map's iterator, and is found without a search.
+    DropHint next{records_.end(), changes_};
     auto made = journal.created.begin();
     for (auto& [uid, before] : journal.objects) {
-        for (; made != journal.created.end() && *made < uid; ++made) RestoreRecord(*made, std::nullopt);
+        for (; made != journal.created.end() && *made < uid; ++made) DropMade(*made, next);
         RestoreRecord(uid, std::move(before));
     }
-    for (; made != journal.created.end(); ++made) RestoreRecord(*made, std::nullopt);
+    for (; made != journal.created.end(); ++made) DropMade(*made, next);
     for (auto change = journal.listChanges.rbegin(); change != journal.listChanges.rend(); ++change) {
         auto it = records_.find(change->owner);
         std::vector<UID>* list = it != records_.end() ? ListOf(it->second, change->list) : nullptr;
@@ -223,15 +230,26 @@ void DocumentDatabase::Replay(Journal&& journal) {
 }
 
 UID DocumentDatabase::Create(ClassID cls, Payload data, UID wanted) {
-    return Create(cls, std::move(data), {}, wanted);
+    // Handed on as it is: a by-value call would move the payload once more.
+    return Make(cls, std::move(data), PluginData{}, wanted);
 }
 
 UID DocumentDatabase::Create(ClassID cls, Payload data, PluginData plugins, UID wanted) {
+    return Make(cls, std::move(data), std::move(plugins), wanted);
+}
+
+UID DocumentDatabase::Make(ClassID cls, Payload&& data, PluginData&& plugins, UID wanted) {
     UID uid = wanted;
     if (uid == kInvalidUID || Find(uid) != nullptr) uid = UID{nextUID_};
-    if (uid.Get() >= nextUID_) nextUID_ = uid.Get() + 1;
-    // A fresh UID has no record: the journal remembers that it had none.
-    JournalObject(uid, nullptr);
+    // The journal remembers that the object had no record. A UID never
+    // issued is above every UID a journal holds, so it goes at the end of
+    // the sequence's new objects without a look for an earlier state.
+    if (uid.Get() >= nextUID_) {
+        nextUID_ = uid.Get() + 1;
+        if (Journal* journal = journals_.CurrentJournal(*this)) journal->created.push_back(uid);
+    } else {
+        JournalObject(uid, nullptr);
+    }
     Changed();
     // Made in its node, not moved there from a temporary.
     auto it = records_.emplace_hint(records_.end(), std::piecewise_construct, std::forward_as_tuple(uid),
@@ -378,13 +396,24 @@ void DocumentDatabase::StorePluginData() {
 }
 
 void DocumentDatabase::RestoreRecord(UID uid, std::optional<ObjectRecord>&& before) {
-    Changed();
     if (!before) {
-        if (const auto it = records_.find(uid); it != records_.end()) records_.erase(it);
-        ForgetRecord(uid);
+        DropHint none{records_.end(), changes_};
+        DropMade(uid, none);
         return;
     }
+    Changed();
     Index(uid, &records_.insert_or_assign(uid, std::move(*before)).first->second);
+}
+
+void DocumentDatabase::DropMade(UID uid, DropHint& next) {
+    Changed();
+    // The iterator holds only while no record changed in between: what a
+    // boss's objects do as they are destroyed may change records.
+    auto it = next.atChange + 1 == changes_ && next.it != records_.end() && next.it->first == uid ? next.it
+                                                                                                  : records_.find(uid);
+    next.it = it != records_.end() ? records_.erase(it) : it;
+    next.atChange = changes_;
+    ForgetRecord(uid);
 }
 
 void DocumentDatabase::RestorePluginData(UID uid, uint32_t impl, const std::vector<uint8_t>& bytes) {

@@ -212,6 +212,17 @@ private:
     void DropBoss(UID uid, ObjectSlot* slot);
     // The object's record is gone from `records_`: the table follows, and the boss is dropped.
     void ForgetRecord(UID uid);
+    // Where a replay's previous removal left the record map, and the change
+    // count it was left at: the iterator holds while the count is one less
+    // than the next removal's.
+    struct DropHint {
+        RecordMap::iterator it;
+        uint64_t atChange;
+    };
+    // Takes back an object the replayed sequence made: its record and boss go.
+    void DropMade(UID uid, DropHint& next);
+    // Both Creates: the payload and plug-in data move into the record's node once.
+    UID Make(ClassID cls, Payload&& data, PluginData&& plugins, UID wanted);
     // The boss made for a UID, null for none; SetBoss(uid, nullptr) forgets it.
     Boss* LiveBoss(UID uid) const {
         const ObjectSlot* slot = objects_.Find(uid);

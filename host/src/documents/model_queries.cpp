@@ -397,9 +397,10 @@ UID CopyItemTree(DocumentDatabase& db, UID item, UID parent, double dx, double d
     const PMMatrix shift = PMMatrix::Translation(dx, dy);
     const UID copy = CopySubtree(db, item, parent, &shift);
     if (!copy.IsValid()) return copy;
-    // CopySubtree set the parent; the parent's list gets the copy in front.
-    db.Edit<ItemRecord>(copy)->parent = kInvalidUID;
-    AttachItem(db, copy, parent);
+    // The parent's list gets the copy in front (as AttachItem does); the copy
+    // names its parent from the start and is not edited twice more to say so,
+    // unless the parent takes no children.
+    if (!db.AppendTo(parent, OwnedList::kChildren, copy)) db.Edit<ItemRecord>(copy)->parent = kInvalidUID;
     return copy;
 }
 

@@ -358,7 +358,9 @@ UID CopySubtree(DocumentDatabase& db, UID uid, UID parent, const PMMatrix* shift
     const ClassID cls = r->cls;
     PluginData plugins = CurrentPluginData(db, uid, r->plugins);
     ItemRecord copy = *original;
-    const std::vector<UID> originalChildren = std::move(copy.children);
+    // The original's children, each replaced by its copy in turn: the list
+    // becomes the copy's own without a second one.
+    std::vector<UID> children = std::move(copy.children);
     const UID originalLink = copy.link;
     const UID originalStory = copy.story;
     copy.parent = parent;
@@ -367,9 +369,7 @@ UID CopySubtree(DocumentDatabase& db, UID uid, UID parent, const PMMatrix* shift
     copy.story = kInvalidUID;
     if (shift != nullptr) copy.matrix = copy.matrix.Then(*shift);
     const UID uidCopy = db.Create(cls, std::move(copy), std::move(plugins));
-    std::vector<UID> children;
-    children.reserve(originalChildren.size());
-    for (UID child : originalChildren) children.push_back(CopySubtree(db, child, uidCopy, nullptr));
+    for (UID& child : children) child = CopySubtree(db, child, uidCopy, nullptr);
     if (!children.empty()) db.Edit<ItemRecord>(uidCopy)->children = std::move(children);
     if (const LinkRecord* link = db.Get<LinkRecord>(originalLink)) {
         const UID linkCopy = db.Create(kLinkBoss, LinkRecord{uidCopy, link->path});
@@ -377,13 +377,13 @@ UID CopySubtree(DocumentDatabase& db, UID uid, UID parent, const PMMatrix* shift
         db.AppendTo(DocumentDatabase::kRootUID, OwnedList::kLinks, linkCopy);
     }
     if (const StoryRecord* story = db.Get<StoryRecord>(originalStory); story != nullptr && cls == kTextColumnBoss) {
-        const std::vector<UID> originalInlines = story->inlines;
+        // As the children: each original inline replaced by its copy.
+        std::vector<UID> inlines = story->inlines;
         const UID storyCopy = db.Create(kStoryBoss, StoryRecord{story->text, {}, uidCopy});
-        std::vector<UID> inlines;
-        for (UID inl : originalInlines) {
+        for (UID& inl : inlines) {
             const UID inlCopy = CopySubtree(db, inl, uidCopy, nullptr);
             db.Edit<ItemRecord>(inlCopy)->story = storyCopy;
-            inlines.push_back(inlCopy);
+            inl = inlCopy;
         }
         db.Edit<StoryRecord>(storyCopy)->inlines = std::move(inlines);
         db.Edit<ItemRecord>(uidCopy)->story = storyCopy;

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
@@ -340,14 +341,18 @@ ErrorCode Export(const ExportJob& job) {
 
     hooks.Call(&P::AfterOutputPages, &data);
     hooks.Call(&P::EndPrint, &data);
-    std::string done;
-    done.reserve(std::strlen(what) + 16 + target.size());
-    done.append(what);
-    if (result == kSuccess)
-        done.append(" wrote ").append(target);
-    else
-        done.append(" failed");
-    TraceEvent("export", done);
+    // The closing line is put together on the stack when it fits, as nearly
+    // every element file's name does: one per export.
+    const std::string_view verb = result == kSuccess ? " wrote " : " failed";
+    const std::string_view named = result == kSuccess ? std::string_view(target) : std::string_view();
+    const size_t size = std::strlen(what) + verb.size() + named.size();
+    char small[256];
+    std::string large;
+    char* const line = size <= sizeof small ? small : (large.resize(size), large.data());
+    char* out = std::copy_n(what, std::strlen(what), line);
+    out = std::copy_n(verb.data(), verb.size(), out);
+    std::copy_n(named.data(), named.size(), out);
+    TraceEvent("export", std::string_view(line, size));
     return result;
 }
 

@@ -340,6 +340,34 @@ TEST_F(ExportHooksTest, InsertionsLandOnTheirOwnLinesInPlaceAndInOrder) {
     EXPECT_TRUE(Near(image.At(81, 54), {255, 0, 0})) << "the file still renders";
 }
 
+// The export's closing trace line names the file written, whatever its
+// length, or says the export failed.
+struct ClosingLineCase {
+    const char* name;
+    std::string file;  // under the test's folder; "" for a folder that is not there
+};
+
+void PrintTo(const ClosingLineCase& c, std::ostream* out) { *out << c.name; }
+class ExportClosingLineTest : public ExportHooksTest, public ::testing::WithParamInterface<ClosingLineCase> {};
+
+TEST_P(ExportClosingLineTest, NamesTheFileWrittenOrTheFailure) {
+    const host::UIDRef doc = f_.OpenPostcard();
+    const bool writable = !GetParam().file.empty();
+    const std::string target = writable ? f_.Path(GetParam().file) : f_.Path("missing/a.eps");
+    EXPECT_EQ(f_.ExportEPS(doc, target, {0}, 0), writable ? host::kSuccess : host::kFailure);
+    std::vector<std::string> lines;
+    for (const host::TraceRecord& r : f_.Host().Trace())
+        if (r.category == "export" && r.text.rfind("EPS export ", 0) == 0) lines.push_back(r.text);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), writable ? "EPS export wrote " + target : std::string("EPS export failed"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Targets, ExportClosingLineTest,
+                         ::testing::Values(ClosingLineCase{"ShortName", "a.eps"},
+                                           ClosingLineCase{"NameLongerThanALine", std::string(250, 'n') + ".eps"},
+                                           ClosingLineCase{"Failure", ""}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(ExportHooksTest, PDFExportCallsNoInsertionProvider) {
     const host::UIDRef doc = f_.OpenPostcard();
     ASSERT_EQ(f_.ExportPDF(doc, f_.Path("a.pdf"), {0}, 0), host::kSuccess);

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
@@ -10,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <random>
+#include <span>
 #include <utility>
 
 #include "../host_internal.h"
@@ -116,27 +118,68 @@ private:
     int errorNumber_ = 0;
 };
 
+// The interfaces one export holds of its service providers, released in
+// the order they were made when the export ends. Every export makes a few:
+// up to eight are kept in place, so an export allocates nothing for them.
+template <class I>
+class Providers {
+public:
+    Providers() = default;
+    Providers(const Providers&) = delete;
+    Providers& operator=(const Providers&) = delete;
+    ~Providers() {
+        for (I* p : Items()) p->Release();
+    }
+
+    // Adopts a reference the caller holds.
+    void Add(I* p) {
+        if (size_ < kInPlace) {
+            inPlace_[size_++] = p;
+            return;
+        }
+        if (more_.empty()) more_.assign(inPlace_, inPlace_ + kInPlace);
+        more_.push_back(p);
+        ++size_;
+    }
+    std::span<I* const> Items() const { return more_.empty() ? std::span<I* const>(inPlace_, size_) : more_; }
+
+private:
+    static constexpr size_t kInPlace = 8;
+    I* inPlace_[kInPlace] = {};
+    size_t size_ = 0;
+    std::vector<I*> more_;
+};
+
+// Makes every provider of `service` (into `made`, which holds them as the
+// host's service list would) and then asks each for `iid` (into `out`): the
+// same objects made, asked and released in the same order as through
+// QueryServiceProviders.
+template <class I>
+void MakeProviders(ServiceID service, PMIID iid, Providers<IK2ServiceProvider>& made, Providers<I>& out) {
+    Host* host = Host::Current();
+    if (host == nullptr) return;
+    ObjectModel& model = host->impl().model;
+    for (const ObjectModel::ServiceProvider& entry : model.ProvidersOf(service))
+        if (auto* p = static_cast<IK2ServiceProvider*>(model.CreateObject(entry.cls, IID_IK2SERVICEPROVIDER)))
+            made.Add(p);
+    for (IK2ServiceProvider* p : made.Items())
+        if (auto* wanted = static_cast<I*>(p->QueryInterface(iid))) out.Add(wanted);
+}
+
 // The plug-ins' print hooks of one export, each call timed as callback time.
 class PrintHooks {
 public:
     PrintHooks() {
-        const auto strategies = QueryServiceProviders(kPrintDataHelperStrategyService);
-        strategies_.reserve(strategies.size());
-        for (auto& provider : strategies) {
-            InterfacePtr<IPrintDataHelperStrategy> s(provider.get(), IID_IPRINTDATAHELPERSTRATEGY);
-            if (s) strategies_.push_back(std::move(s));
-        }
-        const auto setups = QueryServiceProviders(kPrintSetupService);
-        setups_.reserve(setups.size());
-        for (auto& provider : setups) {
-            InterfacePtr<IPrintSetupProvider> p(provider.get(), IID_IPRINTSETUPPROVIDER);
-            if (p) setups_.push_back(std::move(p));
-        }
+        // Both service lists are let go only once both kinds are made.
+        Providers<IK2ServiceProvider> strategies;
+        MakeProviders(kPrintDataHelperStrategyService, IID_IPRINTDATAHELPERSTRATEGY, strategies, strategies_);
+        Providers<IK2ServiceProvider> setups;
+        MakeProviders(kPrintSetupService, IID_IPRINTSETUPPROVIDER, setups, setups_);
     }
 
     void ClaimSelectors(PrintData& data) {
         CallbackTimer timer;
-        for (const auto& s : strategies_)
+        for (IPrintDataHelperStrategy* s : strategies_.Items())
             for (int32_t selector = 0; selector < kPrintDataSelectorCount; ++selector)
                 if (s->IsHandled(&data, selector)) data.Claim(selector);
     }
@@ -148,17 +191,17 @@ public:
     bool Call(void (IPrintSetupProvider::*hook)(int16_t*, IPrintData*, Args...), IPrintData* data, Args... args) {
         CallbackTimer timer;
         bool handled = false;
-        for (const auto& p : setups_) {
+        for (IPrintSetupProvider* p : setups_.Items()) {
             int16_t flag = 0;
-            (p.get()->*hook)(&flag, data, args...);
+            (p->*hook)(&flag, data, args...);
             handled = handled || flag != 0;
         }
         return handled;
     }
 
 private:
-    std::vector<InterfacePtr<IPrintDataHelperStrategy>> strategies_;
-    std::vector<InterfacePtr<IPrintSetupProvider>> setups_;
+    Providers<IPrintDataHelperStrategy> strategies_;
+    Providers<IPrintSetupProvider> setups_;
 };
 
 ErrorCode Refuse(const std::string& reason) {
@@ -185,13 +228,9 @@ std::string FolderOf(const std::string& path) {
 }
 
 ErrorCode WriteEPSFile(const std::string& target, const PSDocument& document) {
-    std::vector<InterfacePtr<IPrintInsertPSProcProvider>> providers;
-    const auto services = QueryServiceProviders(kPrintInsertPSProcService);
-    providers.reserve(services.size());
-    for (auto& provider : services) {
-        InterfacePtr<IPrintInsertPSProcProvider> p(provider.get(), IID_IPRINTINSERTPSPROCPROVIDER);
-        if (p) providers.push_back(std::move(p));
-    }
+    Providers<IPrintInsertPSProcProvider> providers;
+    Providers<IK2ServiceProvider> services;
+    MakeProviders(kPrintInsertPSProcService, IID_IPRINTINSERTPSPROCPROVIDER, services, providers);
     // A free name (every new element file: its name was just cleared) is
     // written in place, which spares the rename; a failed write removes what
     // was written, so no half file is left under the name. Whatever is at
@@ -202,7 +241,7 @@ ErrorCode WriteEPSFile(const std::string& target, const PSDocument& document) {
     const auto cannotWrite = [&] { return Refuse("EPS export: cannot write " + target + ": " + file.Error()); };
     if (!inPlace && file.ErrorNumber() != EEXIST) return cannotWrite();
     if (!inPlace && !file.MakeTemporary(FolderOf(target), ".vdpexport-", ".eps")) return cannotWrite();
-    if (!WriteEPS(file.TakeDescriptor(), document, providers))
+    if (!WriteEPS(file.TakeDescriptor(), document, providers.Items()))
         return Refuse("EPS export: writing " + target + " failed");
     if (!inPlace) return file.RenameTo(target) ? kSuccess : cannotWrite();
     file.Keep();
@@ -302,14 +341,18 @@ ErrorCode Export(const ExportJob& job) {
 
     hooks.Call(&P::AfterOutputPages, &data);
     hooks.Call(&P::EndPrint, &data);
-    std::string done;
-    done.reserve(std::strlen(what) + 16 + target.size());
-    done.append(what);
-    if (result == kSuccess)
-        done.append(" wrote ").append(target);
-    else
-        done.append(" failed");
-    TraceEvent("export", done);
+    // The closing line is put together on the stack when it fits, as nearly
+    // every element file's name does: one per export.
+    const std::string_view verb = result == kSuccess ? " wrote " : " failed";
+    const std::string_view named = result == kSuccess ? std::string_view(target) : std::string_view();
+    const size_t size = std::strlen(what) + verb.size() + named.size();
+    char small[256];
+    std::string large;
+    char* const line = size <= sizeof small ? small : (large.resize(size), large.data());
+    char* out = std::copy_n(what, std::strlen(what), line);
+    out = std::copy_n(verb.data(), verb.size(), out);
+    std::copy_n(named.data(), named.size(), out);
+    TraceEvent("export", std::string_view(line, size));
     return result;
 }
 

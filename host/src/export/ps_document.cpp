@@ -49,8 +49,7 @@ void DrawPageWithHooks(PSStream& out, const PSDocument& document, const OutputPa
 
 class EPSWriter {
 public:
-    EPSWriter(PSStream& out, const PSDocument& document,
-              const std::vector<InterfacePtr<IPrintInsertPSProcProvider>>& providers)
+    EPSWriter(PSStream& out, const PSDocument& document, std::span<IPrintInsertPSProcProvider* const> providers)
         : out_(out), doc_(document), providers_(providers) {}
 
     void Write() {
@@ -65,7 +64,7 @@ private:
     // Each provider's text lands on lines of its own, so a provider that
     // writes no line end cannot comment out the next line of the file.
     void Insert(int32_t kind, int32_t flag) {
-        for (const auto& provider : providers_) {
+        for (IPrintInsertPSProcProvider* provider : providers_) {
             InsertionWriter writer(out_);
             uint8_t handled = 0;
             {
@@ -191,13 +190,12 @@ private:
 
     PSStream& out_;
     const PSDocument& doc_;
-    const std::vector<InterfacePtr<IPrintInsertPSProcProvider>>& providers_;
+    std::span<IPrintInsertPSProcProvider* const> providers_;
 };
 
 }  // namespace
 
-bool WriteEPS(int descriptor, const PSDocument& document,
-              const std::vector<InterfacePtr<IPrintInsertPSProcProvider>>& providers) {
+bool WriteEPS(int descriptor, const PSDocument& document, std::span<IPrintInsertPSProcProvider* const> providers) {
     PSStream out;
     if (!out.Open(descriptor)) return false;
     if (document.pages.size() != 1 || document.db == nullptr || document.warnings == nullptr) return false;

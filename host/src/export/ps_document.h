@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,8 +35,7 @@ struct PSDocument {
 };
 
 // One page; every provider is called at every insertion point.
-bool WriteEPS(int descriptor, const PSDocument& document,
-              const std::vector<InterfacePtr<IPrintInsertPSProcProvider>>& providers);
+bool WriteEPS(int descriptor, const PSDocument& document, std::span<IPrintInsertPSProcProvider* const> providers);
 // Every page; no insertion providers.
 bool WritePostScript(int descriptor, const PSDocument& document);
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -108,6 +109,11 @@ using Payload = std::variant<RootRecord, WorkspaceRecord, SpreadRecord, PageReco
 using PluginData = std::map<uint32_t, std::vector<uint8_t>>;
 
 struct ObjectRecord {
+    // Spelled out rather than left to aggregate initialisation from
+    // parentheses, which not every compiler the project builds with accepts:
+    // the record map makes each record in its node from these three parts.
+    ObjectRecord(ClassID c, Payload&& d, PluginData&& p) : cls(c), data(std::move(d)), plugins(std::move(p)) {}
+
     ClassID cls;
     Payload data;
     PluginData plugins;

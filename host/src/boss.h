@@ -89,8 +89,6 @@ public:
         return new (layout.spare.Take(layout.blockBytes)) Boss(model, cls, layout, db);
     }
     ~Boss() override;
-    // The one allocation of a boss of `layout`: the boss, its table, its objects made in place.
-    static size_t BlockBytes(const BossLayout& layout) { return layout.blockBytes; }
     // What a layout's block holds before the objects made in place.
     static size_t InPlaceOffset(size_t count) {
         constexpr size_t kAlign = alignof(std::max_align_t);

@@ -107,9 +107,7 @@ IPMUnknown* ObjectModel::CreateObject(ClassID cls, PMIID iid) {
 }
 
 std::vector<ObjectModel::ServiceProvider> ObjectModel::ServiceProviders(ServiceID service) const {
-    std::vector<ServiceProvider> out;
-    ForEachServiceProvider(service, [&](const ServiceProvider& provider) { out.push_back(provider); });
-    return out;
+    return ProvidersOf(service);
 }
 
 const std::string* ObjectModel::FindString(const std::string& key) const {

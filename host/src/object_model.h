@@ -33,11 +33,14 @@ public:
         std::string plugIn;  // name of the plug-in that registered it
     };
     std::vector<ServiceProvider> ServiceProviders(ServiceID service) const;
-    // Calls `visit(provider)` for each provider of `service`, in the order
-    // registered, without a copy of the list (asked for on every export).
-    template <class F>
-    void ForEachServiceProvider(ServiceID service, F&& visit) const {
-        for (const ServiceProvider& provider : ProvidersOf(service)) visit(provider);
+    // Makes each provider of `service`, in the order registered, and hands
+    // `add` its service-provider interface (a reference the caller now
+    // holds); a provider that cannot be made is left out. Every export
+    // makes its print hooks' providers this way, without a list of them.
+    template <class Add>
+    void MakeServiceProviders(ServiceID service, Add&& add) {
+        for (const ServiceProvider& entry : ProvidersOf(service))
+            if (IPMUnknown* provider = CreateObject(entry.cls, IID_IK2SERVICEPROVIDER)) add(provider);
     }
     // The providers of `service`, in the order registered.
     const std::vector<ServiceProvider>& ProvidersOf(ServiceID service) const {

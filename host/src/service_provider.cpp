@@ -9,12 +9,10 @@ std::vector<InterfacePtr<IK2ServiceProvider>> QueryServiceProviders(ServiceID se
     Host* host = Host::Current();
     if (host == nullptr) return providers;
     ObjectModel& model = host->impl().model;
-    const auto& entries = model.ProvidersOf(service);
-    providers.reserve(entries.size());
-    for (const ObjectModel::ServiceProvider& entry : entries) {
-        auto* provider = static_cast<IK2ServiceProvider*>(model.CreateObject(entry.cls, IID_IK2SERVICEPROVIDER));
-        if (provider != nullptr) providers.emplace_back(provider);
-    }
+    providers.reserve(model.ProvidersOf(service).size());
+    model.MakeServiceProviders(service, [&](IPMUnknown* provider) {
+        providers.emplace_back(static_cast<IK2ServiceProvider*>(provider));
+    });
     return providers;
 }
 

@@ -158,10 +158,8 @@ template <class I>
 void MakeProviders(ServiceID service, PMIID iid, Providers<IK2ServiceProvider>& made, Providers<I>& out) {
     Host* host = Host::Current();
     if (host == nullptr) return;
-    ObjectModel& model = host->impl().model;
-    for (const ObjectModel::ServiceProvider& entry : model.ProvidersOf(service))
-        if (auto* p = static_cast<IK2ServiceProvider*>(model.CreateObject(entry.cls, IID_IK2SERVICEPROVIDER)))
-            made.Add(p);
+    host->impl().model.MakeServiceProviders(
+        service, [&](IPMUnknown* provider) { made.Add(static_cast<IK2ServiceProvider*>(provider)); });
     for (IK2ServiceProvider* p : made.Items())
         if (auto* wanted = static_cast<I*>(p->QueryInterface(iid))) out.Add(wanted);
 }

@@ -203,19 +203,7 @@ void PageDrawer::DrawPage(UID page, const PMRect& area) {
         for (UID spreadLayer : spread->layers) {
             const auto* sl = db_.Get<doc::SpreadLayerRecord>(spreadLayer);
             if (sl == nullptr || !IsDrawnLayer(db_.Get<doc::LayerRecord>(sl->layer))) continue;
-            // Above an item of the page's own layer lie only that layer and
-            // the spread, neither with a matrix of its own: the item's
-            // matrix is composed with them as InnerToAncestor would, without
-            // looking them (or the item) up again for every item.
-            const bool layerOfSpread = sl->spread == pageRecord->spread;
-            for (UID item : sl->children) {
-                const doc::ObjectRecord* object = db_.Find(item);
-                const auto* record = object != nullptr ? std::get_if<doc::ItemRecord>(&object->data) : nullptr;
-                if (layerOfSpread && record != nullptr && record->parent == spreadLayer)
-                    DrawItem(item, object, PMMatrix{}.Then(record->matrix).Then(PMMatrix{}).Then(PMMatrix{}));
-                else
-                    DrawItem(item, object, doc::InnerToAncestor(db_, item, kInvalidUID));
-            }
+            for (UID item : sl->children) DrawItem(item, doc::InnerToAncestor(db_, item, kInvalidUID));
         }
     }
     out_.Line("grestore");
@@ -259,9 +247,8 @@ void PageDrawer::Place(const PMMatrix& toSpread) {
     Concat(toSpread);
 }
 
-void PageDrawer::DrawItem(UID item, const PMMatrix& toSpread) { DrawItem(item, db_.Find(item), toSpread); }
-
-void PageDrawer::DrawItem(UID item, const doc::ObjectRecord* object, const PMMatrix& toSpread) {
+void PageDrawer::DrawItem(UID item, const PMMatrix& toSpread) {
+    const doc::ObjectRecord* object = db_.Find(item);
     const auto* record = object != nullptr ? std::get_if<doc::ItemRecord>(&object->data) : nullptr;
     if (record == nullptr) return;
     const ClassID cls = object->cls;

@@ -26,8 +26,6 @@ private:
     // The items the page's master spread lends it (`area` as DrawPage's).
     void DrawMasterItems(const doc::PageRecord& page, const PMRect& area);
     void DrawItem(UID item, const PMMatrix& toSpread);
-    // The same for an item already looked up (null: nothing to draw).
-    void DrawItem(UID item, const doc::ObjectRecord* object, const PMMatrix& toSpread);
     void DrawFrame(const doc::ItemRecord& record, const PMMatrix& toSpread, bool suppressed);
     void DrawTextColumn(const doc::ItemRecord& record, const PMMatrix& toSpread, bool suppressed);
     void DrawPlaced(const doc::ItemRecord& record, const PMMatrix& toSpread);

@@ -140,8 +140,8 @@ private:
     void Fail();
 
     int descriptor_ = -1;
-    // Lent by the thread while the stream lives (see Open), so that an
-    // export per record does not allocate and free it each time.
+    // Taken from the spare buffer while the stream lives (see Open), so
+    // that an export per record does not allocate and free it each time.
     std::unique_ptr<char[]> buffer_;
     // The next byte of the buffer, and its end (at_ itself once failed).
     char* at_ = nullptr;

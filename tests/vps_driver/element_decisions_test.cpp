@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "common/page_item_helpers.h"
 #include "common/pstring.h"
 #include "page_pass/element_decisions.h"
 #include "page_pass/page_items.h"
@@ -117,6 +118,30 @@ TEST_F(PagePassTest, EachPageCollectedIntoOneListHoldsOnlyItsOwnVisibleItems) {
     ASSERT_EQ(count, 1);
     ASSERT_EQ(items.Length(), 1);
     EXPECT_EQ(items.At(0).Get(), 31u);
+}
+
+// The pass measures its candidates from the bounds the page took while
+// collecting them: each collected item, a group's leaves included, carries
+// its spread bounds, and an item of another page carries none, also when
+// the same boxes served that page before.
+TEST_F(PagePassTest, CollectedItemsCarryTheirSpreadBoundsAndOnlyThose) {
+    OpenDocument(FrameItem(30, 10, 10, 60, 60) + ", " +
+                     GroupItem(40, TextItem(41, 100, 10, 150, 60, "a") + ", " + FrameItem(44, 200, 10, 250, 60)) +
+                     ", " + FrameItem(31, 442, 10, 492, 60),
+                 "", 2);
+    host::UIDList items;
+    vespren::PageBoxes boxes;
+    ASSERT_TRUE(vespren::CollectPageItems(1, &items, nullptr, &boxes));
+    ASSERT_NE(boxes.CollectedBounds(Item(31)), nullptr);
+    ASSERT_TRUE(vespren::CollectPageItems(0, &items, nullptr, &boxes));
+    ASSERT_EQ(items.Length(), 3);
+    for (int32_t i = 0; i < items.Length(); ++i) {
+        const host::PMRect* bounds = boxes.CollectedBounds(items.GetRef(i));
+        ASSERT_NE(bounds, nullptr) << "item " << items.At(i).Get();
+        EXPECT_EQ(*bounds, GetItemBoundsInSpread(items.GetRef(i))) << "item " << items.At(i).Get();
+    }
+    EXPECT_EQ(boxes.CollectedBounds(Item(40)), nullptr) << "a group is not collected, its leaves are";
+    EXPECT_EQ(boxes.CollectedBounds(Item(31)), nullptr) << "an item of the page collected before";
 }
 
 struct CollectCase {

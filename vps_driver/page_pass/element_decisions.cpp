@@ -110,6 +110,7 @@ bool RunPagePass() {
     const int32_t count = Int32Count(job.passPages);
     FlattenerPresetLookup flattener(nullptr);
     UIDList items;
+    PageBoxes boxes;  // its room serves page after page
     for (int32_t i = 0; i < count && job.cancelRequested == 0; ++i) {
         const int32_t page = Int32At(job.passPages, i);
         const int32_t flags = Int32At(job.passPageFlags, i);
@@ -119,7 +120,6 @@ bool RunPagePass() {
         int32_t pageEntry = -1;
         AddPageEntry(bookletBase + info[0], info[1], page + job.pageOffset, (flags & kPageSkippedFlag) != 0 ? 1 : 0,
                      (flags & kBookletSkippedFlag) != 0 ? 1 : 0, info[2], info[3], &pageEntry);
-        PageBoxes boxes;
         CollectPageItems(page, &items, nullptr, &boxes);
         DecideItems(page, items, boxes, pageEntry, keepRunsOpen, relaxed);
         ResolvePendingPictures(items, page, boxes);

@@ -1,5 +1,6 @@
 #include "page_pass/page_items.h"
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -105,19 +106,29 @@ host::PMRect OutputArea(const host::PMRect& page) {
     return area;
 }
 
-// Drops the entries of `work` from `first` on that do not reach into `area`.
-void DropOutside(UIDList& work, int32_t first, const host::PMRect& area) {
+using CollectedBounds = std::vector<PageBoxes::ItemBounds>;
+
+// Drops the entries of `work` from `first` on that do not reach into `area`;
+// the bounds of those kept go to `kept`.
+void DropOutside(UIDList& work, int32_t first, const host::PMRect& area, CollectedBounds& kept) {
     host::IDataBase* db = work.GetDataBase();
-    for (int32_t i = work.Length() - 1; i >= first; --i)
-        if (!ReachesInto(GetItemBoundsInSpread(UIDRef(db, work.At(i))), area)) work.Remove(i);
+    for (int32_t i = work.Length() - 1; i >= first; --i) {
+        const host::PMRect bounds = GetItemBoundsInSpread(UIDRef(db, work.At(i)));
+        if (ReachesInto(bounds, area))
+            kept.push_back({work.At(i), bounds});
+        else
+            work.Remove(i);
+    }
 }
 
 // Walks `work` from its last entry to its first, keeping frames and text
 // frames on printing layers that reach into `area`, replacing groups by
 // their leaves that reach into it (appended, not walked again) and dropping
-// the rest; then sorts it back to front and moves it to `out`.
-void KeepAndSort(UIDList& work, const UIDRef& documentPage, bool masterItems, const host::PMRect& area, UIDList* out,
-                 int32_t* count) {
+// the rest; then sorts it back to front and moves it to `out`. The bounds of
+// the items kept go to `kept`. `layersPrint`: `work` came from a walk of
+// the printing layers only, so each item's layer is known to print.
+void KeepAndSort(UIDList& work, const UIDRef& documentPage, bool masterItems, bool layersPrint,
+                 const host::PMRect& area, UIDList* out, int32_t* count, CollectedBounds& kept) {
     InterfacePtr<host::IMasterPageUtils> masterUtils;
     if (masterItems) masterUtils = Utils<host::IMasterPageUtils>(host::IID_IMASTERPAGEUTILS);
     host::IDataBase* db = work.GetDataBase();
@@ -127,16 +138,20 @@ void KeepAndSort(UIDList& work, const UIDRef& documentPage, bool masterItems, co
         const UIDRef item(db, work.At(i));
         // One hierarchy serves the layer and the bounds.
         const InterfacePtr<host::IHierarchy> hierarchy(item, host::IID_IHIERARCHY);
-        bool keep = layers.Holds(item, hierarchy.get()) &&
-                    ReachesInto(GetItemBoundsInSpread(item, hierarchy.get()), area);
+        host::PMRect bounds;
+        const bool prints = layersPrint ? static_cast<bool>(hierarchy) : layers.Holds(item, hierarchy.get());
+        bool keep = prints && ReachesInto(bounds = GetItemBoundsInSpread(item, hierarchy.get()), area);
         if (keep && masterItems) keep = masterUtils && masterUtils->IsMasterItemHidden(item, documentPage) == 0;
         if (keep) {
             const host::ClassID cls = db->GetClass(item.GetUID());
-            if (cls == host::kFrameItemBoss || cls == host::kTextFrameItemBoss) continue;
+            if (cls == host::kFrameItemBoss || cls == host::kTextFrameItemBoss) {
+                kept.push_back({item.GetUID(), bounds});
+                continue;
+            }
             if (cls == host::kGroupItemBoss) {
                 const int32_t leaves = work.Length();
                 CollectGroupLeaves(item, work);
-                DropOutside(work, leaves, area);
+                DropOutside(work, leaves, area, kept);
             }
         }
         work.Remove(i);
@@ -202,6 +217,21 @@ host::PMRect PageBoxes::For(const UIDRef& item, const host::IHierarchy* hierarch
     return box;
 }
 
+void PageBoxes::Reset() {
+    std::vector<ItemBounds> room;
+    room.swap(collected);
+    room.clear();
+    *this = PageBoxes{};
+    collected.swap(room);
+}
+
+const host::PMRect* PageBoxes::CollectedBounds(const UIDRef& item) const {
+    if (item.GetDataBase() != collectedFrom || collectedFrom == nullptr) return nullptr;
+    const auto at = std::lower_bound(collected.begin(), collected.end(), item.GetUID(),
+                                     [](const ItemBounds& e, host::UID uid) { return e.uid < uid; });
+    return at != collected.end() && at->uid == item.GetUID() ? &at->bounds : nullptr;
+}
+
 bool GetOwnerPageBox(const UIDRef& item, const host::IHierarchy* hierarchy, host::PMRect& box) {
     if (hierarchy == nullptr) return false;
     auto ownerUtils = Utils<host::IOwnerPageUtils>(host::IID_IOWNERPAGEUTILS);
@@ -213,6 +243,7 @@ bool GetOwnerPageBox(const UIDRef& item, const host::IHierarchy* hierarchy, host
 }
 
 bool CollectPageItems(int32_t pageIndex, UIDList* items, int32_t* count, PageBoxes* boxes) {
+    if (boxes != nullptr) boxes->Reset();
     InterfacePtr<host::IDocument> document(QueryJobDocument());
     if (!document) return false;
     host::IDataBase* db = static_cast<host::IDataBase*>(Job().documentRef.database);
@@ -236,7 +267,9 @@ bool CollectPageItems(int32_t pageIndex, UIDList* items, int32_t* count, PageBox
     InterfacePtr<host::ISpread> spread(found);
     if (!spread) return false;
     const UIDRef documentPage(db, spread->GetNthPageUID(pageInSpread));
-    PageBoxes pageBoxes;
+    PageBoxes ownBoxes;
+    PageBoxes& pageBoxes = boxes != nullptr ? *boxes : ownBoxes;
+    CollectedBounds& kept = pageBoxes.collected;
     pageBoxes.spread = host::GetUID(spread.get());
     pageBoxes.page = PageBox(documentPage);
 
@@ -254,15 +287,17 @@ bool CollectPageItems(int32_t pageIndex, UIDList* items, int32_t* count, PageBox
         pageBoxes.masterPage = PageBox(UIDRef(db, masterSpread->GetNthPageUID(masterPageIndex)));
         for (int32_t p = 0; p < masterSpread->GetNumPages(); ++p)
             masterSpread->GetItemsOnPage(p, &work, false, false, true);
-        KeepAndSort(work, documentPage, true, OutputArea(pageBoxes.masterPage), items, count);
+        KeepAndSort(work, documentPage, true, false, OutputArea(pageBoxes.masterPage), items, count, kept);
     }
     // Of its own spread, whatever the page's export shows: an item that
     // spans both pages of a spread, or lies only in the bleed, prints here too.
     PrintingLayersOnly printing;
     AppendEveryItem append(work);
     spread->WalkItems(append, printing);
-    KeepAndSort(work, documentPage, false, OutputArea(pageBoxes.page), items, count);
-    if (boxes != nullptr) *boxes = pageBoxes;
+    KeepAndSort(work, documentPage, false, true, OutputArea(pageBoxes.page), items, count, kept);
+    std::sort(kept.begin(), kept.end(),
+              [](const PageBoxes::ItemBounds& a, const PageBoxes::ItemBounds& b) { return a.uid < b.uid; });
+    pageBoxes.collectedFrom = db;
     return true;
 }
 

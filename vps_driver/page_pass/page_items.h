@@ -5,11 +5,13 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "host/pm_rect.h"
 #include "host/uid.h"
 
 namespace host {
+class IDataBase;
 class IHierarchy;
 }
 
@@ -31,6 +33,22 @@ struct PageBoxes {
     // spread that holds it, else the box of the item's own page (zero
     // without one). `hierarchy` is the item's (may be null).
     host::PMRect For(const host::UIDRef& item, const host::IHierarchy* hierarchy) const;
+
+    // The spread bounds of each item the page collected, as measured while
+    // collecting it: the pass asks them of its candidates again, and nothing
+    // it does before the page is done moves an item. Null for an item the
+    // page did not collect.
+    const host::PMRect* CollectedBounds(const host::UIDRef& item) const;
+
+    // Back to no page, keeping the room of `collected`.
+    void Reset();
+
+    struct ItemBounds {
+        host::UID uid;
+        host::PMRect bounds;
+    };
+    host::IDataBase* collectedFrom = nullptr;
+    std::vector<ItemBounds> collected;  // in UID order
 };
 
 // The items that page `pageIndex` of the job document prints, master items
@@ -40,9 +58,9 @@ struct PageBoxes {
 // whichever page the item belongs to; of its master spread, the items of any
 // of its pages that reach into the output area of the master page behind it.
 // `items` (may be null) is reset to the document's database; `count` (may be
-// null) is reset and counts the items appended; `boxes` (may be null)
-// receives the page's boxes. False when a host interface is missing
-// (what was appended stays).
+// null) is reset and counts the items appended; `boxes` (may be null) is
+// reset and receives the page's boxes and the bounds of the items collected.
+// False when a host interface is missing (what was appended stays).
 bool CollectPageItems(int32_t pageIndex, host::UIDList* items, int32_t* count, PageBoxes* boxes = nullptr);
 
 // The box of the page that owns the item, in its spread's coordinates; false

@@ -68,6 +68,13 @@ host::PMRect RelativeTo(const host::PMRect& box, host::PMRect bounds) {
     return bounds;
 }
 
+// The item's bounds in its spread: those the page measured when it
+// collected the item, else measured now.
+host::PMRect SpreadBounds(const UIDRef& item, const host::IHierarchy* hierarchy, const PageBoxes& boxes) {
+    if (const host::PMRect* collected = boxes.CollectedBounds(item)) return *collected;
+    return GetItemBoundsInSpread(item, hierarchy);
+}
+
 // What one decision reads of the item, each at most once: its hierarchy,
 // its bounds in its spread, the box of the page in work it is measured
 // against and, at the first placement compared, its transform.
@@ -75,7 +82,7 @@ struct ItemFacts {
     ItemFacts(const UIDRef& ref, const PageBoxes& boxes)
         : item(ref),
           hierarchy(ref, host::IID_IHIERARCHY),
-          bounds(GetItemBoundsInSpread(ref, hierarchy.get())),
+          bounds(SpreadBounds(ref, hierarchy.get(), boxes)),
           pageBox(boxes.For(ref, hierarchy.get())),
           onPage(RelativeTo(pageBox, bounds)) {}
 

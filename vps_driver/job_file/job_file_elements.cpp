@@ -1,6 +1,7 @@
 #include "job_file/job_file_elements.h"
 
 #include <algorithm>
+#include <array>
 #include <string>
 #include <string_view>
 
@@ -22,6 +23,56 @@ struct ElementNames {
     std::string name;  // escaped, without the "/"
 };
 
+// The names of the elements named last, by path: a local element is named
+// for its definition and again for its placement, and the pictures a job
+// reuses are placed on page after page.
+class RecentNames {
+public:
+    // The names of the file at `path`, worked out when they are not at hand.
+    const ElementNames& Of(const char* path) {
+        const std::string_view wanted(path);
+        for (Slot& slot : slots_)
+            if (slot.known && slot.path == wanted) return slot.names;
+        Slot& slot = slots_[next_];
+        next_ = (next_ + 1) % slots_.size();
+        slot.path.assign(wanted);
+        slot.names.name.clear();
+        GetPathFileNamePString(slot.names.fileName, path);
+        AppendPostScriptName(slot.names.name, ElementNameOfFile(PStrView(slot.names.fileName)));
+        slot.known = true;
+        return slot.names;
+    }
+
+private:
+    struct Slot {
+        bool known = false;
+        std::string path;
+        ElementNames names;
+    };
+    // A record's page places a few elements: its run and its pictures.
+    std::array<Slot, 4> slots_;
+    size_t next_ = 0;
+};
+
+// A 16.16 value as text, kept for the value converted last: placements of
+// one job file mostly stand unshifted, at the same centre.
+class FixedText {
+public:
+    std::string_view Of(int32_t value) {
+        if (!known_ || value != value_) {
+            FixedToText(value, text_);
+            value_ = value;
+            known_ = true;
+        }
+        return PStrView(text_);
+    }
+
+private:
+    bool known_ = false;
+    int32_t value_ = 0;
+    uint8_t text_[kPStringFieldSize] = {};
+};
+
 // What every definition and placement of one job file shares.
 struct ElementLayout {
     bool inlineElements = false;
@@ -30,7 +81,9 @@ struct ElementLayout {
     int64_t centreX = 0;  // 16.16: the page with its bleeds centred on the paper
     int64_t centreY = 0;
     std::string line;     // reused for every line that needs building
-    ElementNames names;   // reused for every element
+    RecentNames names;
+    FixedText x;  // of the placements
+    FixedText y;
 };
 
 void TakeLayout(ElementLayout& layout) {
@@ -43,27 +96,25 @@ void TakeLayout(ElementLayout& layout) {
     layout.centreX = (int64_t{job.paperWidth} - bleeds.bleedLeft - bleeds.bleedRight - job.pageWidth) / 2;
     layout.centreY = (int64_t{job.paperHeight} - bleeds.bleedBottom - bleeds.bleedTop - job.pageHeight) / 2;
     layout.line.reserve(1024);
-    layout.names.name.reserve(kPStringFieldSize);
 }
 
 // A definition or placement needs a file to name: a lookup without its path
 // or a pending picture that never got its element would leave the stream
 // naming nothing, so the file fails instead.
-bool NameElement(JobFileWriter& writer, const char* path, ElementNames& names) {
-    names.name.clear();
+const ElementNames* NameElement(JobFileWriter& writer, const char* path, RecentNames& recent) {
     if (path != nullptr && path[0] != '\0') {
-        GetPathFileNamePString(names.fileName, path);
-        AppendPostScriptName(names.name, ElementNameOfFile(PStrView(names.fileName)));
+        const ElementNames& names = recent.Of(path);
+        if (!names.name.empty()) return &names;
     }
-    if (!names.name.empty()) return true;
     writer.Refuse(kFileOpenFailed);
-    return false;
+    return nullptr;
 }
 
 // An element file that is missing fails the file as well.
 int16_t WriteElementDefinition(JobFileWriter& writer, ElementLayout& layout, const char* path, bool local) {
-    ElementNames& names = layout.names;
-    if (!NameElement(writer, path, names)) return writer.Result();
+    const ElementNames* const named = NameElement(writer, path, layout.names);
+    if (named == nullptr) return writer.Result();
+    const ElementNames& names = *named;
 
     // Opened once, read-only: one size serves "/Length" and the copy.
     FileDescriptor file;
@@ -93,14 +144,14 @@ int16_t WriteElementDefinition(JobFileWriter& writer, ElementLayout& layout, con
 
 void WritePlacement(JobFileWriter& writer, ElementLayout& layout, const char* path, int32_t offsetX,
                     int32_t offsetY) {
-    ElementNames& names = layout.names;
-    if (!NameElement(writer, path, names)) return;
-    uint8_t x[kPStringFieldSize];
-    uint8_t y[kPStringFieldSize];
-    FixedToText(static_cast<int32_t>(layout.centreX + offsetX), x);
-    FixedToText(static_cast<int32_t>(layout.centreY - offsetY), y);
+    const ElementNames* const names = NameElement(writer, path, layout.names);
+    if (names == nullptr) return;
     std::string& line = layout.line;
-    line.assign(PStrView(x)).append(" ").append(PStrView(y)).append(" /").append(names.name);
+    line.assign(layout.x.Of(static_cast<int32_t>(layout.centreX + offsetX)))
+        .append(" ")
+        .append(layout.y.Of(static_cast<int32_t>(layout.centreY - offsetY)))
+        .append(" /")
+        .append(names->name);
     writer.WriteJobLine(line, " placeelement");
 }
 

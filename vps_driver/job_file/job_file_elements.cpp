@@ -1,9 +1,9 @@
 #include "job_file/job_file_elements.h"
 
 #include <algorithm>
-#include <array>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/export_settings.h"
 #include "common/file_layer.h"
@@ -23,24 +23,29 @@ struct ElementNames {
     std::string name;  // escaped, without the "/"
 };
 
-// The names of the elements named last, by path: a local element is named
-// for its definition and again for its placement, and the pictures a job
-// reuses are placed on page after page.
-class RecentNames {
+// The names of elements already named in this job file: a local element is
+// named for its definition and again for its placement, and a picture the
+// job reuses is placed on page after page. Each is kept with the path it was
+// worked out for and serves only that path.
+class KnownNames {
 public:
-    // The names of the file at `path`, worked out when they are not at hand.
-    const ElementNames& Of(const char* path) {
+    // The names of the file at `path`, the element of picture `picture` (-1
+    // for none), worked out when they are not at hand.
+    const ElementNames& Of(const char* path, int32_t picture) {
+        Slot* slot = &last_;
+        if (picture >= 0 && picture < Pictures().Count()) {
+            const auto index = static_cast<size_t>(picture);
+            if (index >= pictures_.size()) pictures_.resize(index + 1);
+            slot = &pictures_[index];
+        }
         const std::string_view wanted(path);
-        for (Slot& slot : slots_)
-            if (slot.known && slot.path == wanted) return slot.names;
-        Slot& slot = slots_[next_];
-        next_ = (next_ + 1) % slots_.size();
-        slot.path.assign(wanted);
-        slot.names.name.clear();
-        GetPathFileNamePString(slot.names.fileName, path);
-        AppendPostScriptName(slot.names.name, ElementNameOfFile(PStrView(slot.names.fileName)));
-        slot.known = true;
-        return slot.names;
+        if (slot->known && slot->path == wanted) return slot->names;
+        slot->path.assign(wanted);
+        slot->names.name.clear();
+        GetPathFileNamePString(slot->names.fileName, path);
+        AppendPostScriptName(slot->names.name, ElementNameOfFile(PStrView(slot->names.fileName)));
+        slot->known = true;
+        return slot->names;
     }
 
 private:
@@ -49,9 +54,8 @@ private:
         std::string path;
         ElementNames names;
     };
-    // A record's page places a few elements: its run and its pictures.
-    std::array<Slot, 4> slots_;
-    size_t next_ = 0;
+    Slot last_;                   // of the last element without a picture
+    std::vector<Slot> pictures_;  // by picture index
 };
 
 // A 16.16 value as text, kept for the value converted last: placements of
@@ -81,7 +85,7 @@ struct ElementLayout {
     int64_t centreX = 0;  // 16.16: the page with its bleeds centred on the paper
     int64_t centreY = 0;
     std::string line;     // reused for every line that needs building
-    RecentNames names;
+    KnownNames names;
     FixedText x;  // of the placements
     FixedText y;
 };
@@ -101,9 +105,9 @@ void TakeLayout(ElementLayout& layout) {
 // A definition or placement needs a file to name: a lookup without its path
 // or a pending picture that never got its element would leave the stream
 // naming nothing, so the file fails instead.
-const ElementNames* NameElement(JobFileWriter& writer, const char* path, RecentNames& recent) {
+const ElementNames* NameElement(JobFileWriter& writer, const char* path, int32_t picture, KnownNames& known) {
     if (path != nullptr && path[0] != '\0') {
-        const ElementNames& names = recent.Of(path);
+        const ElementNames& names = known.Of(path, picture);
         if (!names.name.empty()) return &names;
     }
     writer.Refuse(kFileOpenFailed);
@@ -111,8 +115,9 @@ const ElementNames* NameElement(JobFileWriter& writer, const char* path, RecentN
 }
 
 // An element file that is missing fails the file as well.
-int16_t WriteElementDefinition(JobFileWriter& writer, ElementLayout& layout, const char* path, bool local) {
-    const ElementNames* const named = NameElement(writer, path, layout.names);
+int16_t WriteElementDefinition(JobFileWriter& writer, ElementLayout& layout, const char* path, int32_t picture,
+                               bool local) {
+    const ElementNames* const named = NameElement(writer, path, picture, layout.names);
     if (named == nullptr) return writer.Result();
     const ElementNames& names = *named;
 
@@ -142,9 +147,9 @@ int16_t WriteElementDefinition(JobFileWriter& writer, ElementLayout& layout, con
     return writer.WriteJobLine("endelement");
 }
 
-void WritePlacement(JobFileWriter& writer, ElementLayout& layout, const char* path, int32_t offsetX,
+void WritePlacement(JobFileWriter& writer, ElementLayout& layout, const char* path, int32_t picture, int32_t offsetX,
                     int32_t offsetY) {
-    const ElementNames* const names = NameElement(writer, path, layout.names);
+    const ElementNames* const names = NameElement(writer, path, picture, layout.names);
     if (names == nullptr) return;
     std::string& line = layout.line;
     line.assign(layout.x.Of(static_cast<int32_t>(layout.centreX + offsetX)))
@@ -251,7 +256,7 @@ int16_t WriteVpsElements(JobFileWriter& writer) {
         PathOwner path;
         int32_t uses = 0;
         if (!GetPictureEntry(i, path.holder(), &uses)) break;
-        if (uses > 1) WriteElementDefinition(writer, layout, path.c_str(), false);
+        if (uses > 1) WriteElementDefinition(writer, layout, path.c_str(), i, false);
     }
     return writer.Result();
 }
@@ -293,8 +298,8 @@ int16_t WriteVpsPages(JobFileWriter& writer) {
 
         int32_t uses = 0;
         if (!GetPictureEntry(entry.pictureIndex, nullptr, &uses) || uses <= 1)
-            WriteElementDefinition(writer, layout, path, true);
-        if (writer.Result() == 0) WritePlacement(writer, layout, path, entry.offsetX, entry.offsetY);
+            WriteElementDefinition(writer, layout, path, entry.pictureIndex, true);
+        if (writer.Result() == 0) WritePlacement(writer, layout, path, entry.pictureIndex, entry.offsetX, entry.offsetY);
     }
     return writer.Result();
 }

@@ -20,6 +20,8 @@ bool StampedNames::MayBeTaken(std::string_view folder, std::string_view name, st
         if (error) read_ = false;
     }
     if (!read_) return true;
+    // Mostly the folder held none: no copy of the name is made to look.
+    if (names_.empty()) return false;
     const auto at = names_.find(std::string(name));
     if (at == names_.end()) return false;
     names_.erase(at);

@@ -7,7 +7,9 @@
 #include <sstream>
 
 #include "export_test_support.h"
+#include "host/cmd_utils.h"
 #include "host/draw_events.h"
+#include "host/export_commands.h"
 #include "host/print_data.h"
 #include "host/print_setup.h"
 #include "host/ps_insertion.h"
@@ -289,6 +291,33 @@ TEST_F(ExportHooksTest, ARedirectAndAPageChoiceTakeEffectOnlyWhenHandled) {
     EXPECT_FALSE(Exists(f_.Path("asked2.eps")));
     ASSERT_TRUE(Exists(f_.Path("redirected.eps")));
     EXPECT_TRUE(Near(Render(f_.Path("redirected.eps"), true).At(156, 156), blue)) << "page 2's inline square";
+}
+
+// Exports hand their print data, page selection and lists on to the next:
+// nothing one export's hooks did may reach the next one's.
+TEST_F(ExportHooksTest, AnExportStartsWithNothingOfTheExportBefore) {
+    const host::UIDRef doc = f_.OpenLetter();
+    gPlan.claims = {30, 118};
+    gPlan.redirectTo = f_.Path("redirected.eps");
+    gPlan.pickSecondPage = true;
+    gPlan.answer = 1;
+    ASSERT_EQ(f_.ExportEPS(doc, f_.Path("first.eps"), {0}, 0), host::kSuccess);
+    ASSERT_TRUE(Exists(f_.Path("redirected.eps")));
+    EXPECT_TRUE(gPlan.claimedSeen[30]);
+
+    gPlan = HookPlan{};
+    ASSERT_EQ(f_.ExportEPS(doc, f_.Path("second.eps"), {0}, 0), host::kSuccess);
+    EXPECT_TRUE(Exists(f_.Path("second.eps"))) << "the command's own file";
+    EXPECT_FALSE(gPlan.claimedSeen[30]);
+    EXPECT_FALSE(gPlan.claimedSeen[118]);
+    const Rgb blue = ReferenceColour("1 0.6 0 0.1 setcmykcolor");
+    EXPECT_FALSE(Near(Render(f_.Path("second.eps"), true).At(156, 156), blue)) << "page 1, as the command asked";
+
+    // A new command names no file until it is given one.
+    host::InterfacePtr<host::ICommand> cmd(host::CmdUtils::CreateCommand(host::kEPSExportCmdBoss));
+    host::InterfacePtr<host::IEPSExportCmdData> data(cmd.get(), host::IID_IEPSEXPORTCMDDATA);
+    ASSERT_TRUE(data);
+    EXPECT_TRUE(data->GetFile().empty());
 }
 
 TEST_F(ExportHooksTest, MarkingEveryHookHandledChangesNothingByItself) {

@@ -16,6 +16,7 @@
 #include "host/export_prefs.h"
 #include "host/output_prefs.h"
 #include "host/session.h"
+#include "recycled.h"
 
 namespace host::exp {
 namespace {
@@ -32,6 +33,12 @@ InterfacePtr<I> WorkspaceInterface(PMIID iid) {
     return InterfacePtr<I>(workspace.get(), iid);
 }
 
+// A page range's numbers and its pages.
+struct PageRangeChoice {
+    std::vector<int32_t> numbers;
+    std::vector<UID> pages;
+};
+
 // The export reads the application's alert mode; the stand-in only traces it.
 void TraceAlertMode() {
     ISession* session = GetExecutionContextSession();
@@ -47,7 +54,7 @@ void TraceAlertMode() {
 }
 
 // "+2+5": 1-based page numbers. False for any other text.
-bool ParsePageRange(const std::string& text, std::vector<int32_t>& numbers) {
+bool ParsePageRange(std::string_view text, std::vector<int32_t>& numbers) {
     size_t i = 0;
     if (text.empty()) return false;
     while (i < text.size()) {
@@ -77,16 +84,23 @@ public:
         ExportJob job;
         job.db = db;
         job.target = data->GetFile().GetPath();
-        const std::vector<UID> all = doc::DocumentPages(*db);
+        const std::vector<UID>& all = doc::DocumentPages(*db);
+        // Every element's export names its page: the lists are handed on
+        // from one export to the next rather than made for each.
+        const Recycled<PageRangeChoice> choice;
         if (prefs->GetPageRangeFormat() == 4) {
             const std::string range = prefs->GetPageRange().GetUTF8String();
-            std::vector<int32_t> numbers;
+            std::vector<int32_t>& numbers = choice->numbers;
+            std::vector<UID>& pages = choice->pages;
+            numbers.clear();
+            pages.clear();
             if (!ParsePageRange(range, numbers)) return Fail("EPS export: page range \"" + range + "\" is not valid");
             for (int32_t n : numbers) {
                 if (n > static_cast<int32_t>(all.size()))
                     return Fail("EPS export: page " + std::to_string(n) + " is not in the document");
-                job.pages.push_back(all[static_cast<size_t>(n - 1)]);
+                pages.push_back(all[static_cast<size_t>(n - 1)]);
             }
+            job.pages = pages;
         } else {
             job.pages = all;
         }

@@ -9,6 +9,7 @@
 #include "host/command_data.h"
 #include "host/export_commands.h"
 #include "host/output_prefs.h"
+#include "recycled.h"
 
 namespace host::exp {
 namespace {
@@ -17,16 +18,24 @@ class EPSExportCmdDataImpl final : public CPMUnknown<IEPSExportCmdData> {
 public:
     using CPMUnknown::CPMUnknown;
     void Set(const IDFile& file, IDocument* document, int32_t uiFlags, void*) override {
-        file_ = file;
+        *file_ = file;
+        fileSet_ = true;
         document_ = document;
         uiFlags_ = uiFlags;
     }
-    const IDFile& GetFile() const override { return file_; }
+    const IDFile& GetFile() const override {
+        static const IDFile kNoFile;
+        return fileSet_ ? *file_ : kNoFile;
+    }
     IDocument* GetDocument() const override { return document_; }
     int32_t GetUIFlags() const override { return uiFlags_; }
 
 private:
-    IDFile file_;
+    // A command is made for every element file, and each names a file: the
+    // name's room is handed on from one command to the next. It holds the
+    // last command's name until this one's is set.
+    Recycled<IDFile> file_;
+    bool fileSet_ = false;
     IDocument* document_ = nullptr;
     int32_t uiFlags_ = 0;
 };

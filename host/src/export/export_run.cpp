@@ -23,6 +23,7 @@
 #include "host/service_provider.h"
 #include "print_objects.h"
 #include "ps_document.h"
+#include "recycled.h"
 
 namespace host::exp {
 namespace {
@@ -42,11 +43,13 @@ uint64_t NanosecondsSince(Clock::time_point start) {
 // close.
 class NewFile {
 public:
-    // Creates the file under exactly `path`. Fails with EEXIST when anything
-    // is there, a link included: O_EXCL neither opens nor follows it.
-    bool MakeAt(std::string path) {
+    // Creates the file under exactly `path`, which must outlive this object
+    // (every element file's name would otherwise be copied once more). Fails
+    // with EEXIST when anything is there, a link included: O_EXCL neither
+    // opens nor follows it.
+    bool MakeAt(const std::string& path) {
         if (!Open(path)) return Failed();
-        path_ = std::move(path);
+        path_ = &path;
         return true;
     }
     // Creates a file under a name nobody can guess in advance (a name known
@@ -59,7 +62,8 @@ public:
         for (int attempt = 0; attempt < kAttempts; ++attempt) {
             std::string path = (base / (stem + UniqueTag() + suffix)).string();
             if (Open(path)) {
-                path_ = std::move(path);
+                temporary_ = std::move(path);
+                path_ = &temporary_;
                 return true;
             }
             if (errno != EEXIST) break;
@@ -68,24 +72,24 @@ public:
     }
     ~NewFile() {
         if (fd_ >= 0) ::close(fd_);
-        if (!path_.empty()) ::unlink(path_.c_str());
+        if (path_ != nullptr) ::unlink(path_->c_str());
     }
     NewFile() = default;
     NewFile(const NewFile&) = delete;
     NewFile& operator=(const NewFile&) = delete;
 
-    const std::string& Path() const { return path_; }
+    const std::string& Path() const { return path_ != nullptr ? *path_ : temporary_; }
     const std::string& Error() const { return error_; }
     // The errno of the failure Error() describes.
     int ErrorNumber() const { return errorNumber_; }
     // The descriptor, now the caller's to close; -1 once taken.
     int TakeDescriptor() { return std::exchange(fd_, -1); }
     // The file stays where it was made.
-    void Keep() { path_.clear(); }
+    void Keep() { path_ = nullptr; }
     // Moves the file to `target`; it is no longer removed.
     bool RenameTo(const std::string& target) {
-        if (std::rename(path_.c_str(), target.c_str()) != 0) return Failed();
-        path_.clear();
+        if (std::rename(path_->c_str(), target.c_str()) != 0) return Failed();
+        path_ = nullptr;
         return true;
     }
 
@@ -113,7 +117,9 @@ private:
     }
 
     int fd_ = -1;
-    std::string path_;
+    // The file's name while it is to be removed: the caller's, or temporary_.
+    const std::string* path_ = nullptr;
+    std::string temporary_;
     std::string error_;
     int errorNumber_ = 0;
 };
@@ -188,6 +194,21 @@ public:
     template <class... Args>
     bool Call(void (IPrintSetupProvider::*hook)(int16_t*, IPrintData*, Args...), IPrintData* data, Args... args) {
         CallbackTimer timer;
+        return CallUntimed(hook, data, args...);
+    }
+    // Calls each hook in turn as Call does, whose answers nobody reads. One
+    // timer spans them all: nothing of the host's runs between them, and
+    // each reading of the clock costs more than the call it would time.
+    template <class... Hooks>
+    void CallInTurn(IPrintData* data, Hooks... hooks) {
+        CallbackTimer timer;
+        (CallUntimed(hooks, data), ...);
+    }
+
+private:
+    template <class... Args>
+    bool CallUntimed(void (IPrintSetupProvider::*hook)(int16_t*, IPrintData*, Args...), IPrintData* data,
+                     Args... args) {
         bool handled = false;
         for (IPrintSetupProvider* p : setups_.Items()) {
             int16_t flag = 0;
@@ -197,7 +218,6 @@ public:
         return handled;
     }
 
-private:
     Providers<IPrintDataHelperStrategy> strategies_;
     Providers<IPrintSetupProvider> setups_;
 };
@@ -266,43 +286,50 @@ ErrorCode WritePDFFile(const std::string& target, const PSDocument& document) {
     return kSuccess;
 }
 
+// What one export fills and lets go: handed on to the next export, so that
+// the same strings and lists are not allocated and freed again for every
+// element file. Each export sets every part it reads.
+struct ExportScratch {
+    PrintData data;
+    PageSelection selection;
+    std::string target;
+    std::vector<UID> chosen;
+    std::vector<OutputPage> pages;
+};
+
 ErrorCode Export(const ExportJob& job) {
     Host::Impl& host = Host::Current()->impl();
     host.exportWarnings.clear();
     const char* what = job.pdf ? "PDF export" : "EPS export";
 
-    PrintData data(job.target);
+    const Recycled<ExportScratch> scratch;
+    PrintData& data = scratch->data;
+    data.Begin(job.target);
     PrintHooks hooks;
     hooks.ClaimSelectors(data);
-    PageSelection selection([&] {
-        UIDList pages(job.db);
-        for (UID page : job.pages) pages.Append(page);
-        return pages;
-    }());
+    PageSelection& selection = scratch->selection;
+    selection.Begin(job.db, job.pages);
+    // The command's pages are read before any hook runs: one could change
+    // the document they come from.
+    std::vector<UID>& chosen = scratch->chosen;
+    chosen.assign(job.pages.begin(), job.pages.end());
 
     using P = IPrintSetupProvider;
-    hooks.Call(&P::StartPrint, &data);
-    hooks.Call(&P::BeforePrintDialog, &data);
-    hooks.Call(&P::SetPrintToFile, &data);
-    hooks.Call(&P::AfterPrintDialog, &data);
+    hooks.CallInTurn(&data, &P::StartPrint, &P::BeforePrintDialog, &P::SetPrintToFile, &P::AfterPrintDialog);
     // A provider's target and pages count only when it says it handled the
     // step, and an empty target keeps the command's own.
     const bool fileHandled = hooks.Call(&P::SetOutputOptions, &data);
-    const std::string target = fileHandled && !data.File().empty() ? data.File() : job.target;
+    std::string& target = scratch->target;
+    target.assign(fileHandled && !data.File().empty() ? std::string_view(data.File()) : job.target);
     hooks.Call(&P::BeforePageSelection, &data);
     const bool pagesHandled = hooks.Call(&P::SetPageSelection, &data, static_cast<IPrintPageSelection*>(&selection));
-    const UIDList pages = pagesHandled ? selection.GetPages() : UIDList(job.db);
-    hooks.Call(&P::BeforeSetupCommand, &data);
-    hooks.Call(&P::AfterSetupCommand, &data);
-    hooks.Call(&P::BeforeGatherFonts, &data);
-    hooks.Call(&P::AfterGatherFonts, &data);
-    hooks.Call(&P::BeforeGatherImages, &data);
-    hooks.Call(&P::AfterGatherImages, &data);
-    hooks.Call(&P::BeforeSeparations, &data);
-    hooks.Call(&P::AfterSeparations, &data);
-    hooks.Call(&P::BeforeFlattening, &data);
-    hooks.Call(&P::AfterFlattening, &data);
-    hooks.Call(&P::BeforeOutputPages, &data);
+    // The pages as the hook left them: a provider that kept the selection
+    // cannot change them under the export.
+    const IDataBase* chosenDb = pagesHandled ? selection.GetPages().GetDataBase() : job.db;
+    if (pagesHandled) chosen.assign(selection.GetPages().begin(), selection.GetPages().end());
+    hooks.CallInTurn(&data, &P::BeforeSetupCommand, &P::AfterSetupCommand, &P::BeforeGatherFonts,
+                     &P::AfterGatherFonts, &P::BeforeGatherImages, &P::AfterGatherImages, &P::BeforeSeparations,
+                     &P::AfterSeparations, &P::BeforeFlattening, &P::AfterFlattening, &P::BeforeOutputPages);
 
     PSDocument document;
     document.db = job.db;
@@ -311,10 +338,11 @@ ErrorCode Export(const ExportJob& job) {
     document.warnings = &host.exportWarnings;
     document.beforePage = [&] { hooks.Call(&P::BeforeOutputPage, &data); };
     document.afterPage = [&] { hooks.Call(&P::AfterOutputPage, &data); };
-    const std::vector<UID>& chosen = pagesHandled ? pages.Items() : job.pages;
+    std::vector<OutputPage>& pages = scratch->pages;
+    pages.clear();
 
     ErrorCode result = kSuccess;
-    if (pagesHandled && pages.GetDataBase() != nullptr && pages.GetDataBase() != job.db) {
+    if (pagesHandled && chosenDb != nullptr && chosenDb != job.db) {
         result = Refuse(std::string(what) + ": the pages chosen are not pages of " + job.db->Root().name);
     } else if (chosen.empty()) {
         result = Refuse(std::string(what) + ": no pages to output");
@@ -332,13 +360,13 @@ ErrorCode Export(const ExportJob& job) {
             result = Refuse(std::string(what) + ": the output area of page " + std::to_string(chosen[i].Get()) +
                             " is empty; check the bleeds");
         } else {
-            document.pages.push_back({chosen[i], area});
+            pages.push_back({chosen[i], area});
         }
     }
+    document.pages = pages;
     if (result == kSuccess) result = job.pdf ? WritePDFFile(target, document) : WriteEPSFile(target, document);
 
-    hooks.Call(&P::AfterOutputPages, &data);
-    hooks.Call(&P::EndPrint, &data);
+    hooks.CallInTurn(&data, &P::AfterOutputPages, &P::EndPrint);
     // The closing line is put together on the stack when it fits, as nearly
     // every element file's name does: one per export.
     const std::string_view verb = result == kSuccess ? " wrote " : " failed";

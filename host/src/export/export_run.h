@@ -3,7 +3,9 @@
 #pragma once
 
 #include <chrono>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "../documents/document_database.h"
@@ -16,10 +18,11 @@ struct Bleeds {
     bool use = false;  // the preferences' bleed switch
 };
 
+// What the command hands on, borrowed from it for the export.
 struct ExportJob {
     doc::DocumentDatabase* db = nullptr;
-    std::vector<UID> pages;  // in output order, as the command or preferences chose
-    std::string target;      // file path
+    std::span<const UID> pages;  // in output order, as the command or preferences chose
+    std::string_view target;     // file path
     bool pdf = false;
     Bleeds bleeds;
 };

@@ -135,7 +135,7 @@ bool PageDrawer::ObjectEventSuppresses(UID object) {
     if (!HasHandlerFor(kDrawObjectEvent)) return false;
     DrawEventData data{db_.BossOf(object), kDrawFlagOutput};
     CallbackTimer timer;
-    for (const DrawHandlerRegistration& r : handlers_) {
+    for (const DrawHandlerRegistration& r : *handlers_) {
         if (r.eventType != kDrawObjectEvent || r.handler == nullptr) continue;
         if (r.handler->HandleDrawEvent(kDrawObjectEvent, &data) != 0) return true;
     }
@@ -146,7 +146,7 @@ void PageDrawer::NotifyEvent(int32_t event, UID object) {
     if (!HasHandlerFor(event)) return;
     DrawEventData data{db_.BossOf(object), kDrawFlagOutput};
     CallbackTimer timer;
-    for (const DrawHandlerRegistration& r : handlers_)
+    for (const DrawHandlerRegistration& r : *handlers_)
         if (r.eventType == event && r.handler != nullptr) r.handler->HandleDrawEvent(event, &data);
 }
 
@@ -183,11 +183,11 @@ void PageDrawer::DrawPage(UID page, const PMRect& area) {
     if (pageRecord == nullptr) return;
     // The handlers of the page as they were when it started: one that
     // unregisters while it runs does not disturb the dispatch.
-    handlers_ = Host::Current()->impl().drawHandlers;
+    *handlers_ = Host::Current()->impl().drawHandlers;
     // Each object asks twice whether a handler takes its event: the answers
     // are the page's, like its handlers.
     handledEvents_ = 0;
-    for (const DrawHandlerRegistration& r : handlers_)
+    for (const DrawHandlerRegistration& r : *handlers_)
         if (r.handler != nullptr) handledEvents_ |= EventBit(r.eventType);
     NotifyEvent(kDrawPageStartEvent, page);
     out_.Line("gsave");

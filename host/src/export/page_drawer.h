@@ -10,6 +10,7 @@
 #include "../host_internal.h"
 #include "host/pm_matrix.h"
 #include "ps_stream.h"
+#include "recycled.h"
 
 namespace host::exp {
 
@@ -42,7 +43,8 @@ private:
     const doc::DocumentDatabase& db_;
     PSStream& out_;
     std::vector<std::string>& warnings_;
-    std::vector<DrawHandlerRegistration> handlers_;
+    // The previous page's list, refilled: a page per element file.
+    Recycled<std::vector<DrawHandlerRegistration>> handlers_;
     uint32_t handledEvents_ = 0;  // the page's events that have a handler, by EventBit
 };
 

@@ -1,10 +1,14 @@
-// The print data and the page selection of one export. They live for the
-// length of the export command, on its stack: their reference counts are
+// The print data and the page selection of an export. Each serves one export
+// at a time, from its Begin to the export's end, and is handed on to the next
+// with the room its strings and lists took: their reference counts are
 // nominal.
 #pragma once
 
 #include <bitset>
+#include <span>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "host/print_data.h"
 #include "host/print_setup.h"
@@ -13,8 +17,15 @@ namespace host::exp {
 
 class PrintData final : public IPrintData {
 public:
-    // The command's file outlives the print data: both belong to one export.
-    explicit PrintData(const std::string& commandFile) : commandFile_(commandFile), file_(commandFile) {}
+    // Starts an export to the command's file, which outlives it.
+    void Begin(std::string_view commandFile) {
+        commandFile_ = commandFile;
+        file_.assign(commandFile);
+        flag_ = false;
+        mode_ = 0;
+        last_ = 0;
+        claimed_.reset();
+    }
 
     IPMUnknown* QueryInterface(PMIID iid) const override;
     int32_t AddRef() const override { return 1; }
@@ -37,7 +48,7 @@ public:
     const std::string& File() const { return file_; }
 
 private:
-    const std::string& commandFile_;
+    std::string_view commandFile_;
     std::string file_;
     std::string traceText_;
     bool flag_ = false;
@@ -48,7 +59,14 @@ private:
 
 class PageSelection final : public IPrintPageSelection {
 public:
-    explicit PageSelection(UIDList pages) : pages_(std::move(pages)) {}
+    // Starts an export with the pages of `db` it was given.
+    void Begin(IDataBase* db, std::span<const UID> pages) {
+        std::vector<UID> room = std::move(pages_.Items());
+        room.assign(pages.begin(), pages.end());
+        pages_ = UIDList(db);
+        pages_.Items() = std::move(room);
+        db_ = db;
+    }
 
     IPMUnknown* QueryInterface(PMIID iid) const override;
     int32_t AddRef() const override { return 1; }
@@ -62,7 +80,7 @@ public:
 
 private:
     UIDList pages_;
-    IDataBase* db_ = pages_.GetDataBase();
+    IDataBase* db_ = nullptr;
 };
 
 // The interface the stand-in's page selection answers to.

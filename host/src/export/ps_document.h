@@ -24,7 +24,7 @@ struct OutputPage {
 
 struct PSDocument {
     const doc::DocumentDatabase* db = nullptr;
-    std::vector<OutputPage> pages;
+    std::span<const OutputPage> pages;
     // The document's name, which lives in its database for the export; the
     // header shows it before any plug-in's code runs in the writing.
     std::string_view title;

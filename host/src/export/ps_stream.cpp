@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <cerrno>
@@ -15,12 +14,6 @@ namespace host::exp {
 
 namespace {
 
-// The buffer of the next stream. Streams rarely nest (an export writes one
-// file at a time); one that opens while another holds the buffer gets one of
-// its own. An atomic slot rather than a thread's own: plug-ins load with the
-// host, and a thread-local object in it would be dynamic TLS to every one.
-std::atomic<char*> gSpareBuffer{nullptr};
-
 // The room the digits before a number's point take ("-1000000000" is the
 // longest number PSNumber makes without places, a sign, nine digits and four
 // places the longest with them).
@@ -31,26 +24,20 @@ static_assert(kLongestNumber >= 15);
 
 PSStream::~PSStream() {
     if (descriptor_ >= 0) ::close(descriptor_);
-    char* spare = nullptr;
-    if (buffer_ && gSpareBuffer.compare_exchange_strong(spare, buffer_.get())) (void)buffer_.release();
 }
 
 bool PSStream::Open(int descriptor) {
     descriptor_ = descriptor;
     failed_ = descriptor < 0;
     outAtLineStart_ = true;
-    if (!buffer_) {
-        buffer_.reset(gSpareBuffer.exchange(nullptr));
-        if (!buffer_) buffer_ = std::make_unique<char[]>(kBufferBytes);
-    }
-    at_ = buffer_.get();
+    at_ = buffer_->bytes;
     end_ = failed_ ? at_ : at_ + kBufferBytes;
     return !failed_;
 }
 
 void PSStream::Fail() {
     failed_ = true;
-    if (buffer_) at_ = end_ = buffer_.get();
+    at_ = end_ = buffer_->bytes;
 }
 
 void PSStream::WriteBeyondBuffer(std::string_view bytes) {
@@ -79,10 +66,10 @@ void PSStream::WriteOut(std::string_view bytes) {
 }
 
 void PSStream::Flush() {
-    const size_t used = static_cast<size_t>(at_ - buffer_.get());
+    const size_t used = static_cast<size_t>(at_ - buffer_->bytes);
     if (used == 0) return;
     outAtLineStart_ = at_[-1] == '\n';
-    at_ = buffer_.get();
+    at_ = buffer_->bytes;
     WriteOut(std::string_view(at_, used));
 }
 
@@ -113,7 +100,7 @@ bool PSStream::Close() {
     if (::close(descriptor_) != 0) failed_ = true;
     descriptor_ = -1;
     // Nothing more is taken.
-    if (buffer_) at_ = end_ = buffer_.get();
+    at_ = end_ = buffer_->bytes;
     return !failed_;
 }
 

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "host/pm_rect.h"
+#include "recycled.h"
 
 namespace host::exp {
 
@@ -120,7 +121,7 @@ public:
     void EndLine() {
         if (!AtLineStart()) Write("\n");
     }
-    bool AtLineStart() const { return at_ != buffer_.get() ? at_[-1] == '\n' : outAtLineStart_; }
+    bool AtLineStart() const { return at_ != buffer_->bytes ? at_[-1] == '\n' : outAtLineStart_; }
     bool ok() const { return descriptor_ >= 0 && !failed_; }
     // Flushes and closes; false when any write, the flush or the close failed.
     bool Close();
@@ -131,6 +132,9 @@ private:
     // descriptor would add a mode query, a stat and its own allocations to
     // every file.
     static constexpr size_t kBufferBytes = 64 * 1024;
+    struct Buffer {
+        char bytes[kBufferBytes];
+    };
 
     size_t Room() const { return static_cast<size_t>(end_ - at_); }
     void WriteBeyondBuffer(std::string_view bytes);
@@ -140,12 +144,13 @@ private:
     void Fail();
 
     int descriptor_ = -1;
-    // Taken from the spare buffer while the stream lives (see Open), so
-    // that an export per record does not allocate and free it each time.
-    std::unique_ptr<char[]> buffer_;
-    // The next byte of the buffer, and its end (at_ itself once failed).
-    char* at_ = nullptr;
-    char* end_ = nullptr;
+    // The previous stream's: an export per record does not allocate and
+    // free it each time.
+    Recycled<Buffer> buffer_;
+    // The next byte of the buffer, and its end (at_ itself until opened and
+    // once failed).
+    char* at_ = buffer_->bytes;
+    char* end_ = at_;
     bool failed_ = false;
     // Whether the bytes already handed to the descriptor ended a line.
     bool outAtLineStart_ = true;

@@ -20,17 +20,46 @@ namespace {
 int32_t gOwnMessageCode = 0;
 uint64_t gAnswerTicks = 0;  // a job sends thousands of messages: the cheap clock times them
 
+// What came of a message, as its trace line ends; kept in a fixed room, as
+// the lines are.
+constexpr size_t kOutcomeRoom = 32;
+struct Outcome {
+    char text[kOutcomeRoom] = {};
+    size_t length = 0;
+};
+constexpr Outcome MakeOutcome(std::string_view said) {
+    Outcome o;
+    for (const char c : said) o.text[o.length++] = c;
+    return o;
+}
+constexpr Outcome kDelivered = MakeOutcome(": delivered");
+constexpr Outcome kNotARoute = MakeOutcome(": not a route of this plug-in");
+constexpr Outcome kNotLoaded = MakeOutcome(": target not loaded");
+
+constexpr size_t kOpcodeRoom = 12;  // an int32 in decimal
+
 // What this plug-in keeps of each code it sends to (a long job sends several
 // messages for every record, each routed and traced): the code's route row,
-// its target as kept while the plug-in runs, and the start of its trace line,
-// "<plug-in> -> '<code>' opcode ", the same for every message of the code.
+// its target as kept while the plug-in runs, and its latest trace lines. A
+// line starts "<plug-in> -> '<code>' opcode ", the same for every message of
+// the code; a code's messages repeat a few opcodes and outcomes, so their
+// whole lines are kept and a line is put together only for a new ending.
 constexpr size_t kPrefixRoom = 64;
+struct KeptLine {
+    int32_t opcode = 0;
+    const Outcome* outcome = nullptr;  // null: a free place
+    size_t length = 0;
+    char text[kPrefixRoom + kOpcodeRoom + kOutcomeRoom];
+};
+constexpr size_t kKeptLines = 4;
 struct CodeEntry {
     PluginCode code = 0;
     const RouteEntry* route = nullptr;  // null: not a route of this plug-in
     KeptInterfaceSlot target;
     size_t prefixLength = 0;  // 0: a free place
     char prefix[kPrefixRoom];
+    std::array<KeptLine, kKeptLines> lines;
+    size_t nextLine = 0;  // the place a new line takes, in turn
 };
 std::array<CodeEntry, 8> gCodes{};
 
@@ -73,42 +102,38 @@ CodeEntry* EntryOf(PluginCode code) {
     return nullptr;
 }
 
-// What came of a message, as its trace line ends; kept in a fixed room for
-// the same reason as the prefixes.
-constexpr size_t kOutcomeRoom = 32;
-struct Outcome {
-    char text[kOutcomeRoom] = {};
-    size_t length = 0;
-};
-constexpr Outcome MakeOutcome(std::string_view said) {
-    Outcome o;
-    for (const char c : said) o.text[o.length++] = c;
-    return o;
-}
-constexpr Outcome kDelivered = MakeOutcome(": delivered");
-constexpr Outcome kNotARoute = MakeOutcome(": not a route of this plug-in");
-constexpr Outcome kNotLoaded = MakeOutcome(": target not loaded");
-
-constexpr size_t kOpcodeRoom = 12;  // an int32 in decimal
-
-void TraceRoute(const CodeEntry* entry, PluginCode code, int32_t opcode, const Outcome& outcome) {
-    char fixed[kPrefixRoom + kOpcodeRoom + kOutcomeRoom];
-    std::string spill;
-    char* at = fixed;
-    if (entry != nullptr) {
-        // The whole room is copied: a fixed size copies in a few moves.
-        std::memcpy(at, entry->prefix, kPrefixRoom);
-        at += entry->prefixLength;
-    } else {
-        const std::string_view name = ThisPlugIn().name;
-        spill.resize(name.size() + kPrefixRoom + kOpcodeRoom + kOutcomeRoom);
-        at = PutPrefix(spill.data(), name, code);
-    }
-    const char* const start = spill.empty() ? fixed : spill.data();
+// Writes the line's opcode and outcome after `at`; the line's end.
+char* PutEnding(char* at, int32_t opcode, const Outcome& outcome) {
     at = std::to_chars(at, at + kOpcodeRoom, opcode).ptr;
+    // The whole room is copied: a fixed size copies in a few moves.
     std::memcpy(at, outcome.text, kOutcomeRoom);
-    at += outcome.length;
-    host::TraceEvent("route", std::string_view(start, static_cast<size_t>(at - start)));
+    return at + outcome.length;
+}
+
+// The code's line for the opcode and outcome, put together when it is not kept.
+const KeptLine& LineOf(CodeEntry& entry, int32_t opcode, const Outcome& outcome) {
+    for (const KeptLine& kept : entry.lines)
+        if (kept.outcome == &outcome && kept.opcode == opcode) return kept;
+    KeptLine& line = entry.lines[entry.nextLine];
+    entry.nextLine = (entry.nextLine + 1) % kKeptLines;
+    // The whole room is copied: a fixed size copies in a few moves.
+    std::memcpy(line.text, entry.prefix, kPrefixRoom);
+    line.length = static_cast<size_t>(PutEnding(line.text + entry.prefixLength, opcode, outcome) - line.text);
+    line.opcode = opcode;
+    line.outcome = &outcome;
+    return line;
+}
+
+void TraceRoute(CodeEntry* entry, PluginCode code, int32_t opcode, const Outcome& outcome) {
+    if (entry != nullptr) {
+        const KeptLine& line = LineOf(*entry, opcode, outcome);
+        host::TraceEvent("route", std::string_view(line.text, line.length));
+        return;
+    }
+    const std::string_view name = ThisPlugIn().name;
+    std::string line(name.size() + kPrefixRoom + kOpcodeRoom + kOutcomeRoom, '\0');
+    const char* const end = PutEnding(PutPrefix(line.data(), name, code), opcode, outcome);
+    host::TraceEvent("route", std::string_view(line.data(), static_cast<size_t>(end - line.data())));
 }
 
 }  // namespace

@@ -164,6 +164,36 @@ INSTANTIATE_TEST_SUITE_P(
         RouteLineCase{"ZeroCode", true, 0, 0, "CommonTests -> ' opcode 0: not a route of this plug-in"}),
     [](const ::testing::TestParamInfo<RouteLineCase>& info) { return std::string(info.param.name); });
 
+// A code's line is kept from one message to the next: each message still
+// traces its own opcode and outcome, whatever the one before it traced.
+TEST_F(ModuleMessagesTest, OneCodesLinesFollowEachMessagesOpcodeAndOutcome) {
+    struct Step {
+        bool receiverLoaded;
+        int32_t opcode;
+        const char* line;
+    };
+    const Step steps[] = {
+        {true, 574, "CommonTests -> 'AqmR' opcode 574: delivered"},
+        {true, 574, "CommonTests -> 'AqmR' opcode 574: delivered"},
+        {true, 57, "CommonTests -> 'AqmR' opcode 57: delivered"},
+        {true, 574, "CommonTests -> 'AqmR' opcode 574: delivered"},
+        {false, 574, "CommonTests -> 'AqmR' opcode 574: target not loaded"},
+        {false, -574, "CommonTests -> 'AqmR' opcode -574: target not loaded"},
+        {true, -574, "CommonTests -> 'AqmR' opcode -574: delivered"},
+        {true, 574, "CommonTests -> 'AqmR' opcode 574: delivered"},
+        {true, 57, "CommonTests -> 'AqmR' opcode 57: delivered"},
+    };
+    auto receiver = ReceiverPlugIn();
+    for (const Step& step : steps) {
+        vdptest::TestHost h(step.receiverLoaded ? vdptest::TestHostOptions{.inProcessPlugIns = {&receiver}}
+                                                : vdptest::TestHostOptions{});
+        ModuleMessage message(step.opcode);
+        CallPluginEntry(kFoldwrightCode, &message.block);
+        ASSERT_FALSE(h->Trace().empty());
+        EXPECT_EQ(h->Trace().back().text, step.line) << "opcode " << step.opcode;
+    }
+}
+
 TEST_F(ModuleMessagesTest, ManyCodesEachTraceTheirOwnLine) {
     auto receiver = ReceiverPlugIn();
     vdptest::TestHost h({.inProcessPlugIns = {&receiver}});

@@ -263,9 +263,16 @@ bool ReadRecordSource(const std::string& path, RecordSource& source, std::string
 }
 
 std::string FillPlaceholders(std::string_view text, const RecordSource& source, int32_t record, int32_t& missing) {
+    std::string out;
+    FillPlaceholders(text, source, record, missing, out);
+    return out;
+}
+
+void FillPlaceholders(std::string_view text, const RecordSource& source, int32_t record, int32_t& missing,
+                      std::string& out) {
     static constexpr std::string_view kOpen = "\xC2\xAB";   // «
     static constexpr std::string_view kClose = "\xC2\xBB";  // »
-    std::string out;
+    out.clear();
     out.reserve(text.size());
     size_t at = 0;
     while (at < text.size()) {
@@ -283,7 +290,6 @@ std::string FillPlaceholders(std::string_view text, const RecordSource& source, 
         at = close + kClose.size();
     }
     out.append(text.substr(at));
-    return out;
 }
 
 }  // namespace kvn_merge

@@ -56,5 +56,8 @@ bool ReadTextFile(const std::string& path, std::string& text, std::string& error
 // «Name» placeholders replaced by the record's values; `missing` counts
 // placeholders whose field the source lacks (they stay as they are).
 std::string FillPlaceholders(std::string_view text, const RecordSource& source, int32_t record, int32_t& missing);
+// The same into `out`, whose storage is reused (the merge fills a story for every record).
+void FillPlaceholders(std::string_view text, const RecordSource& source, int32_t record, int32_t& missing,
+                      std::string& out);
 
 }  // namespace kvn_merge

@@ -79,7 +79,7 @@ std::vector<std::string> StoryPieces(const std::u16string& story) {
 // The template's story with the record's values, into `scratch.filled`: the
 // text between anchors is filled piece by piece, so every inline frame keeps
 // its anchor, and a value cannot bring an anchor of its own.
-void FillStory(const std::vector<std::string>& pieces, const RecordSource& source, int32_t record, int32_t& missing,
+void FillStory(const std::vector<Placeholders>& pieces, const RecordSource& source, int32_t record, int32_t& missing,
                MergeScratch& scratch) {
     scratch.filled.clear();
     for (size_t i = 0; i < pieces.size(); ++i) {
@@ -243,6 +243,12 @@ int32_t MergeEngine::Merge(const RecordSource& source, const JobDescription& job
     host::InterfacePtr<host::IPageList> pageList(document_, host::IID_IPAGELIST);
     if (db == nullptr || !pageList) return 0;
     int32_t merged = 0;
+    // The template's stories cut at their placeholders for this source, once.
+    for (TemplateSpread& spread : spreads_)
+        for (TemplateFill& fill : spread.fills) {
+            fill.placeholders.clear();
+            for (const std::string& piece : fill.pieces) fill.placeholders.push_back(FindPlaceholders(piece, source));
+        }
     // Each new spread adds its pages at the document's end, so the count is
     // followed here rather than asked for every record (the host counts the
     // pages of every spread when asked).
@@ -285,7 +291,7 @@ int32_t MergeEngine::Merge(const RecordSource& source, const JobDescription& job
             for (const TemplateFill& fill : spread.fills) {
                 const host::UIDRef copy(db, walk_[fill.node]);
                 if (fill.kind == TemplateFill::Kind::kStory) {
-                    FillStory(fill.pieces, source, r, record.missingFields, scratch_);
+                    FillStory(fill.placeholders, source, r, record.missingFields, scratch_);
                     ok = ReplaceStory(copy, scratch_.filled);
                 } else {
                     const std::string_view value = source.ValueAt(r, source.FieldIndex(fill.field));

@@ -33,6 +33,8 @@ struct TemplateFill {
     // piece by piece for every record, so it is converted once.
     std::vector<std::string> pieces;
     std::string field;     // the picture field
+    // The pieces cut at their placeholders for the source being merged.
+    std::vector<Placeholders> placeholders;
 };
 
 // A template spread. Its items and everything they hold are walked in one

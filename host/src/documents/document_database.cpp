@@ -253,8 +253,11 @@ UID DocumentDatabase::Make(ClassID cls, Payload&& data, PluginData&& plugins, UI
     if (uid == kInvalidUID || Find(uid) != nullptr) uid = UID{nextUID_};
     // The journal remembers that the object had no record. A UID never
     // issued is above every UID a journal holds, so it goes at the end of
-    // the sequence's new objects without a look for an earlier state.
-    if (uid.Get() >= nextUID_) {
+    // the sequence's new objects without a look for an earlier state; nor
+    // has it a slot in the object table yet (a slot outlives its record only
+    // while someone holds the boss of an object that was there).
+    const bool fresh = uid.Get() >= nextUID_;
+    if (fresh) {
         nextUID_ = uid.Get() + 1;
         if (Journal* journal = CurrentJournal()) journal->created.push_back(uid);
     } else {
@@ -264,7 +267,10 @@ UID DocumentDatabase::Make(ClassID cls, Payload&& data, PluginData&& plugins, UI
     // Made in its node, not moved there from a temporary.
     auto it = records_.emplace_hint(records_.end(), std::piecewise_construct, std::forward_as_tuple(uid),
                                     std::forward_as_tuple(cls, std::move(data), std::move(plugins)));
-    Index(uid, &it->second);
+    if (fresh)
+        objects_.InsertNew(uid).record = &it->second;
+    else
+        Index(uid, &it->second);
     return uid;
 }
 
@@ -309,7 +315,7 @@ void DocumentDatabase::DropBoss(UID uid, ObjectSlot* slot) {
     // The slot forgets the boss before the boss goes, so nothing its
     // objects do while they are destroyed finds it half gone.
     slot->boss = nullptr;
-    if (slot->record == nullptr) objects_.Erase(uid);
+    if (slot->record == nullptr) objects_.Erase(slot);
     if (boss != nullptr) boss->Release();
 }
 

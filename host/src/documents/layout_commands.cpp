@@ -160,7 +160,8 @@ public:
             if (masterIndex >= 0 && masterIndex < static_cast<int32_t>(masters.size())) {
                 const UID master = masters[static_cast<size_t>(masterIndex)];
                 const auto masterPages = static_cast<int32_t>(db->Get<SpreadRecord>(master)->pages.size());
-                const std::vector<UID> pages = db->Get<SpreadRecord>(spread)->pages;
+                // Read where they are: editing the pages moves no record.
+                const std::vector<UID>& pages = db->Get<SpreadRecord>(spread)->pages;
                 for (size_t p = 0; p < pages.size(); ++p) {
                     PageRecord* page = db->Edit<PageRecord>(pages[p]);
                     page->master = master;
@@ -169,7 +170,7 @@ public:
             }
             made.Append(spread);
         }
-        itemList_ = made;
+        itemList_ = std::move(made);
     }
     PMString* CreateName() override { return new PMString("New spread"); }
 };

@@ -69,7 +69,11 @@ struct Journal {
 
     // Whether the journal holds a state of `uid` already.
     bool Holds(UID uid) const {
-        return objects.count(uid) != 0 || std::binary_search(created.begin(), created.end(), uid);
+        // Outside the span of the new objects (the document's own root, whose
+        // lists every merged record adds to) no search is needed.
+        const bool amongCreated = !created.empty() && created.front() <= uid && uid <= created.back() &&
+                                  std::binary_search(created.begin(), created.end(), uid);
+        return amongCreated || objects.count(uid) != 0;
     }
     bool Empty() const { return objects.empty() && created.empty() && plugins.empty() && listChanges.empty(); }
     // Forgets everything, keeping the lists' room for the next sequence.

@@ -403,7 +403,7 @@ public:
         copies.Reserve(static_cast<int32_t>(items));
         for (size_t l = 0; l < source.layers.size(); ++l) {
             const std::vector<UID>& children = db->Get<SpreadLayerRecord>(source.layers[l])->children;
-            db->ReserveIn(target.layers[l], OwnedList::kChildren, children.size());
+            if (!children.empty()) db->ReserveIn(target.layers[l], OwnedList::kChildren, children.size());
             for (size_t i = 0; i < children.size(); ++i) {
                 const PMMatrix shift = PageShift(*db, children[i], source, target);
                 copies.Append(CopyItemTree(*db, children[i], target.layers[l], shift.tx, shift.ty));

@@ -131,10 +131,16 @@ void Widen(std::basic_string_view<From> text, To& out) {
 
 std::u16string Utf8ToUtf16(std::string_view utf8) {
     std::u16string out;
+    Utf8ToUtf16(utf8, out);
+    return out;
+}
+
+void Utf8ToUtf16(std::string_view utf8, std::u16string& out) {
     if (AsciiPrefix(utf8) == utf8.size()) {
         Widen(utf8, out);
-        return out;
+        return;
     }
+    out.clear();
     out.reserve(utf8.size());
     for (size_t i = 0; i < utf8.size();) {
         const char32_t cp = DecodeUtf8(utf8, i);
@@ -146,7 +152,6 @@ std::u16string Utf8ToUtf16(std::string_view utf8) {
             out += static_cast<char16_t>(cp);
         }
     }
-    return out;
 }
 
 std::string Utf16ToUtf8(std::u16string_view utf16) {

@@ -22,12 +22,16 @@
 namespace kvn_merge {
 namespace {
 
-// `name` in `folder`, joined as a path's "/" joins them (an absolute name
-// stands alone), without splitting either into components: every merged
-// picture passes here.
-std::string FileIn(const std::string& folder, const std::string& name) {
-    if (folder.empty() || name.front() == '/') return name;
-    return folder.back() == '/' ? folder + name : folder + '/' + name;
+// `name` in `folder` into `out` (its storage reused), joined as a path's
+// "/" joins them (an absolute name stands alone), without splitting either
+// into components: every merged picture passes here.
+void FileIn(const std::string& folder, std::string_view name, std::string& out) {
+    out.clear();
+    if (!folder.empty() && name.front() != '/') {
+        out = folder;
+        if (folder.back() != '/') out += '/';
+    }
+    out += name;
 }
 
 namespace fs = std::filesystem;
@@ -72,23 +76,19 @@ std::vector<std::string> StoryPieces(const std::u16string& story) {
     }
 }
 
-// The template's story with the record's values: the text between anchors
-// is filled piece by piece, so every inline frame keeps its anchor, and a
-// value cannot bring an anchor of its own.
-std::u16string FillStory(const std::vector<std::string>& pieces, const RecordSource& source, int32_t record,
-                         int32_t& missing) {
-    std::u16string filled;
+// The template's story with the record's values, into `scratch.filled`: the
+// text between anchors is filled piece by piece, so every inline frame keeps
+// its anchor, and a value cannot bring an anchor of its own.
+void FillStory(const std::vector<Placeholders>& pieces, const RecordSource& source, int32_t record, int32_t& missing,
+               MergeScratch& scratch) {
+    scratch.filled.clear();
     for (size_t i = 0; i < pieces.size(); ++i) {
-        std::u16string piece = host::Utf8ToUtf16(FillPlaceholders(pieces[i], source, record, missing));
-        std::erase(piece, host::kAnchorChar);
-        if (i == 0) {
-            filled = std::move(piece);
-        } else {
-            filled += host::kAnchorChar;
-            filled += piece;
-        }
+        FillPlaceholders(pieces[i], source, record, missing, scratch.utf8);
+        host::Utf8ToUtf16(scratch.utf8, scratch.piece);
+        std::erase(scratch.piece, host::kAnchorChar);
+        if (i > 0) scratch.filled += host::kAnchorChar;
+        scratch.filled += scratch.piece;
     }
-    return filled;
 }
 
 // Runs a command of `cls` after `prepare` filled its data; the command
@@ -126,7 +126,7 @@ bool ReplaceStory(const host::UIDRef& column, const std::u16string& text) {
 
 // Points the link of a placed content at `file`: the content keeps its
 // bounds, matrix and page index, as the template's sample showed them.
-bool Relink(const host::UIDRef& content, const std::string& file) {
+bool Relink(const host::UIDRef& content, const std::string& file, MergeScratch& scratch) {
     // The content names its link: no search through the document's links,
     // which grow with every merged picture.
     host::InterfacePtr<host::IPlacedContent> placed(content, host::IID_IPLACEDCONTENT);
@@ -134,16 +134,20 @@ bool Relink(const host::UIDRef& content, const std::string& file) {
         static_cast<host::ILinkUtils*>(host::UtilsBoss::QueryUtils(host::IID_ILINKUTILS)));
     host::InterfacePtr<host::IURIUtils> uriUtils(
         static_cast<host::IURIUtils*>(host::UtilsBoss::QueryUtils(host::IID_IURIUTILS)));
-    host::URI uri;
-    return placed && placed->GetLinkUID().IsValid() && linkUtils && uriUtils &&
-           uriUtils->IDFileToURI(host::IDFile(file), &uri) &&
-           linkUtils->RelinkLinks(host::UIDList(host::UIDRef(content.GetDataBase(), placed->GetLinkUID())), uri, 0) ==
-               host::kSuccess;
+    if (!placed || !placed->GetLinkUID().IsValid() || !linkUtils || !uriUtils ||
+        !uriUtils->IDFileToURI(host::IDFile(file), &scratch.uri))
+        return false;
+    if (scratch.links.GetDataBase() == content.GetDataBase())
+        scratch.links.Clear();
+    else
+        scratch.links = host::UIDList(content.GetDataBase());
+    scratch.links.Append(placed->GetLinkUID());
+    return linkUtils->RelinkLinks(scratch.links, scratch.uri, 0) == host::kSuccess;
 }
 
 // Makes the copy of a picture field's frame show `file` (none: an empty
 // frame); the content that shows it, or kInvalidUID.
-bool ShowPicture(const host::UIDRef& frame, const std::string& file, host::UID& content) {
+bool ShowPicture(const host::UIDRef& frame, const std::string& file, host::UID& content, MergeScratch& scratch) {
     host::InterfacePtr<host::IHierarchy> hierarchy(frame, host::IID_IHIERARCHY);
     if (!hierarchy) return false;
     content = hierarchy->GetChildCount() > 0 ? hierarchy->GetChildUID(0) : host::kInvalidUID;
@@ -153,7 +157,7 @@ bool ShowPicture(const host::UIDRef& frame, const std::string& file, host::UID& 
         content = host::kInvalidUID;
         return emptied;
     }
-    if (content.IsValid()) return Relink(host::UIDRef(db, content), file);
+    if (content.IsValid()) return Relink(host::UIDRef(db, content), file, scratch);
     host::InterfacePtr<host::IGeometry> geometry(frame, host::IID_IGEOMETRY);
     const auto place = Run(host::kPlaceFileCmdBoss, [&](host::ICommand& command) {
         host::InterfacePtr<host::IPlaceFileCmdData> data(&command, host::IID_IPLACEFILECMDDATA);
@@ -239,6 +243,12 @@ int32_t MergeEngine::Merge(const RecordSource& source, const JobDescription& job
     host::InterfacePtr<host::IPageList> pageList(document_, host::IID_IPAGELIST);
     if (db == nullptr || !pageList) return 0;
     int32_t merged = 0;
+    // The template's stories cut at their placeholders for this source, once.
+    for (TemplateSpread& spread : spreads_)
+        for (TemplateFill& fill : spread.fills) {
+            fill.placeholders.clear();
+            for (const std::string& piece : fill.pieces) fill.placeholders.push_back(FindPlaceholders(piece, source));
+        }
     // Each new spread adds its pages at the document's end, so the count is
     // followed here rather than asked for every record (the host counts the
     // pages of every spread when asked).
@@ -281,13 +291,18 @@ int32_t MergeEngine::Merge(const RecordSource& source, const JobDescription& job
             for (const TemplateFill& fill : spread.fills) {
                 const host::UIDRef copy(db, walk_[fill.node]);
                 if (fill.kind == TemplateFill::Kind::kStory) {
-                    ok = ReplaceStory(copy, FillStory(fill.pieces, source, r, record.missingFields));
+                    FillStory(fill.placeholders, source, r, record.missingFields, scratch_);
+                    ok = ReplaceStory(copy, scratch_.filled);
                 } else {
-                    const std::string value = source.Value(r, fill.field);
-                    const std::string file = value.empty() ? std::string{} : FileIn(job.dataFolder, value);
+                    const std::string_view value = source.ValueAt(r, source.FieldIndex(fill.field));
+                    std::string& file = scratch_.file;
+                    if (value.empty())
+                        file.clear();
+                    else
+                        FileIn(job.dataFolder, value, file);
                     if (!PictureThere(file)) ++record.missingPictures;
                     host::UID content;
-                    ok = ShowPicture(copy, file, content);
+                    ok = ShowPicture(copy, file, content, scratch_);
                     // Only pictures a field chooses are the merge's own; a
                     // fixed placed file (a logo) is the document's.
                     if (ok && content.IsValid()) {

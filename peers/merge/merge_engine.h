@@ -14,6 +14,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "host/link_manager.h"
 #include "host/uid.h"
 #include "job_description.h"
 #include "record_source.h"
@@ -32,6 +33,8 @@ struct TemplateFill {
     // piece by piece for every record, so it is converted once.
     std::vector<std::string> pieces;
     std::string field;     // the picture field
+    // The pieces cut at their placeholders for the source being merged.
+    std::vector<Placeholders> placeholders;
 };
 
 // A template spread. Its items and everything they hold are walked in one
@@ -66,6 +69,17 @@ std::string ItemStoryText(const host::UIDRef& column);
 // Appends the item and everything it holds, in the walk order of TemplateSpread.
 void AppendItemTree(host::IDataBase* db, host::UID item, std::vector<host::UID>& out);
 
+// What the merge of one record works in, kept from record to record so that
+// the strings and lists keep their room.
+struct MergeScratch {
+    std::string utf8;       // a story's piece, filled
+    std::u16string piece;   // the same in UTF-16
+    std::u16string filled;  // the whole story, filled
+    std::string file;       // a picture field's file
+    host::URI uri;          // and its URI
+    host::UIDList links;    // the link to point at it
+};
+
 class MergeEngine {
 public:
     // Reads the template (every spread the document has now). False with a reason.
@@ -90,6 +104,7 @@ private:
     host::UIDRef document_;
     std::vector<TemplateSpread> spreads_;
     std::vector<host::UID> walk_;  // the objects of the copy being filled, reused
+    MergeScratch scratch_;
     int32_t templatePages_ = 0;
     std::vector<MergedRecord> batch_;
     std::vector<MergedPicture> pictures_;

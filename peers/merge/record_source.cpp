@@ -262,27 +262,43 @@ bool ReadRecordSource(const std::string& path, RecordSource& source, std::string
     return true;
 }
 
-std::string FillPlaceholders(std::string_view text, const RecordSource& source, int32_t record, int32_t& missing) {
+Placeholders FindPlaceholders(std::string_view text, const RecordSource& source) {
     static constexpr std::string_view kOpen = "\xC2\xAB";   // «
     static constexpr std::string_view kClose = "\xC2\xBB";  // »
-    std::string out;
-    out.reserve(text.size());
+    Placeholders found;
     size_t at = 0;
     while (at < text.size()) {
         const size_t open = text.find(kOpen, at);
         const size_t close = open == std::string_view::npos ? open : text.find(kClose, open + kOpen.size());
         if (close == std::string_view::npos) break;
-        out.append(text.substr(at, open - at));
         const std::string_view name = text.substr(open + kOpen.size(), close - open - kOpen.size());
-        if (const int32_t column = source.FieldIndex(name); column >= 0) {
-            out += source.ValueAt(record, column);
-        } else {
-            ++missing;
-            out.append(text.substr(open, close + kClose.size() - open));
-        }
+        found.parts.push_back({text.substr(at, open - at), text.substr(open, close + kClose.size() - open),
+                               source.FieldIndex(name)});
         at = close + kClose.size();
     }
-    out.append(text.substr(at));
+    found.after = text.substr(std::min(at, text.size()));
+    return found;
+}
+
+void FillPlaceholders(const Placeholders& text, const RecordSource& source, int32_t record, int32_t& missing,
+                      std::string& out) {
+    out.clear();
+    for (const Placeholders::Part& part : text.parts) {
+        out += part.before;
+        if (part.column >= 0) {
+            out += source.ValueAt(record, part.column);
+        } else {
+            ++missing;
+            out += part.placeholder;
+        }
+    }
+    out += text.after;
+}
+
+std::string FillPlaceholders(std::string_view text, const RecordSource& source, int32_t record, int32_t& missing) {
+    std::string out;
+    out.reserve(text.size());
+    FillPlaceholders(FindPlaceholders(text, source), source, record, missing, out);
     return out;
 }
 

@@ -53,8 +53,25 @@ bool ReadRecordSource(const std::string& path, RecordSource& source, std::string
 // The whole file as bytes; false with "cannot read <path>" in `error`.
 bool ReadTextFile(const std::string& path, std::string& text, std::string& error);
 
-// «Name» placeholders replaced by the record's values; `missing` counts
-// placeholders whose field the source lacks (they stay as they are).
+// A text cut at its «Name» placeholders, each name looked up in a source's
+// header once: the merge fills the same template text for every record.
+// The views are into the text, which must outlive it.
+struct Placeholders {
+    struct Part {
+        std::string_view before;       // the text up to the placeholder
+        std::string_view placeholder;  // «Name» as it stands
+        int32_t column;                // the field's column, -1 when the source lacks it
+    };
+    std::vector<Part> parts;
+    std::string_view after;  // the text after the last placeholder
+};
+Placeholders FindPlaceholders(std::string_view text, const RecordSource& source);
+// The text with its placeholders replaced by the record's values, into `out`
+// (its storage reused); `missing` counts placeholders whose field the source
+// lacks (they stay as they are).
+void FillPlaceholders(const Placeholders& text, const RecordSource& source, int32_t record, int32_t& missing,
+                      std::string& out);
+// Both at once.
 std::string FillPlaceholders(std::string_view text, const RecordSource& source, int32_t record, int32_t& missing);
 
 }  // namespace kvn_merge

@@ -394,6 +394,30 @@ TEST_F(CommandSequenceTest, AFailingCommandLeavesNothingBehind) {
     EXPECT_EQ(host::CmdUtils::SequenceDepth(), 0);
 }
 
+// One sequence changes two documents, the second one's first change coming
+// between two of the first one's and outside any command: the sequence's
+// journals grow by the second document's while the first one's is in use,
+// and a roll-back still takes both back exactly.
+TEST_F(CommandSequenceTest, ASequenceThatChangesTwoDocumentsTakesBothBack) {
+    const host::UIDRef other = (*host_)->OpenDocument(doctest::ExamplePath("postcard.json"));
+    ASSERT_NE(other.GetDataBase(), nullptr);
+    const std::string before = Text();
+    const std::string otherBefore = (*host_)->DocumentText(other);
+    host::ICommandSequence* sequence = host::CmdUtils::BeginAbortableCmdSeq();
+    SetCounter(UID{54}, 3);
+    InterfacePtr<ICounter> otherCounter(host::UIDRef(other.GetDataBase(), UID{30}), IID_ICOUNTER);
+    ASSERT_TRUE(otherCounter);
+    otherCounter->Set(4);
+    SetCounter(UID{54}, 5);
+    EXPECT_EQ(DuplicateOnto(NewSpread()), host::kSuccess);
+    EXPECT_EQ(host::CmdUtils::RollBackCommandSequence(sequence), host::kSuccess);
+    EXPECT_EQ(host::CmdUtils::EndCommandSequence(sequence), host::kSuccess);
+    EXPECT_EQ(Text(), before);
+    EXPECT_EQ((*host_)->DocumentText(other), otherBefore);
+    EXPECT_EQ(InterfacePtr<ICounter>(host::UIDRef(db_, UID{54}), IID_ICOUNTER)->Get(), 0);
+    EXPECT_EQ(otherCounter->Get(), 0);
+}
+
 TEST_F(CommandSequenceTest, ClosingADocumentInsideASequenceForgetsItsJournal) {
     host::ICommandSequence* sequence = host::CmdUtils::BeginAbortableCmdSeq();
     ASSERT_EQ(Run(host::kDeleteCmdBoss, {UID{50}}), 0);

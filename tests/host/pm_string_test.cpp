@@ -71,6 +71,11 @@ TEST(PMStringTest, OneOtherCharacterAnywhereInALongAsciiText) {
     host::Utf16ToUtf8(u"ab", into);
     EXPECT_EQ(into, "ab");
     EXPECT_EQ(host::Utf8ToUtf16(std::string(40, 'z')), std::u16string(40, u'z'));
+    std::u16string wide(50, u'q');
+    host::Utf8ToUtf16("\xC3\xA9t\xC3\xA9", wide);
+    EXPECT_EQ(wide, u"\u00E9t\u00E9");
+    host::Utf8ToUtf16("ab", wide);
+    EXPECT_EQ(wide, u"ab");
 }
 
 // The stream form: the count of UTF-16 units, then each unit, all little-endian;

@@ -100,3 +100,41 @@ TEST(RecordSourceTest, AFileFailsAsItsTextWould) {
 }
 
 }  // namespace
+
+// A text's placeholders are found once and filled for record after record:
+// each record gets its own values, a name the source lacks stays as it is
+// and is counted each time, and text without a closing mark is left alone.
+TEST(RecordSourceTest, PlaceholdersFoundOnceFillEveryRecord) {
+    RecordSource source;
+    std::string error;
+    ASSERT_TRUE(kvn_merge::ParseRecordSource("Name,City\nAnna,Oslo\nBo,\n", source, error)) << error;
+    struct Case {
+        const char* text;
+        const char* first;   // record 1
+        const char* second;  // record 2
+        int32_t missing;     // per record
+    };
+    const Case cases[] = {
+        {"plain text", "plain text", "plain text", 0},
+        {"", "", "", 0},
+        {"Dear \xC2\xABName\xC2\xBB,", "Dear Anna,", "Dear Bo,", 0},
+        {"\xC2\xABName\xC2\xBB\xC2\xAB" "City\xC2\xBB", "AnnaOslo", "Bo", 0},
+        {"\xC2\xABStreet\xC2\xBB in \xC2\xAB" "City\xC2\xBB", "\xC2\xABStreet\xC2\xBB in Oslo",
+         "\xC2\xABStreet\xC2\xBB in ", 1},
+        {"open \xC2\xABName and no close", "open \xC2\xABName and no close", "open \xC2\xABName and no close", 0},
+        {"\xC2\xABName\xC2\xBB then \xC2\xAB" "City", "Anna then \xC2\xAB" "City", "Bo then \xC2\xAB" "City", 0},
+    };
+    std::string into(80, 'x');
+    for (const Case& c : cases) {
+        const kvn_merge::Placeholders found = kvn_merge::FindPlaceholders(c.text, source);
+        for (const auto& [record, expected] : {std::pair{1, c.first}, std::pair{2, c.second}}) {
+            int32_t missing = 0;
+            kvn_merge::FillPlaceholders(found, source, record, missing, into);
+            EXPECT_EQ(into, expected) << c.text << " record " << record;
+            EXPECT_EQ(missing, c.missing) << c.text << " record " << record;
+            missing = 0;
+            EXPECT_EQ(kvn_merge::FillPlaceholders(c.text, source, record, missing), expected) << c.text;
+            EXPECT_EQ(missing, c.missing) << c.text;
+        }
+    }
+}

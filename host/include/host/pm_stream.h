@@ -68,6 +68,12 @@ public:
     void Close() override {}
 
     const std::vector<uint8_t>& Data() const { return data_; }
+    // Starts a writing stream over, empty and good, keeping its buffer's
+    // room: one stream serves capture after capture without reallocating.
+    void Rewind() {
+        data_.clear();
+        good_ = true;
+    }
     // What was written, handed over; the stream is empty afterwards.
     std::vector<uint8_t> TakeData() { return std::move(data_); }
 

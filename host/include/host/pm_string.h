@@ -49,6 +49,8 @@ private:
 // Conversions used by the host and by plug-ins that talk to it.
 // Invalid UTF-8 bytes become U+FFFD; supplementary characters use surrogate pairs.
 std::u16string Utf8ToUtf16(std::string_view utf8);
+// The same into `out`, whose storage is reused.
+void Utf8ToUtf16(std::string_view utf8, std::u16string& out);
 // Unpaired surrogates become U+FFFD.
 std::string Utf16ToUtf8(std::u16string_view utf16);
 // The same into `out`, whose storage is reused.

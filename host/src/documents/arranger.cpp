@@ -21,9 +21,21 @@ void Arranger::SortItemsBackToFront() {
         bool hasKey;
         UID uid;
     };
-    std::vector<int64_t> keys;
+    // Kept from sort to sort on the thread (nothing a key is made from sorts
+    // again), so a page's sort allocates nothing; a large page's room is let
+    // go afterwards rather than held for the rest of the job.
+    thread_local std::vector<int64_t> keys;
+    thread_local std::vector<Keyed> keyed;
+    constexpr size_t kKeptItems = 1024;
+    struct Release {
+        ~Release() {
+            if (keyed.capacity() > kKeptItems) std::vector<Keyed>().swap(keyed);
+            if (keys.capacity() > 8 * kKeptItems) std::vector<int64_t>().swap(keys);
+        }
+    } release;
+    keys.clear();
+    keyed.clear();
     keys.reserve(8 * list_->Items().size());
-    std::vector<Keyed> keyed;
     keyed.reserve(list_->Items().size());
     for (UID uid : *list_) {
         const size_t begin = keys.size();
@@ -31,7 +43,7 @@ void Arranger::SortItemsBackToFront() {
         keyed.push_back({static_cast<uint32_t>(begin), static_cast<uint32_t>(keys.size() - begin), hasKey, uid});
     }
     // Items without a key go last.
-    const auto before = [&keys](const Keyed& a, const Keyed& b) {
+    const auto before = [](const Keyed& a, const Keyed& b) {
         if (!a.hasKey || !b.hasKey) return a.hasKey && !b.hasKey;
         return std::lexicographical_compare(keys.begin() + a.begin, keys.begin() + a.begin + a.size,
                                             keys.begin() + b.begin, keys.begin() + b.begin + b.size);

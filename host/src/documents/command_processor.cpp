@@ -35,17 +35,20 @@ CommandProcessor::~CommandProcessor() {
         if (stack_[i].sequence != nullptr) stack_[i].sequence->Release();
 }
 
-Journal& CommandProcessor::Level::JournalOf(const DocumentDatabase& db) {
-    // Every change asks: the one document a level changes comes first.
+Journal& CommandProcessor::JournalOf(Level& level, const DocumentDatabase& db) {
+    // The one document a level changes comes first.
+    auto& journals = level.journals;
     if (!journals.empty() && journals.front().first == &db) return journals.front().second;
     for (auto& [of, journal] : journals)
         if (of == &db) return journal;
+    // The list may move: the journals handed out before are elsewhere now.
+    NextGeneration();
     return journals.emplace_back(&db, Journal{}).second;
 }
 
 Journal* CommandProcessor::CurrentJournal(const DocumentDatabase& db) {
     if (depth_ == 0) return nullptr;
-    return &stack_[depth_ - 1].JournalOf(db);
+    return &JournalOf(stack_[depth_ - 1], db);
 }
 
 size_t CommandProcessor::LevelOf(const ICommandSequence* sequence) const {
@@ -55,6 +58,7 @@ size_t CommandProcessor::LevelOf(const ICommandSequence* sequence) const {
 }
 
 void CommandProcessor::PushLevel(ICommandSequence* sequence) {
+    NextGeneration();
     if (depth_ == stack_.size()) stack_.emplace_back();
     stack_[depth_++].sequence = sequence;
 }
@@ -67,12 +71,13 @@ ICommandSequence* CommandProcessor::Begin(bool abortable) {
 
 void CommandProcessor::EndFrom(size_t level) {
     while (depth_ > level) {
+        NextGeneration();
         Level& top = stack_[--depth_];
         ICommandSequence* sequence = std::exchange(top.sequence, nullptr);
         // By index: a document first met while handing down adds a journal below, not here.
         for (size_t j = 0; j < top.journals.size(); ++j) {
             auto& [db, journal] = top.journals[j];
-            if (depth_ > 0 && !journal.Empty()) journal.HandDownTo(stack_[depth_ - 1].JournalOf(*db));
+            if (depth_ > 0 && !journal.Empty()) journal.HandDownTo(JournalOf(stack_[depth_ - 1], *db));
             journal.Clear();
         }
         if (sequence != nullptr) sequence->Release();
@@ -129,6 +134,7 @@ ErrorCode CommandProcessor::Process(ICommand* command) {
 }
 
 void CommandProcessor::Forget(const DocumentDatabase& db) {
+    NextGeneration();
     for (Level& level : stack_)
         std::erase_if(level.journals, [&](const auto& entry) { return entry.first == &db; });
 }

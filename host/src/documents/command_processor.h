@@ -38,8 +38,8 @@ private:
         // looked up for every change, so a short list, not a map. An empty
         // journal stands for no change.
         std::vector<std::pair<const DocumentDatabase*, Journal>> journals;
-        Journal& JournalOf(const DocumentDatabase& db);
     };
+    Journal& JournalOf(Level& level, const DocumentDatabase& db);
     size_t LevelOf(const ICommandSequence* sequence) const;
     void PushLevel(ICommandSequence* sequence);
     // Ends the levels from `level` up, handing their journals downwards.

@@ -20,6 +20,7 @@ DocumentDatabase::~DocumentDatabase() {
         if (boss->RefCount() > 1) boss->SetDatabase(nullptr);
         boss->Release();
     });
+    if (captureStream_ != nullptr) captureStream_->Release();
 }
 
 ClassID DocumentDatabase::GetClass(UID uid) const {
@@ -86,7 +87,7 @@ size_t DocumentDatabase::PositionIn(std::span<const UID> list, UID uid) const {
 }
 
 void DocumentDatabase::JournalObject(UID uid, const ObjectRecord* record) {
-    Journal* journal = journals_.CurrentJournal(*this);
+    Journal* journal = CurrentJournal();
     if (journal == nullptr) return;
     // The sequence's new objects first: most edits are of objects a command
     // has just made (a copy's children, link and story set after the copy),
@@ -150,7 +151,7 @@ void DocumentDatabase::MoveChild(UID parent, size_t from, size_t to) {
     auto it = records_.find(parent);
     std::vector<UID>* children = it != records_.end() ? ChildList(it->second) : nullptr;
     if (children == nullptr || from >= children->size() || to >= children->size() || from == to) return;
-    Journal* journal = journals_.CurrentJournal(*this);
+    Journal* journal = CurrentJournal();
     if (journal != nullptr && !journal->Holds(parent))
         journal->listChanges.push_back(
             {parent, OwnedList::kChildren, false, static_cast<uint32_t>(from), static_cast<uint32_t>(to)});
@@ -162,12 +163,21 @@ bool DocumentDatabase::AppendTo(UID owner, OwnedList list, UID value) {
     ObjectSlot* slot = objects_.Find(owner);
     std::vector<UID>* entries = slot != nullptr && slot->record != nullptr ? ListOf(*slot->record, list) : nullptr;
     if (entries == nullptr) return false;
-    Journal* journal = journals_.CurrentJournal(*this);
+    Journal* journal = CurrentJournal();
     if (journal != nullptr && !journal->Holds(owner))
         journal->listChanges.push_back({owner, list, true, static_cast<uint32_t>(entries->size()), 0});
     Changed();
     entries->push_back(value);
     return true;
+}
+
+void DocumentDatabase::ReserveIn(UID owner, OwnedList list, size_t more) {
+    ObjectSlot* slot = objects_.Find(owner);
+    std::vector<UID>* entries = slot != nullptr && slot->record != nullptr ? ListOf(*slot->record, list) : nullptr;
+    // Grown as appends grow it, at least twice over: a long list reserved
+    // for a few entries at a time must not be copied each time.
+    if (entries != nullptr && entries->capacity() - entries->size() < more)
+        entries->reserve(std::max(entries->size() + more, 2 * entries->capacity()));
 }
 
 void Journal::HandDownTo(Journal& outer) {
@@ -243,10 +253,13 @@ UID DocumentDatabase::Make(ClassID cls, Payload&& data, PluginData&& plugins, UI
     if (uid == kInvalidUID || Find(uid) != nullptr) uid = UID{nextUID_};
     // The journal remembers that the object had no record. A UID never
     // issued is above every UID a journal holds, so it goes at the end of
-    // the sequence's new objects without a look for an earlier state.
-    if (uid.Get() >= nextUID_) {
+    // the sequence's new objects without a look for an earlier state; nor
+    // has it a slot in the object table yet (a slot outlives its record only
+    // while someone holds the boss of an object that was there).
+    const bool fresh = uid.Get() >= nextUID_;
+    if (fresh) {
         nextUID_ = uid.Get() + 1;
-        if (Journal* journal = journals_.CurrentJournal(*this)) journal->created.push_back(uid);
+        if (Journal* journal = CurrentJournal()) journal->created.push_back(uid);
     } else {
         JournalObject(uid, nullptr);
     }
@@ -254,7 +267,10 @@ UID DocumentDatabase::Make(ClassID cls, Payload&& data, PluginData&& plugins, UI
     // Made in its node, not moved there from a temporary.
     auto it = records_.emplace_hint(records_.end(), std::piecewise_construct, std::forward_as_tuple(uid),
                                     std::forward_as_tuple(cls, std::move(data), std::move(plugins)));
-    Index(uid, &it->second);
+    if (fresh)
+        objects_.InsertNew(uid).record = &it->second;
+    else
+        Index(uid, &it->second);
     return uid;
 }
 
@@ -299,7 +315,7 @@ void DocumentDatabase::DropBoss(UID uid, ObjectSlot* slot) {
     // The slot forgets the boss before the boss goes, so nothing its
     // objects do while they are destroyed finds it half gone.
     slot->boss = nullptr;
-    if (slot->record == nullptr) objects_.Erase(uid);
+    if (slot->record == nullptr) objects_.Erase(slot);
     if (boss != nullptr) boss->Release();
 }
 
@@ -359,12 +375,29 @@ PluginData DocumentDatabase::CapturePluginData(UID uid) const {
     Boss* boss = LiveBoss(uid);
     if (boss == nullptr) return data;
     boss->ForEachObject([&](ImplementationID impl, const RegistrationEntry& entry, IPMUnknown* object) {
-        if (entry.persist == nullptr) return;
-        InterfacePtr<MemoryStream> stream(MemoryStream::CreateWriting());
-        entry.persist(object, stream.get(), impl);
-        data[impl.Get()] = stream->TakeData();
+        if (entry.persist != nullptr) data.insert_or_assign(impl.Get(), Capture(uid, impl, entry, object));
     });
     return data;
+}
+
+PluginBytes DocumentDatabase::Capture(UID uid, ImplementationID impl, const RegistrationEntry& entry,
+                                      IPMUnknown* object) const {
+    // A capture started while this one streams (none is known) gets a stream of its own.
+    InterfacePtr<MemoryStream> stream(std::exchange(captureStream_, nullptr));
+    if (stream)
+        stream->Rewind();
+    else
+        stream.reset(MemoryStream::CreateWriting());
+    entry.persist(object, stream.get(), impl);
+    const std::span<const uint8_t> bytes = stream->Data();
+    if (captureStream_ == nullptr) captureStream_ = stream.forget();
+    Captured* slot = nullptr;
+    for (Captured& captured : captured_)
+        if (captured.uid == uid && captured.impl == impl.Get()) slot = &captured;
+    if (slot != nullptr && std::ranges::equal(slot->bytes, bytes)) return slot->bytes;
+    if (slot == nullptr) slot = &captured_[nextCaptured_++ % captured_.size()];
+    *slot = Captured{uid, impl.Get(), PluginBytes(bytes)};
+    return slot->bytes;
 }
 
 void DocumentDatabase::PreDirty(const IPMUnknown* object, ImplementationID impl, int32_t flag) {
@@ -375,7 +408,7 @@ void DocumentDatabase::PreDirty(const IPMUnknown* object, ImplementationID impl,
     // The object about to change, and any other persistent object of the
     // boss, is remembered as it is now, once per sequence.
     PluginData now = CapturePluginData(uid);
-    if (Journal* journal = journals_.CurrentJournal(*this))
+    if (Journal* journal = CurrentJournal())
         for (const auto& [id, bytes] : now) journal->plugins.try_emplace({uid, id}, bytes);
     // From now on the document holds data of these objects: their record
     // (journalled, so a roll-back forgets this again) names them. An object
@@ -416,7 +449,7 @@ void DocumentDatabase::DropMade(UID uid, DropHint& next) {
     ForgetRecord(uid);
 }
 
-void DocumentDatabase::RestorePluginData(UID uid, uint32_t impl, const std::vector<uint8_t>& bytes) {
+void DocumentDatabase::RestorePluginData(UID uid, uint32_t impl, const PluginBytes& bytes) {
     auto record = records_.find(uid);
     if (record == records_.end()) return;
     Boss* boss = LiveBoss(uid);

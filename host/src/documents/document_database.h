@@ -4,6 +4,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -20,7 +21,9 @@
 
 namespace host {
 class Boss;
+class MemoryStream;
 class ObjectModel;
+struct RegistrationEntry;
 }  // namespace host
 
 namespace host::doc {
@@ -43,7 +46,7 @@ struct Journal {
     // sequence touches (a merged record's copied items), kept without a map
     // node each. A UID is in `objects` or here, never in both.
     std::vector<UID> created;
-    std::map<std::pair<UID, uint32_t>, std::vector<uint8_t>> plugins;
+    std::map<std::pair<UID, uint32_t>, PluginBytes> plugins;
     // Changes of an object's list made while `objects` held no state of the
     // object, oldest first: a child moved within its parent's list (sending
     // an item back one step at a time on a layer of many items must not copy
@@ -66,7 +69,11 @@ struct Journal {
 
     // Whether the journal holds a state of `uid` already.
     bool Holds(UID uid) const {
-        return objects.count(uid) != 0 || std::binary_search(created.begin(), created.end(), uid);
+        // Outside the span of the new objects (the document's own root, whose
+        // lists every merged record adds to) no search is needed.
+        const bool amongCreated = !created.empty() && created.front() <= uid && uid <= created.back() &&
+                                  std::binary_search(created.begin(), created.end(), uid);
+        return amongCreated || objects.count(uid) != 0;
     }
     bool Empty() const { return objects.empty() && created.empty() && plugins.empty() && listChanges.empty(); }
     // Forgets everything, keeping the lists' room for the next sequence.
@@ -86,9 +93,18 @@ struct Journal {
 class JournalSource {
 public:
     virtual Journal* CurrentJournal(const class DocumentDatabase& db) = 0;
+    // Moves on whenever CurrentJournal's answer may change for any database
+    // (a sequence opened or ended, a journal added or dropped): a database
+    // keeps the answer until then, as every change it journals asks for it
+    // and a command that copies items makes dozens of changes.
+    uint64_t Generation() const { return generation_; }
 
 protected:
     ~JournalSource() = default;
+    void NextGeneration() { ++generation_; }
+
+private:
+    uint64_t generation_ = 0;
 };
 
 class DocumentDatabase final : public BossDatabase {
@@ -136,6 +152,10 @@ public:
     // Puts `value` at the end of `owner`'s list; journalled as the append
     // itself. False (nothing changed) when the owner has no such list.
     bool AppendTo(UID owner, OwnedList list, UID value);
+    // Makes room in `owner`'s list for `more` entries to come; nothing
+    // changes, so nothing is journalled: the copies of a merged record's
+    // items go one by one onto a new spread layer, which grew step by step.
+    void ReserveIn(UID owner, OwnedList list, size_t more);
     // A new object; `wanted` (when loading a file) fixes its UID.
     UID Create(ClassID cls, Payload data, UID wanted = kInvalidUID);
     // A new object with its plug-in data already (a copy of another).
@@ -193,12 +213,20 @@ public:
     // records, as a journal replayed is done with.
     void Replay(Journal&& journal);
     void RestoreRecord(UID uid, std::optional<ObjectRecord>&& before);
-    void RestorePluginData(UID uid, uint32_t impl, const std::vector<uint8_t>& bytes);
+    void RestorePluginData(UID uid, uint32_t impl, const PluginBytes& bytes);
 
 private:
     // Remembers `record` (null: there was none) as the object's state before
     // the open sequence, unless the sequence has one already.
     void JournalObject(UID uid, const ObjectRecord* record);
+    // The journal of the innermost open sequence (null for none).
+    Journal* CurrentJournal() {
+        if (journalAt_ != journals_.Generation()) {
+            journal_ = journals_.CurrentJournal(*this);
+            journalAt_ = journals_.Generation();
+        }
+        return journal_;
+    }
     // Every change of a record passes through here, before the change is made.
     void Changed() { ++changes_; }
     // Keeps the object table in step with `records_` for one UID: `record`
@@ -231,6 +259,10 @@ private:
     void SetBoss(UID uid, Boss* boss) const;
     // Makes the boss of the object in `slot`, which has a record and no boss yet.
     Boss* MakeBoss(UID uid, ObjectSlot& slot) const;
+    // Streams one persistent plug-in object. Bytes the same as the object's
+    // last capture are that capture's, shared: the template item a merge
+    // copies for every record streams the same bytes each time.
+    PluginBytes Capture(UID uid, ImplementationID impl, const RegistrationEntry& entry, IPMUnknown* object) const;
     // Instantiate for an object whose boss is not made yet.
     IPMUnknown* InstantiateNew(UID uid, ObjectSlot& slot, PMIID iid) const;
     // An object's slot goes once neither its record nor its boss is left.
@@ -248,6 +280,9 @@ private:
 
     ObjectModel& model_;
     JournalSource& journals_;
+    // What journals_ answered last, and at which of its generations.
+    Journal* journal_ = nullptr;
+    uint64_t journalAt_ = ~uint64_t{0};
     SpareBlocks recordNodes_;  // before records_, which gives its nodes back here
     RecordMap records_{RecordMap::allocator_type(&recordNodes_)};
     uint64_t changes_ = 0;
@@ -267,6 +302,17 @@ private:
     };
     mutable UIDTable<ObjectSlot> objects_;
     std::vector<UID> orphans_;
+    // The stream captures are written into, its room kept between them
+    // (null while a capture uses it), and the latest captures of a few
+    // objects, replaced in turn: a bounded memory of what was streamed.
+    mutable MemoryStream* captureStream_ = nullptr;
+    struct Captured {
+        UID uid;
+        uint32_t impl = 0;
+        PluginBytes bytes;
+    };
+    mutable std::array<Captured, 8> captured_;
+    mutable size_t nextCaptured_ = 0;
     uint32_t nextUID_ = 3;
     std::optional<IDFile> file_;
     std::optional<IDFile> readFrom_;

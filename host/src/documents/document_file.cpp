@@ -203,7 +203,7 @@ bool Reader::ReadPluginData(const Value& v, PluginData& out) {
                 return Fail("plug-in data \"" + key + "\" is not hexadecimal");
             bytes[i] = static_cast<uint8_t>(byte);
         }
-        out[static_cast<uint32_t>(impl)] = std::move(bytes);
+        out[static_cast<uint32_t>(impl)] = PluginBytes(bytes);
     }
     return true;
 }

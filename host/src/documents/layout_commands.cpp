@@ -160,7 +160,8 @@ public:
             if (masterIndex >= 0 && masterIndex < static_cast<int32_t>(masters.size())) {
                 const UID master = masters[static_cast<size_t>(masterIndex)];
                 const auto masterPages = static_cast<int32_t>(db->Get<SpreadRecord>(master)->pages.size());
-                const std::vector<UID> pages = db->Get<SpreadRecord>(spread)->pages;
+                // Read where they are: editing the pages moves no record.
+                const std::vector<UID>& pages = db->Get<SpreadRecord>(spread)->pages;
                 for (size_t p = 0; p < pages.size(); ++p) {
                     PageRecord* page = db->Edit<PageRecord>(pages[p]);
                     page->master = master;
@@ -169,7 +170,7 @@ public:
             }
             made.Append(spread);
         }
-        itemList_ = made;
+        itemList_ = std::move(made);
     }
     PMString* CreateName() override { return new PMString("New spread"); }
 };
@@ -177,9 +178,15 @@ public:
 // How far an item moves between two spreads to keep its place on its page:
 // page p of `from` maps to page p of `to` (the last one when `to` has fewer).
 PMMatrix PageShift(const DocumentDatabase& db, UID item, const SpreadRecord& from, const SpreadRecord& to) {
-    const UID page = OwnerPageOf(db, item);
-    auto p = std::find(from.pages.begin(), from.pages.end(), page) - from.pages.begin();
-    if (p == static_cast<ptrdiff_t>(from.pages.size())) p = 0;
+    // From a spread of one page every item maps from that page, whether it
+    // lies on the page or beside it: no need to find its page from its
+    // bounds (every merged record duplicates the items of such a spread).
+    ptrdiff_t p = 0;
+    if (from.pages.size() > 1) {
+        const UID page = OwnerPageOf(db, item);
+        p = std::find(from.pages.begin(), from.pages.end(), page) - from.pages.begin();
+        if (p == static_cast<ptrdiff_t>(from.pages.size())) p = 0;
+    }
     const size_t q = std::min(static_cast<size_t>(p), to.pages.size() - 1);
     const PMRect& a = db.Get<PageRecord>(from.pages[static_cast<size_t>(p)])->bounds;
     const PMRect& b = db.Get<PageRecord>(to.pages[q])->bounds;
@@ -396,6 +403,7 @@ public:
         copies.Reserve(static_cast<int32_t>(items));
         for (size_t l = 0; l < source.layers.size(); ++l) {
             const std::vector<UID>& children = db->Get<SpreadLayerRecord>(source.layers[l])->children;
+            if (!children.empty()) db->ReserveIn(target.layers[l], OwnedList::kChildren, children.size());
             for (size_t i = 0; i < children.size(); ++i) {
                 const PMMatrix shift = PageShift(*db, children[i], source, target);
                 copies.Append(CopyItemTree(*db, children[i], target.layers[l], shift.tx, shift.ty));

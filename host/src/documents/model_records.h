@@ -4,8 +4,12 @@
 // journal of a command sequence and the document file both work on records.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <map>
+#include <memory>
+#include <span>
 #include <string>
 #include <utility>
 #include <variant>
@@ -104,9 +108,35 @@ struct SwatchRecord {
 using Payload = std::variant<RootRecord, WorkspaceRecord, SpreadRecord, PageRecord, LayerRecord, SpreadLayerRecord,
                              ItemRecord, StoryRecord, LinkRecord, SwatchRecord>;
 
-// Plug-ins' persistent data of an object, by implementation ID, in the form
-// their read/write operation streams.
-using PluginData = std::map<uint32_t, std::vector<uint8_t>>;
+// One plug-in object's data in the form its read/write operation streams.
+// The bytes never change once made, so copies share them: every merged
+// record copies a tagged template item, whose object streams the same bytes
+// record after record, and a journal copies the records it keeps.
+class PluginBytes {
+public:
+    PluginBytes() = default;
+    explicit PluginBytes(std::span<const uint8_t> bytes)
+        : block_(bytes.empty() ? nullptr : std::make_shared_for_overwrite<uint8_t[]>(bytes.size())),
+          size_(bytes.size()) {
+        if (!bytes.empty()) std::memcpy(block_.get(), bytes.data(), bytes.size());
+    }
+
+    const uint8_t* begin() const { return block_.get(); }
+    const uint8_t* end() const { return block_.get() + size_; }
+    size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    operator std::span<const uint8_t>() const { return {begin(), size_}; }
+    friend bool operator==(const PluginBytes& a, const PluginBytes& b) {
+        return a.block_ == b.block_ ? a.size_ == b.size_ : std::ranges::equal(a, b);
+    }
+
+private:
+    std::shared_ptr<uint8_t[]> block_;
+    size_t size_ = 0;
+};
+
+// Plug-ins' persistent data of an object, by implementation ID.
+using PluginData = std::map<uint32_t, PluginBytes>;
 
 struct ObjectRecord {
     // Spelled out rather than left to aggregate initialisation from

@@ -1,5 +1,8 @@
 // Spreads, their pages and layers.
 #include <algorithm>
+#include <array>
+#include <span>
+#include <vector>
 
 #include "doc_impl.h"
 #include "host/host_ids.h"
@@ -11,6 +14,27 @@
 
 namespace host::doc {
 namespace {
+
+// A list of UIDs as it was when taken, held on the stack when it is short:
+// the driver walks the items of a spread for every page it exports, and a
+// spread has a few layers of a few items each.
+class ListAsItWas {
+public:
+    explicit ListAsItWas(std::span<const UID> list) : size_(list.size()) {
+        if (size_ > kOnStack)
+            heap_.assign(list.begin(), list.end());
+        else
+            std::copy(list.begin(), list.end(), stack_.begin());
+    }
+    const UID* begin() const { return size_ > kOnStack ? heap_.data() : stack_.data(); }
+    const UID* end() const { return begin() + size_; }
+
+private:
+    static constexpr size_t kOnStack = 32;
+    std::array<UID, kOnStack> stack_;
+    size_t size_;
+    std::vector<UID> heap_;
+};
 
 class SpreadImpl final : public DocImpl<ISpread> {
 public:
@@ -49,12 +73,12 @@ public:
     void WalkItems(ItemManipulator& manipulator, LayerMask& mask) const override {
         const SpreadRecord* s = Rec<SpreadRecord>();
         if (s == nullptr) return;
-        const std::vector<UID> layers = s->layers;
+        const ListAsItWas layers(s->layers);
         for (UID layerUID : layers) {
             InterfacePtr<ISpreadLayer> layer(static_cast<ISpreadLayer*>(InstantiateIn(layerUID, IID_ISPREADLAYER)));
             if (!layer || mask.IsMasked(layer.get()) != 0) continue;
             // The manipulator may change the document; walk what was there.
-            const std::vector<UID> children = Db()->Get<SpreadLayerRecord>(layerUID)->children;
+            const ListAsItWas children(Db()->Get<SpreadLayerRecord>(layerUID)->children);
             for (UID child : children) manipulator.Manipulate(UIDRef(Db(), child));
         }
     }

@@ -5,6 +5,7 @@
 // grows with the document.
 #pragma once
 
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <utility>
@@ -35,6 +36,13 @@ public:
     // The slot of `uid`, made (value-initialised) when it had none.
     Slot& Insert(UID uid) {
         if (Slot* slot = Find(uid)) return *slot;
+        return InsertNew(uid);
+    }
+
+    // The slot of `uid`, which has none yet (a UID never issued before), made
+    // without looking for it first.
+    Slot& InsertNew(UID uid) {
+        assert(Find(uid) == nullptr);
         // At most half full: a miss ends after a short run of probes.
         if ((count_ + 1) * 2 > entries_.size()) Rehash(entries_.empty() ? kMinEntries : entries_.size() * 2);
         size_t i = Home(uid.Get());
@@ -52,6 +60,34 @@ public:
             if (entries_[hole].key == kEmpty) return;
             hole = (hole + 1) & mask_;
         }
+        EraseEntry(hole);
+    }
+
+    // Erases the slot Find gave (and nothing moved since), without looking
+    // for it again: a roll-back finds each object's slot and then drops it.
+    void Erase(Slot* slot) {
+        const auto* at = reinterpret_cast<const char*>(slot) - offsetof(Entry, slot);
+        EraseEntry(static_cast<size_t>(reinterpret_cast<const Entry*>(at) - entries_.data()));
+    }
+
+    size_t Size() const { return count_; }
+
+    // Every (UID, slot), in no particular order. `visit` must not insert or erase.
+    template <class F>
+    void ForEach(F&& visit) const {
+        for (const Entry& e : entries_)
+            if (e.key != kEmpty) visit(UID{e.key}, e.slot);
+    }
+
+private:
+    static constexpr uint32_t kEmpty = 0;  // kInvalidUID: never an object's
+    static constexpr size_t kMinEntries = 64;
+    struct Entry {
+        uint32_t key = kEmpty;
+        Slot slot{};
+    };
+
+    void EraseEntry(size_t hole) {
         // Entries after the hole that probed past it move back into it, so
         // no tombstones pile up in a table where objects come and go all the time.
         for (size_t next = (hole + 1) & mask_; entries_[next].key != kEmpty; next = (next + 1) & mask_) {
@@ -78,23 +114,6 @@ public:
         erasesInRound_ = 0;
         roundPeak_ = count_;
     }
-
-    size_t Size() const { return count_; }
-
-    // Every (UID, slot), in no particular order. `visit` must not insert or erase.
-    template <class F>
-    void ForEach(F&& visit) const {
-        for (const Entry& e : entries_)
-            if (e.key != kEmpty) visit(UID{e.key}, e.slot);
-    }
-
-private:
-    static constexpr uint32_t kEmpty = 0;  // kInvalidUID: never an object's
-    static constexpr size_t kMinEntries = 64;
-    struct Entry {
-        uint32_t key = kEmpty;
-        Slot slot{};
-    };
 
     size_t Home(uint32_t key) const {
         // Fibonacci hashing: the top bits of the product are the well-mixed ones.

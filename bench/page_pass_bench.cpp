@@ -29,6 +29,8 @@
 #include <string>
 #include <vector>
 
+#include "host/tick_clock.h"
+
 #include "host/host_runtime.h"
 #include "job/job_tables.h"
 #include "page_pass/element_decisions.h"
@@ -101,11 +103,14 @@ void BM_PagePassPerPostcardRecord(benchmark::State& state) {
     // one (the least wall time per CPU time) gives the shares, so its parts
     // stay consistent with one another. The CPU time per record is the median.
     std::vector<JobTimes> runs;
+    // The answers' and hooks' shares are timed only while asked for.
+    const bool wasTiming = host::SetSpanTiming(true);
     for (auto _ : state) {
         JobTimes times;
         if (!RunOneJob(jobFile, state, times)) break;
         runs.push_back(times);
     }
+    host::SetSpanTiming(wasTiming);
     if (runs.empty()) return;
     const auto wallPerCpu = [](const JobTimes& t) {
         return t.pagePassCpuNs > 0 ? static_cast<double>(t.pagePassNs) / static_cast<double>(t.pagePassCpuNs) : 1e9;

@@ -18,7 +18,7 @@
 namespace {
 
 int32_t gOwnMessageCode = 0;
-uint64_t gAnswerTicks = 0;  // a job sends thousands of messages: the cheap clock times them
+uint64_t gAnswerTicks = 0;  // a job sends thousands of messages: the cheap clock times them, when asked
 
 // What came of a message, as its trace line ends; kept in a fixed room, as
 // the lines are.
@@ -152,9 +152,13 @@ int32_t CallPluginEntry(PluginCode code, ParameterBlock* block) {
         TraceRoute(entry, code, opcode, kNotLoaded);
         return -1;
     }
-    const uint64_t start = host::TickClock::Now();
-    module->Execute(block);
-    gAnswerTicks += host::TickClock::Now() - start;
+    if (host::SpanTimingOn()) {
+        const uint64_t start = host::TickClock::Now();
+        module->Execute(block);
+        gAnswerTicks += host::TickClock::Now() - start;
+    } else {
+        module->Execute(block);
+    }
     TraceRoute(entry, code, opcode, kDelivered);
     return 0;
 }

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -106,6 +107,13 @@ Host::~Host() {
 }
 
 Host* Host::Current() { return gCurrentHost; }
+
+namespace {
+std::atomic<bool> gSpanTiming{false};
+}  // namespace
+
+bool SpanTimingOn() { return gSpanTiming.load(std::memory_order_relaxed); }
+bool SetSpanTiming(bool on) { return gSpanTiming.exchange(on); }
 
 int Host::LoadPlugIns() {
     const std::filesystem::path folder = std::filesystem::path(impl_->options.applicationFolder) / "Plug-Ins";

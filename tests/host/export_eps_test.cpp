@@ -11,6 +11,7 @@
 
 #include "export_test_support.h"
 #include "host/host_runtime.h"
+#include "host/tick_clock.h"
 
 namespace {
 
@@ -236,15 +237,23 @@ TEST(ExportEPSTest, MoreThanOnePageIsRefusedWithAMessage) {
     EXPECT_NE(f.Host().Alerts().back().text.find("one page"), std::string::npos);
 }
 
+// The plug-ins' callbacks are timed only while a reader has asked for it.
 TEST(ExportEPSTest, CountersAdvancePerExport) {
     ExportFixture f;
     const host::UIDRef doc = f.OpenPostcard();
-    const host::ExportCounters before = f.Host().GetExportCounters();
+    const host::ExportCounters untimed = f.Host().GetExportCounters();
     ASSERT_EQ(f.ExportEPS(doc, f.Path("a.eps"), {0}, 0), host::kSuccess);
+    const host::ExportCounters before = f.Host().GetExportCounters();
+    EXPECT_EQ(before.callbackNanoseconds, untimed.callbackNanoseconds);
+
+    const bool wasTiming = host::SetSpanTiming(true);
     ASSERT_EQ(f.ExportEPS(doc, f.Path("b.eps"), {0}, 0), host::kSuccess);
+    ASSERT_EQ(f.ExportEPS(doc, f.Path("c.eps"), {0}, 0), host::kSuccess);
+    host::SetSpanTiming(wasTiming);
     const host::ExportCounters after = f.Host().GetExportCounters();
     EXPECT_EQ(after.exportsRun, before.exportsRun + 2);
     EXPECT_GT(after.exportNanoseconds, before.exportNanoseconds);
+    EXPECT_GT(after.callbackNanoseconds, before.callbackNanoseconds);
     EXPECT_LE(after.callbackNanoseconds - before.callbackNanoseconds, after.exportNanoseconds - before.exportNanoseconds);
 }
 

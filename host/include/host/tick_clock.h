@@ -13,6 +13,13 @@
 
 namespace host {
 
+// Whether the spans are timed at all. Only the benchmarks read the sums, and
+// a record's element export and messages make about a hundred readings; in
+// a virtual machine each costs some ten nanoseconds, about a percent of a
+// record. Off until a reader turns it on; answers what it was.
+bool SpanTimingOn();
+bool SetSpanTiming(bool on);
+
 class TickClock {
 public:
     static uint64_t Now() {

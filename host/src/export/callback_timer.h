@@ -1,6 +1,7 @@
 // Time spent in plug-in callbacks during an export, for the benchmarks'
 // counters: one timer around each dispatch. A page has dozens of them, so
-// each reads the cheap tick clock; the sum is converted when read.
+// each reads the cheap tick clock, and only while a reader wants the sum;
+// the sum is converted when read.
 #pragma once
 
 #include "../host_internal.h"
@@ -10,14 +11,16 @@ namespace host::exp {
 
 class CallbackTimer {
 public:
-    CallbackTimer() : start_(TickClock::Now()) {}
+    CallbackTimer() : timed_(SpanTimingOn()), start_(timed_ ? TickClock::Now() : 0) {}
     ~CallbackTimer() {
+        if (!timed_) return;
         if (Host* host = Host::Current()) host->impl().callbackTicks += TickClock::Now() - start_;
     }
     CallbackTimer(const CallbackTimer&) = delete;
     CallbackTimer& operator=(const CallbackTimer&) = delete;
 
 private:
+    bool timed_;
     uint64_t start_;
 };
 

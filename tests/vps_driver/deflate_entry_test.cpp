@@ -148,8 +148,10 @@ Bytes EditedCopies(size_t n) {
 // behind nearer copies that match as far as the field before it, and many
 // searches end in the middle of a record's text.
 Bytes CyclingFields(size_t n, size_t skip = 0) {
-    static const char* const kFirst[] = {"Jane", "Omar", "Lena", "Kofi", "Maria", "Tomasz", "Aiko", "Ravi", "Chloe", "Sven"};
-    static const char* const kStreet[] = {"Harbour Lane", "Mill Road", "Station Street", "Church Walk", "Kings Avenue", "Quay Side"};
+    static const char* const kFirst[] = {"Jane", "Omar", "Lena", "Kofi", "Maria",
+                                         "Tomasz", "Aiko", "Ravi", "Chloe", "Sven"};
+    static const char* const kStreet[] = {"Harbour Lane", "Mill Road",    "Station Street",
+                                          "Church Walk",  "Kings Avenue", "Quay Side"};
     static const char* const kCity[] = {"Portsmouth PO1", "Bristol BS1", "York YO1", "Leeds LS1", "Bath BA1"};
     const Bytes element = Text(2300, 41);
     Bytes b;

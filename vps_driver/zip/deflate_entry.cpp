@@ -61,7 +61,7 @@ constexpr uint32_t kIndexSize = 1u << kIndexBits;
 // before), the index walk follows the key of the six bytes that end one past
 // it rather than the key of the first six (see ChainMatch). On the demo's job
 // file that cut the candidates looked at from 66.7k to 20.1k and on text from
-// 43.8M to 23.4M, a sixth of the time on both; text's size stayed (+10
+// 43.8M to 23.4M, a fifth of the time on both; text's size stayed (+10
 // bytes), the job file's grew 1.1% until more covered positions were hashed
 // (kMediumEnds). From 12 on instead: text 0.003% smaller, 20% more
 // candidates looked at on it.
@@ -223,13 +223,23 @@ inline uint32_t CommonLength(const uint8_t* a, const uint8_t* b) {
 #endif
 }
 
+// Table: a byte => its bits in reverse order.
+constexpr std::array<uint8_t, 256> MakeReversedBytes() {
+    std::array<uint8_t, 256> t{};
+    for (uint32_t b = 0; b < 256; ++b)
+        for (uint32_t bit = 0; bit < 8; ++bit)
+            if ((b >> bit) & 1) t[b] |= static_cast<uint8_t>(0x80u >> bit);
+    return t;
+}
+constexpr std::array<uint8_t, 256> kReversedByte = MakeReversedBytes();
+
+// The low `length` bits of the code (at most 16) in reverse order. A byte
+// at a time: bit by bit, making the codes of a small entry's block took 5%
+// of its instructions (1 KiB entries of the demo's job file).
 inline uint32_t ReverseBits(uint32_t code, int length) {
-    uint32_t r = 0;
-    for (int i = 0; i < length; ++i) {
-        r = (r << 1) | (code & 1);
-        code >>= 1;
-    }
-    return r;
+    const uint32_t reversed16 =
+        (static_cast<uint32_t>(kReversedByte[code & 0xFF]) << 8) | kReversedByte[(code >> 8) & 0xFF];
+    return reversed16 >> (16 - length);
 }
 
 // One Huffman code: per symbol its bit length and its bits in output order.

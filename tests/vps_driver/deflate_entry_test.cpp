@@ -142,6 +142,40 @@ Bytes EditedCopies(size_t n) {
     return b;
 }
 
+// Records whose merged fields each cycle through a few values, at periods
+// of their own (as merge data often does): the longest copy of a record's
+// fields is then several records back, up to near the window's reach,
+// behind nearer copies that match as far as the field before it, and many
+// searches end in the middle of a record's text.
+Bytes CyclingFields(size_t n, size_t skip = 0) {
+    static const char* const kFirst[] = {"Jane", "Omar", "Lena", "Kofi", "Maria",
+                                         "Tomasz", "Aiko", "Ravi", "Chloe", "Sven"};
+    static const char* const kStreet[] = {"Harbour Lane", "Mill Road",    "Station Street",
+                                          "Church Walk",  "Kings Avenue", "Quay Side"};
+    static const char* const kCity[] = {"Portsmouth PO1", "Bristol BS1", "York YO1", "Leeds LS1", "Bath BA1"};
+    const Bytes element = Text(2300, 41);
+    Bytes b;
+    for (int record = 0; b.size() < n + skip; ++record) {
+        const std::string fields[] = {
+            "Document " + std::to_string(record + 1) + " of 250\n",
+            std::string("(") + kFirst[record % 10] + ") show\n",
+            "(" + std::to_string(1 + (record * 37) % 200) + " " + kStreet[(record * 3) % 6] + ") show\n",
+            std::string("(") + kCity[(record * 7) % 5] + " " + std::to_string(1 + record % 9) + ") show\n",
+            "photos/customer" + std::to_string(record % 12) + ".jpg\n",
+        };
+        size_t from = 0;
+        for (const std::string& field : fields) {
+            b.insert(b.end(), element.begin() + from, element.begin() + from + 450);
+            b.insert(b.end(), field.begin(), field.end());
+            from += 450;
+        }
+        b.insert(b.end(), element.begin() + from, element.end());
+    }
+    b.erase(b.begin(), b.begin() + skip);
+    b.resize(n);
+    return b;
+}
+
 struct StreamCase {
     const char* name;
     Bytes (*make)();
@@ -168,6 +202,11 @@ const StreamCase kStreams[] = {
     {"Mixed20MB", [] { return Mixed(20u << 20); }},
     {"RecordCopies", [] { return RecordCopies(3u << 20); }},
     {"EditedCopies", [] { return EditedCopies(2u << 20); }},
+    {"CyclingFields", [] { return CyclingFields(3u << 20); }},
+    // Entries that start inside a record, so that copies of their first
+    // bytes' text lie before the entry's start.
+    {"CyclingFields1000", [] { return CyclingFields(1000, 2311); }},
+    {"CyclingFields40000", [] { return CyclingFields(40000, 50000); }},
 };
 
 Bytes Deflated(const Bytes& input) {

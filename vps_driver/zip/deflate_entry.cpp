@@ -57,6 +57,20 @@ constexpr uint32_t kIndexedBytes = 6;
 constexpr uint64_t kIndexedMask = (1ull << (8 * kIndexedBytes)) - 1;
 constexpr uint32_t kIndexBits = 15;
 constexpr uint32_t kIndexSize = 1u << kIndexBits;
+// With a match of this length in hand (the lazy search's, from the position
+// before), the index walk follows the key of the six bytes that end one past
+// it rather than the key of the first six (see ChainMatch). On the demo's job
+// file that cut the candidates looked at from 66.7k to 20.1k and on text from
+// 43.8M to 23.4M, a fifth of the time on both; text's size stayed (+10
+// bytes), the job file's grew 1.1% until more covered positions were hashed
+// (kMediumEnds). From 12 on instead: text 0.003% smaller, 20% more
+// candidates looked at on it.
+constexpr uint32_t kTailFrom = kIndexedBytes;
+// A search that started with no match in hand changes to that key once its
+// best is this long. At 24, 21.3k -> 16.7k candidates on the job file and
+// 24.2M -> 22.2M on text, text 46 bytes larger; from 6 on, text 19.2M but the
+// job file 0.2% larger.
+constexpr uint32_t kSwitchFrom = 24;
 
 // --- Positions ----------------------------------------------------------------------
 // The tables hold absolute positions (a count of bytes that goes on from one
@@ -71,25 +85,40 @@ constexpr uint32_t kRebaseAt = 0x80000000u;
 // --- Positions a match covers ----------------------------------------------------
 // Hashing every position a long match covers into both tables was most of
 // the time on job files (each record's element is a near copy of the last
-// one's, so nearly all of it is long matches). Up to this length every
-// covered position is hashed; beyond it the first and last two are, and in
-// between every second. A search then finds a copy that goes on at the last
-// match's distance, and one that goes on at another by the next position's
-// entry in the six-byte index. Every position up to 96 rather than 64 made
-// text 0.07% smaller for 1% more time on the demo's job file; the first and
-// last four instead of two made that file 0.3% larger, not smaller.
-constexpr uint32_t kHashEveryPositionUpTo = 96;
-constexpr uint32_t kHashedAtEachEnd = 2;
-constexpr uint32_t kHashStride = 2;
+// one's, so nearly all of it is long matches). Below this length every
+// covered position is hashed into both.
+constexpr uint32_t kHashEveryPositionBelow = 48;
+// Below kLongMatchFrom, the first and last four covered positions go into
+// both tables and those between into the six-byte index, every fourth of
+// them into the hash chain too. The index walk keyed by the bytes past a
+// match in hand (kTailFrom) finds a copy only where those bytes were
+// hashed: hashing every second position beyond the first 96 into both (as
+// before that walk) made the demo's job file 1.1% larger with it; every
+// position into both up to 249 gave that back and made text 0.1% smaller,
+// but hashed so much that the job file took 3% more instructions than
+// before the walk. The hash chain serves the matches of three to five bytes,
+// which are text's and rarely lie inside a copy: every fourth of these
+// positions in it made text 0.06% larger than every one, for 9% fewer
+// instructions and a tenth less time on the job file; every third: text
+// 0.009% smaller, 1% more instructions; all of them up to 64 instead of
+// 48: text 0.016% smaller, 3% more instructions; two at each end instead
+// of four: text 0.015% larger. Only every second position into the index
+// made the job file 1.2% and text 0.2% larger.
+constexpr uint32_t kMediumEnds = 4;
+constexpr uint32_t kMediumChainStride = 4;
 // Matches of (nearly) the longest length are a job file's repeated elements:
-// inside them every eighth position is hashed, and into the six-byte index
-// only (the searches walk the index first, so a copy is found there; the
-// hash chain serves the short matches, which text rarely finds in such a
-// stretch). Every fourth position made the demo's job file 0.14% and text
-// 0.05% smaller for 5% more time; from 200 on instead of 250 cost text 0.03%
-// of its size; every fourth position of all matches longer than 64 lost 1.5%
-// of size on several job files packed as one.
+// of them the first and last two positions are hashed into both, and every
+// eighth in between into the six-byte index only (the searches walk the
+// index first, so a copy is found there; the hash chain serves the short
+// matches, which text rarely finds in such a stretch). A search then finds a
+// copy that goes on at the last match's distance, and one that goes on at
+// another by the next position's entry in the six-byte index. Every fourth
+// position made the demo's job file 0.14% and text 0.05% smaller for 5%
+// more time; every sixteenth made the job file 0.4% larger; from 200 on
+// instead of 250 cost text 0.03% of its size; the first and last four
+// instead of two made the job file 0.3% larger, not smaller.
 constexpr uint32_t kLongMatchFrom = 250;
+constexpr uint32_t kLongEnds = 2;
 constexpr uint32_t kLongHashStride = 8;
 
 // --- Blocks -----------------------------------------------------------------------
@@ -194,13 +223,23 @@ inline uint32_t CommonLength(const uint8_t* a, const uint8_t* b) {
 #endif
 }
 
+// Table: a byte => its bits in reverse order.
+constexpr std::array<uint8_t, 256> MakeReversedBytes() {
+    std::array<uint8_t, 256> t{};
+    for (uint32_t b = 0; b < 256; ++b)
+        for (uint32_t bit = 0; bit < 8; ++bit)
+            if ((b >> bit) & 1) t[b] |= static_cast<uint8_t>(0x80u >> bit);
+    return t;
+}
+constexpr std::array<uint8_t, 256> kReversedByte = MakeReversedBytes();
+
+// The low `length` bits of the code (at most 16) in reverse order. A byte
+// at a time: bit by bit, making the codes of a small entry's block took 5%
+// of its instructions (1 KiB entries of the demo's job file).
 inline uint32_t ReverseBits(uint32_t code, int length) {
-    uint32_t r = 0;
-    for (int i = 0; i < length; ++i) {
-        r = (r << 1) | (code & 1);
-        code >>= 1;
-    }
-    return r;
+    const uint32_t reversed16 =
+        (static_cast<uint32_t>(kReversedByte[code & 0xFF]) << 8) | kReversedByte[(code >> 8) & 0xFF];
+    return reversed16 >> (16 - length);
 }
 
 // One Huffman code: per symbol its bit length and its bits in output order.
@@ -619,13 +658,26 @@ uint32_t Compressor::ChainMatch(uint32_t candidate) {
     uint16_t scanEnd = Load16(scan + bestLength - 1);
 
     const uint64_t scanStart6 = Load64(scan) & kIndexedMask;
-    uint32_t looked = 0;
-    // The index's head is this position itself (hashed before the search).
-    uint32_t indexed = at;
-    for (;;) {
-        indexed = indexPrev_[indexed & kWindowMask];
-        const uint32_t back = at - indexed;
-        if (back > kMaxDistance || ++looked > chain / 4) break;
+    // The chain walked is that of the six bytes `offset` into the scan, its
+    // entries moved back by the offset. The scan's own key (offset 0) has
+    // this position as its head (hashed before the search), and the walk
+    // starts behind it. A match longer than the one in hand also holds the
+    // six bytes that end one past it: those reach the byte where the copies
+    // in hand stopped matching, so their chain leaves out the many
+    // candidates that match as far and no farther (on a job file, every
+    // earlier record's copy of the text around the record's variable part),
+    // which the scan's own chain holds and the walk would look at one by one.
+    uint32_t offset = 0;
+    uint32_t indexed = indexPrev_[at & kWindowMask];
+    if (bestLength >= kTailFrom && bestLength < lookahead_) {
+        offset = bestLength + 1 - kIndexedBytes;
+        indexed = indexHead_[IndexKey(scan + offset)];
+    }
+    for (uint32_t looked = 1; looked <= chain / 4; ++looked) {
+        // Out of reach, or (moved back by the offset) before the entry's
+        // first byte or at this position: the chain is done.
+        const uint32_t back = at + offset - indexed;
+        if (back - 1 >= kMaxDistance || back > strStart_) break;
         const uint8_t* match = scan - back;
         // The bytes that would make it longer first: nearly all of a key's
         // candidates share the six bytes, and on a job file (copies of one
@@ -638,13 +690,21 @@ uint32_t Compressor::ChainMatch(uint32_t candidate) {
                 bestLength = length;
                 if (length >= nice) return std::min(bestLength, lookahead_);
                 scanEnd = Load16(scan + bestLength - 1);
+                if (offset == 0 && bestLength >= kSwitchFrom && bestLength < lookahead_) {
+                    // From the chain's head: its entries nearer than this
+                    // match were not on the walk so far.
+                    offset = bestLength + 1 - kIndexedBytes;
+                    indexed = indexHead_[IndexKey(scan + offset)];
+                    continue;
+                }
             }
         }
+        indexed = indexPrev_[indexed & kWindowMask];
     }
     if (bestLength >= kIndexedBytes - 1) return std::min(bestLength, lookahead_);
 
     const uint16_t scanStart = Load16(scan);
-    for (looked = 0; looked < chain / 16; ++looked) {
+    for (uint32_t looked = 0; looked < chain / 16; ++looked) {
         const uint32_t back = at - candidate;
         if (back > kMaxDistance || back == 0) break;
         const uint8_t* match = scan - back;
@@ -887,18 +947,25 @@ DeflateStatus Compressor::Run(DeflateSource& source, DeflateSink& sink) {
             const uint32_t covered = prevLength_ - 2;
             const uint32_t first = strStart_ + 1;
             const uint32_t end = first + covered;
-            if (covered <= kHashEveryPositionUpTo) {
+            if (covered < kHashEveryPositionBelow) {
                 for (uint32_t pos = first; pos < end && pos <= maxInsert; ++pos) InsertString(pos);
+            } else if (covered < kLongMatchFrom) {
+                // Only the last few positions can lie past maxInsert.
+                const uint32_t last = std::min(end, maxInsert + 1);
+                uint32_t pos = first;
+                for (; pos < first + kMediumEnds; ++pos) InsertString(pos);
+                for (; pos + kMediumChainStride <= end - kMediumEnds; pos += kMediumChainStride) {
+                    InsertString(pos);
+                    for (uint32_t next = 1; next < kMediumChainStride; ++next) IndexOnly(pos + next);
+                }
+                for (; pos < end - kMediumEnds; ++pos) IndexOnly(pos);
+                for (pos = end - kMediumEnds; pos < last; ++pos) InsertString(pos);
             } else {
                 const uint32_t last = std::min(end, maxInsert + 1);
                 uint32_t pos = first;
-                for (; pos < first + kHashedAtEachEnd; ++pos) InsertString(pos);
-                if (covered >= kLongMatchFrom) {
-                    for (; pos < end - kHashedAtEachEnd; pos += kLongHashStride) IndexOnly(pos);
-                } else {
-                    for (; pos < end - kHashedAtEachEnd; pos += kHashStride) InsertString(pos);
-                }
-                for (pos = end - kHashedAtEachEnd; pos < last; ++pos) InsertString(pos);
+                for (; pos < first + kLongEnds; ++pos) InsertString(pos);
+                for (; pos < end - kLongEnds; pos += kLongHashStride) IndexOnly(pos);
+                for (pos = end - kLongEnds; pos < last; ++pos) InsertString(pos);
             }
             strStart_ = end;
             pendingLiteral_ = false;

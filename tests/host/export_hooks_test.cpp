@@ -320,6 +320,19 @@ TEST_F(ExportHooksTest, AnExportStartsWithNothingOfTheExportBefore) {
     EXPECT_TRUE(data->GetFile().empty());
 }
 
+// The strategies outlive an export, and whether a selector is claimed is
+// asked when a hook first wants it: a later export asks again and sees what
+// the strategies answer then.
+TEST_F(ExportHooksTest, ALaterExportSeesTheClaimsTheStrategiesMakeThen) {
+    const host::UIDRef doc = f_.OpenPostcard();
+    ASSERT_EQ(f_.ExportEPS(doc, f_.Path("first.eps"), {0}, 0), host::kSuccess);
+    EXPECT_FALSE(gPlan.claimedSeen[30]);
+    gPlan.claims = {30};
+    ASSERT_EQ(f_.ExportEPS(doc, f_.Path("second.eps"), {0}, 0), host::kSuccess);
+    EXPECT_TRUE(gPlan.claimedSeen[30]);
+    EXPECT_FALSE(gPlan.claimedSeen[118]);
+}
+
 TEST_F(ExportHooksTest, MarkingEveryHookHandledChangesNothingByItself) {
     const host::UIDRef doc = f_.OpenPostcard();
     ASSERT_EQ(f_.ExportEPS(doc, f_.Path("a.eps"), {0}, 9), host::kSuccess);

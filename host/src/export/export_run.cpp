@@ -157,18 +157,33 @@ private:
 };
 
 // Makes every provider of `service` (into `made`, which holds them as the
-// host's service list would) and then asks each for `iid` (into `out`): the
-// same objects made, asked and released in the same order as through
-// QueryServiceProviders.
-template <class I>
-void MakeProviders(ServiceID service, PMIID iid, Providers<IK2ServiceProvider>& made, Providers<I>& out) {
+// host's service list would) and then asks each for `iid`, handing `add` each
+// interface (a reference the caller now holds): the same objects made, asked
+// and released in the same order as through QueryServiceProviders.
+template <class I, class Add>
+void MakeProviders(ServiceID service, PMIID iid, Providers<IK2ServiceProvider>& made, Add&& add) {
     Host* host = Host::Current();
     if (host == nullptr) return;
     host->impl().model.MakeServiceProviders(
         service, [&](IPMUnknown* provider) { made.Add(static_cast<IK2ServiceProvider*>(provider)); });
     for (IK2ServiceProvider* p : made.Items())
-        if (auto* wanted = static_cast<I*>(p->QueryInterface(iid))) out.Add(wanted);
+        if (auto* wanted = static_cast<I*>(p->QueryInterface(iid))) add(wanted);
 }
+
+// Providers the host keeps between exports: made into `kept` (their service
+// list into `services`) unless `made` says they are there already.
+template <class I>
+std::span<I* const> KeptProviders(bool& made, std::vector<I*>& kept, ServiceID service, PMIID iid,
+                                  Providers<IK2ServiceProvider>& services) {
+    if (!made) {
+        made = true;
+        MakeProviders<I>(service, iid, services, [&](I* p) { kept.push_back(p); });
+    }
+    return kept;
+}
+
+// The host's kept providers, of the host running the export.
+Host::Impl::KeptExportProviders& Kept() { return Host::Current()->impl().keptExportProviders; }
 
 // The plug-ins' print hooks of one export, each call timed as callback time.
 class PrintHooks {
@@ -176,17 +191,16 @@ public:
     PrintHooks() {
         // Both service lists are let go only once both kinds are made.
         Providers<IK2ServiceProvider> strategies;
-        MakeProviders(kPrintDataHelperStrategyService, IID_IPRINTDATAHELPERSTRATEGY, strategies, strategies_);
+        strategies_ = KeptProviders(Kept().strategiesMade, Kept().strategies, kPrintDataHelperStrategyService,
+                                    IID_IPRINTDATAHELPERSTRATEGY, strategies);
         Providers<IK2ServiceProvider> setups;
-        MakeProviders(kPrintSetupService, IID_IPRINTSETUPPROVIDER, setups, setups_);
+        MakeProviders<IPrintSetupProvider>(kPrintSetupService, IID_IPRINTSETUPPROVIDER, setups,
+                                           [&](IPrintSetupProvider* p) { setups_.Add(p); });
     }
 
-    void ClaimSelectors(PrintData& data) {
-        CallbackTimer timer;
-        for (IPrintDataHelperStrategy* s : strategies_.Items())
-            for (int32_t selector = 0; selector < kPrintDataSelectorCount; ++selector)
-                if (s->IsHandled(&data, selector)) data.Claim(selector);
-    }
+    // The strategies the print data asks about a selector, the first time
+    // anybody wants to know whether it is claimed in this export.
+    std::span<IPrintDataHelperStrategy* const> Strategies() const { return strategies_; }
 
     // Calls the hook on every provider, each with its handled flag preset to
     // 0; true when any of them set it. No provider's answer keeps the hook
@@ -218,7 +232,8 @@ private:
         return handled;
     }
 
-    Providers<IPrintDataHelperStrategy> strategies_;
+    // The host's, kept between exports: a strategy holds nothing of one.
+    std::span<IPrintDataHelperStrategy* const> strategies_;
     Providers<IPrintSetupProvider> setups_;
 };
 
@@ -246,9 +261,10 @@ std::string FolderOf(const std::string& path) {
 }
 
 ErrorCode WriteEPSFile(const std::string& target, const PSDocument& document) {
-    Providers<IPrintInsertPSProcProvider> providers;
+    // The host's, kept between exports: an insertion provider holds nothing of one.
     Providers<IK2ServiceProvider> services;
-    MakeProviders(kPrintInsertPSProcService, IID_IPRINTINSERTPSPROCPROVIDER, services, providers);
+    const std::span<IPrintInsertPSProcProvider* const> providers = KeptProviders(
+        Kept().insertionsMade, Kept().insertions, kPrintInsertPSProcService, IID_IPRINTINSERTPSPROCPROVIDER, services);
     // A free name (every new element file: its name was just cleared) is
     // written in place, which spares the rename; a failed write removes what
     // was written, so no half file is left under the name. Whatever is at
@@ -259,7 +275,7 @@ ErrorCode WriteEPSFile(const std::string& target, const PSDocument& document) {
     const auto cannotWrite = [&] { return Refuse("EPS export: cannot write " + target + ": " + file.Error()); };
     if (!inPlace && file.ErrorNumber() != EEXIST) return cannotWrite();
     if (!inPlace && !file.MakeTemporary(FolderOf(target), ".vdpexport-", ".eps")) return cannotWrite();
-    if (!WriteEPS(file.TakeDescriptor(), document, providers.Items()))
+    if (!WriteEPS(file.TakeDescriptor(), document, providers))
         return Refuse("EPS export: writing " + target + " failed");
     if (!inPlace) return file.RenameTo(target) ? kSuccess : cannotWrite();
     file.Keep();
@@ -304,9 +320,8 @@ ErrorCode Export(const ExportJob& job) {
 
     const Recycled<ExportScratch> scratch;
     PrintData& data = scratch->data;
-    data.Begin(job.target);
     PrintHooks hooks;
-    hooks.ClaimSelectors(data);
+    data.Begin(job.target, hooks.Strategies());
     PageSelection& selection = scratch->selection;
     selection.Begin(job.db, job.pages);
     // The command's pages are read before any hook runs: one could change

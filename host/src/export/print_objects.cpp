@@ -10,6 +10,14 @@ IPMUnknown* PrintData::QueryInterface(PMIID iid) const {
     return nullptr;
 }
 
+void PrintData::Ask(size_t selector) const {
+    // Every strategy is asked, as when the claims were gathered up front. It
+    // is asked from a hook, whose own time is already counted as the plug-ins'.
+    asked_.set(selector);
+    for (IPrintDataHelperStrategy* s : strategies_)
+        if (s->IsHandled(this, static_cast<int32_t>(selector))) claimed_.set(selector);
+}
+
 void PrintData::CopyOutputOptions(const IPrintData* from, int32_t value) {
     if (from != nullptr && from != this) {
         file_ = from->GetOutputFileName().GetUTF8String();

@@ -17,13 +17,16 @@ namespace host::exp {
 
 class PrintData final : public IPrintData {
 public:
-    // Starts an export to the command's file, which outlives it.
-    void Begin(std::string_view commandFile) {
+    // Starts an export to the command's file; both it and the export's
+    // print-data helper strategies outlive the export.
+    void Begin(std::string_view commandFile, std::span<IPrintDataHelperStrategy* const> strategies) {
         commandFile_ = commandFile;
         file_.assign(commandFile);
         flag_ = false;
         mode_ = 0;
         last_ = 0;
+        strategies_ = strategies;
+        asked_.reset();
         claimed_.reset();
     }
 
@@ -41,10 +44,11 @@ public:
     int32_t GetOutputMode() const override { return mode_; }
     int32_t GetLastSetting() const override { return last_; }
     bool IsSelectorClaimed(int32_t selector) const override {
-        return selector >= 0 && selector < kPrintDataSelectorCount && claimed_.test(static_cast<size_t>(selector));
+        if (selector < 0 || selector >= kPrintDataSelectorCount) return false;
+        const auto bit = static_cast<size_t>(selector);
+        if (!asked_.test(bit)) Ask(bit);
+        return claimed_.test(bit);
     }
-
-    void Claim(int32_t selector) { claimed_.set(static_cast<size_t>(selector)); }
     const std::string& File() const { return file_; }
 
 private:
@@ -54,7 +58,15 @@ private:
     bool flag_ = false;
     int32_t mode_ = 0;
     int32_t last_ = 0;
-    std::bitset<kPrintDataSelectorCount> claimed_;
+    std::span<IPrintDataHelperStrategy* const> strategies_;
+    // A selector's claim is asked of the strategies when somebody first wants
+    // it in an export, not for every selector up front: an export is asked
+    // about a handful of the selectors, and a strategy's answer stays the
+    // same for the whole export.
+    mutable std::bitset<kPrintDataSelectorCount> asked_;
+    mutable std::bitset<kPrintDataSelectorCount> claimed_;
+
+    void Ask(size_t selector) const;
 };
 
 class PageSelection final : public IPrintPageSelection {

@@ -152,13 +152,10 @@ int32_t CallPluginEntry(PluginCode code, ParameterBlock* block) {
         TraceRoute(entry, code, opcode, kNotLoaded);
         return -1;
     }
-    if (host::SpanTimingOn()) {
-        const uint64_t start = host::TickClock::Now();
-        module->Execute(block);
-        gAnswerTicks += host::TickClock::Now() - start;
-    } else {
-        module->Execute(block);
-    }
+    const bool timed = host::SpanTimingOn();
+    const uint64_t start = timed ? host::TickClock::Now() : 0;
+    module->Execute(block);
+    if (timed) gAnswerTicks += host::TickClock::Now() - start;
     TraceRoute(entry, code, opcode, kDelivered);
     return 0;
 }

@@ -949,23 +949,23 @@ DeflateStatus Compressor::Run(DeflateSource& source, DeflateSink& sink) {
             const uint32_t end = first + covered;
             if (covered < kHashEveryPositionBelow) {
                 for (uint32_t pos = first; pos < end && pos <= maxInsert; ++pos) InsertString(pos);
-            } else if (covered < kLongMatchFrom) {
+            } else {
+                const bool longMatch = covered >= kLongMatchFrom;
+                const uint32_t ends = longMatch ? kLongEnds : kMediumEnds;
                 // Only the last few positions can lie past maxInsert.
                 const uint32_t last = std::min(end, maxInsert + 1);
                 uint32_t pos = first;
-                for (; pos < first + kMediumEnds; ++pos) InsertString(pos);
-                for (; pos + kMediumChainStride <= end - kMediumEnds; pos += kMediumChainStride) {
-                    InsertString(pos);
-                    for (uint32_t next = 1; next < kMediumChainStride; ++next) IndexOnly(pos + next);
+                for (; pos < first + ends; ++pos) InsertString(pos);
+                if (longMatch) {
+                    for (; pos < end - ends; pos += kLongHashStride) IndexOnly(pos);
+                } else {
+                    for (; pos + kMediumChainStride <= end - ends; pos += kMediumChainStride) {
+                        InsertString(pos);
+                        for (uint32_t next = 1; next < kMediumChainStride; ++next) IndexOnly(pos + next);
+                    }
+                    for (; pos < end - ends; ++pos) IndexOnly(pos);
                 }
-                for (; pos < end - kMediumEnds; ++pos) IndexOnly(pos);
-                for (pos = end - kMediumEnds; pos < last; ++pos) InsertString(pos);
-            } else {
-                const uint32_t last = std::min(end, maxInsert + 1);
-                uint32_t pos = first;
-                for (; pos < first + kLongEnds; ++pos) InsertString(pos);
-                for (; pos < end - kLongEnds; pos += kLongHashStride) IndexOnly(pos);
-                for (pos = end - kLongEnds; pos < last; ++pos) InsertString(pos);
+                for (pos = end - ends; pos < last; ++pos) InsertString(pos);
             }
             strStart_ = end;
             pendingLiteral_ = false;

@@ -4,6 +4,7 @@
 
 #include "../documents/model_queries.h"
 #include "../host_internal.h"
+#include "../recycled.h"
 #include "../trace_line.h"
 #include "export_ids.h"
 #include "export_registrations.h"
@@ -16,7 +17,6 @@
 #include "host/export_prefs.h"
 #include "host/output_prefs.h"
 #include "host/session.h"
-#include "recycled.h"
 
 namespace host::exp {
 namespace {

@@ -9,7 +9,6 @@
 #include "host/command_data.h"
 #include "host/export_commands.h"
 #include "host/output_prefs.h"
-#include "recycled.h"
 
 namespace host::exp {
 namespace {
@@ -18,24 +17,16 @@ class EPSExportCmdDataImpl final : public CPMUnknown<IEPSExportCmdData> {
 public:
     using CPMUnknown::CPMUnknown;
     void Set(const IDFile& file, IDocument* document, int32_t uiFlags, void*) override {
-        *file_ = file;
-        fileSet_ = true;
+        file_ = file;
         document_ = document;
         uiFlags_ = uiFlags;
     }
-    const IDFile& GetFile() const override {
-        static const IDFile kNoFile;
-        return fileSet_ ? *file_ : kNoFile;
-    }
+    const IDFile& GetFile() const override { return file_; }
     IDocument* GetDocument() const override { return document_; }
     int32_t GetUIFlags() const override { return uiFlags_; }
 
 private:
-    // A command is made for every element file, and each names a file: the
-    // name's room is handed on from one command to the next. It holds the
-    // last command's name until this one's is set.
-    Recycled<IDFile> file_;
-    bool fileSet_ = false;
+    IDFile file_;
     IDocument* document_ = nullptr;
     int32_t uiFlags_ = 0;
 };

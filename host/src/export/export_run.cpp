@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "../host_internal.h"
+#include "../recycled.h"
 #include "callback_timer.h"
 #include "ghostscript.h"
 #include "host/alert.h"
@@ -23,7 +24,6 @@
 #include "host/service_provider.h"
 #include "print_objects.h"
 #include "ps_document.h"
-#include "recycled.h"
 
 namespace host::exp {
 namespace {

@@ -8,9 +8,9 @@
 
 #include "../documents/document_database.h"
 #include "../host_internal.h"
+#include "../recycled.h"
 #include "host/pm_matrix.h"
 #include "ps_stream.h"
-#include "recycled.h"
 
 namespace host::exp {
 

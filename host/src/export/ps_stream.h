@@ -11,8 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "../recycled.h"
 #include "host/pm_rect.h"
-#include "recycled.h"
 
 namespace host::exp {
 

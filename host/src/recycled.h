@@ -1,15 +1,16 @@
 // One object of T that is handed from each user to the next: the buffer
-// and the lists an export fills would otherwise be allocated and freed again
-// for every element file, while the next export needs the same room. A user
-// that comes while another holds the object (an export a hook starts inside
-// an export) gets one of its own, kept for later only when the slot is free.
-// The object keeps what the last user left in it: each user sets what it reads.
+// and the lists an export or a page's sort fills would otherwise be
+// allocated and freed again for every element file, while the next one
+// needs the same room. A user that comes while another holds the object (an
+// export a hook starts inside an export) gets one of its own, kept for later
+// only when the slot is free. The object keeps what the last user left in
+// it: each user sets what it reads.
 #pragma once
 
 #include <atomic>
 #include <memory>
 
-namespace host::exp {
+namespace host {
 
 template <class T>
 class Recycled {
@@ -34,4 +35,4 @@ private:
     std::unique_ptr<T> item_;
 };
 
-}  // namespace host::exp
+}  // namespace host

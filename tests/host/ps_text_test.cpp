@@ -168,6 +168,53 @@ TEST(PSStreamTest, ALineEndIsAddedOnlyWhereTheLastByteEndedNone) {
     EXPECT_EQ(file.Contents(), fullLine + large + largeOpen + "\n" + "d\n");
 }
 
+// A literal made the slow way, byte by byte.
+std::string SlowLiteral(const std::string& latin1) {
+    std::string text = "(";
+    for (const char ch : latin1) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c == '(' || c == ')' || c == '\\') {
+            text += '\\';
+            text += ch;
+        } else if (c < 0x20 || c > 0x7E) {
+            char octal[5];
+            std::snprintf(octal, sizeof octal, "\\%03o", c);
+            text += octal;
+        } else {
+            text += ch;
+        }
+    }
+    return text + ")";
+}
+
+TEST(PSStreamTest, LiteralsEscapeEachByteThatNeedsItWhereverItStands) {
+    // Literals are looked at eight bytes at a time: every byte that needs
+    // escaping, and its plain neighbours, at every place of short and long
+    // literals, in the stream (with room and without) and as a string.
+    const unsigned char bytes[] = {0x00, 0x1F, 0x20, 0x27, '(', ')', 0x2A, '\\', 0x5B, 0x5D, 0x7E, 0x7F, 0x80, 0xFF};
+    for (size_t length = 1; length <= 17; ++length) {
+        for (size_t at = 0; at < length; ++at) {
+            for (const unsigned char b : bytes) {
+                std::string latin1(length, 'a');
+                latin1[at] = static_cast<char>(b);
+                const std::string want = SlowLiteral(latin1);
+                ASSERT_EQ(host::exp::PSString(latin1), want) << "byte " << int{b} << " at " << at << " of " << length;
+                for (const size_t room : {length + 1, length + 2, size_t{4096}}) {
+                    PSStream out;
+                    StreamFile file;
+                    ASSERT_TRUE(file.Open(out));
+                    const std::string filler(kStreamBuffer - std::min(room, kStreamBuffer), 'x');
+                    out.Write(filler);
+                    out.String(latin1);
+                    ASSERT_TRUE(out.Close());
+                    ASSERT_EQ(file.Contents(), filler + want)
+                        << "byte " << int{b} << " at " << at << " of " << length << ", " << room << " bytes of room";
+                }
+            }
+        }
+    }
+}
+
 TEST(PSStreamTest, AStreamThatCannotWriteDropsEverythingAndReportsIt) {
     PSStream out;
     EXPECT_FALSE(out.Open(-1));

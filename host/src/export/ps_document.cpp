@@ -2,8 +2,10 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <ctime>
 #include <mutex>
+#include <string>
 #include <string_view>
 
 #include "callback_timer.h"
@@ -94,7 +96,8 @@ private:
         out_.Write("%%Title: ");
         out_.String(doc_.title);
         out_.Write("\n%%CreationDate: ");
-        out_.String(CreationDate().text);
+        const DateText date = CreationDate();
+        out_.Write(std::string_view(date.literal, date.size));
         out_.Write("\n");
         out_.Line("%%Pages: 1");
         out_.Line("%%LanguageLevel: 2");
@@ -122,10 +125,13 @@ private:
     }
 
     // The elements of a job are exported within the same few seconds: the
-    // date is converted once per second seen, not once per file. A copy is
-    // handed out, so the text never changes under its reader.
+    // date is converted, and made a string literal, once per second seen,
+    // not once per file. A copy is handed out, so the text never changes
+    // under its reader.
     struct DateText {
-        char text[32] = "";
+        static constexpr size_t kTextRoom = 32;
+        char literal[2 + 4 * kTextRoom] = "()";  // room for every byte escaped
+        size_t size = 2;
     };
     DateText CreationDate() const {
         struct Made {
@@ -140,8 +146,12 @@ private:
             const std::time_t t = static_cast<std::time_t>(doc_.creationSeconds);
             std::tm tm{};
             gmtime_r(&t, &tm);
-            if (std::strftime(made.date.text, sizeof made.date.text, "D:%Y%m%d%H%M%SZ", &tm) == 0)
-                made.date.text[0] = '\0';
+            char text[DateText::kTextRoom];
+            // A date that cannot be made is an empty literal.
+            const size_t length = std::strftime(text, sizeof text, "D:%Y%m%d%H%M%SZ", &tm);
+            const std::string literal = PSString(std::string_view(text, length));
+            std::memcpy(made.date.literal, literal.data(), literal.size());
+            made.date.size = literal.size();
             made.seconds = doc_.creationSeconds;
             made.valid = true;
         }

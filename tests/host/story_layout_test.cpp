@@ -51,6 +51,27 @@ INSTANTIATE_TEST_SUITE_P(
 
 namespace {
 
+TEST(StoryLayoutLimitTest, EachCharacterBeyondLatinOneIsAQuestionMarkWhereverItStands) {
+    // Stories are made Latin-1 four characters at a time: a character beyond
+    // it, an anchor or a surrogate pair at every place of short and long stories.
+    const struct {
+        std::u16string put;
+        std::string shown;
+    } kinds[] = {{u"\u00ff", "\xFF"}, {u"\u0100", "?"}, {u"\u4e2d", "?"}, {u"\uFFFC", ""}, {u"\U0001F600", "?"}};
+    for (size_t length = 1; length <= 12; ++length) {
+        for (size_t at = 0; at < length; ++at) {
+            for (const auto& kind : kinds) {
+                std::u16string text(length, u'b');
+                text.replace(at, 1, kind.put);
+                std::string want(length, 'b');
+                want.replace(at, 1, kind.shown);
+                EXPECT_EQ(host::exp::LayoutStory(text, 600, 100), (std::vector<std::string>{want}))
+                    << "at " << at << " of " << length;
+            }
+        }
+    }
+}
+
 TEST(StoryLayoutLimitTest, HugeFramesSetTheStoryOnce) {
     EXPECT_EQ(host::exp::LayoutStory(u"a b\rc", 1e300, 1e300), (std::vector<std::string>{"a b", "c"}));
 }

@@ -1,6 +1,9 @@
 #include "page_drawer.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cstring>
 
 #include "../boss.h"
 #include "../documents/model_queries.h"
@@ -30,6 +33,20 @@ public:
         char* out = text.size() <= sizeof small_ ? small_ : (large_.resize(text.size()), large_.data());
         char* const begin = out;
         for (size_t i = 0; i < text.size(); ++i) {
+            // Four Latin-1 characters at a time, as nearly all of a story is.
+            if constexpr (std::endian::native == std::endian::little) {
+                while (i + 4 <= text.size()) {
+                    uint64_t four = 0;
+                    std::memcpy(&four, text.data() + i, sizeof four);
+                    if ((four & 0xFF00FF00FF00FF00u) != 0) break;
+                    four = (four | (four >> 8)) & 0x0000FFFF0000FFFFu;
+                    const auto bytes = static_cast<uint32_t>(four | (four >> 16));
+                    std::memcpy(out, &bytes, sizeof bytes);
+                    out += 4;
+                    i += 4;
+                }
+                if (i == text.size()) break;
+            }
             const char16_t c = text[i];
             if (c < 0x100) {  // nearly every character of a story
                 *out++ = static_cast<char>(c);
@@ -115,39 +132,42 @@ std::vector<std::string> LayoutStory(const std::u16string& text, double width, d
 
 namespace {
 
-// The events a page dispatches, one bit each.
-uint32_t EventBit(int32_t event) {
+// The events a page dispatches, each with its list of handlers; -1 for any other.
+int EventIndex(int32_t event) {
     switch (event) {
-        case kDrawObjectEvent: return 1;
-        case kDrawObjectDoneEvent: return 2;
-        case kDrawPageStartEvent: return 4;
-        case kDrawPageEndEvent: return 8;
-        default: return 0;
+        case kDrawObjectEvent: return 0;
+        case kDrawObjectDoneEvent: return 1;
+        case kDrawPageStartEvent: return 2;
+        case kDrawPageEndEvent: return 3;
+        default: return -1;
     }
 }
 
 }  // namespace
 
-bool PageDrawer::HasHandlerFor(int32_t event) const { return (handledEvents_ & EventBit(event)) != 0; }
+inline std::span<IDrwEvtHandler* const> PageDrawer::HandlersOf(int32_t event) const {
+    const int index = EventIndex(event);
+    if (index < 0) return {};
+    return (*handlers_)[static_cast<size_t>(index)];
+}
 
 bool PageDrawer::ObjectEventSuppresses(UID object) {
+    const std::span<IDrwEvtHandler* const> handlers = HandlersOf(kDrawObjectEvent);
     // Only callbacks are timed: with no handler for the event there is none.
-    if (!HasHandlerFor(kDrawObjectEvent)) return false;
+    if (handlers.empty()) return false;
     DrawEventData data{db_.BossOf(object), kDrawFlagOutput};
     CallbackTimer timer;
-    for (const DrawHandlerRegistration& r : *handlers_) {
-        if (r.eventType != kDrawObjectEvent || r.handler == nullptr) continue;
-        if (r.handler->HandleDrawEvent(kDrawObjectEvent, &data) != 0) return true;
-    }
+    for (IDrwEvtHandler* handler : handlers)
+        if (handler->HandleDrawEvent(kDrawObjectEvent, &data) != 0) return true;
     return false;
 }
 
 void PageDrawer::NotifyEvent(int32_t event, UID object) {
-    if (!HasHandlerFor(event)) return;
+    const std::span<IDrwEvtHandler* const> handlers = HandlersOf(event);
+    if (handlers.empty()) return;
     DrawEventData data{db_.BossOf(object), kDrawFlagOutput};
     CallbackTimer timer;
-    for (const DrawHandlerRegistration& r : *handlers_)
-        if (r.eventType == event && r.handler != nullptr) r.handler->HandleDrawEvent(event, &data);
+    for (IDrwEvtHandler* handler : handlers) handler->HandleDrawEvent(event, &data);
 }
 
 void PageDrawer::Concat(const PMMatrix& m) {
@@ -183,12 +203,11 @@ void PageDrawer::DrawPage(UID page, const PMRect& area) {
     if (pageRecord == nullptr) return;
     // The handlers of the page as they were when it started: one that
     // unregisters while it runs does not disturb the dispatch.
-    *handlers_ = Host::Current()->impl().drawHandlers;
-    // Each object asks twice whether a handler takes its event: the answers
-    // are the page's, like its handlers.
-    handledEvents_ = 0;
-    for (const DrawHandlerRegistration& r : *handlers_)
-        if (r.handler != nullptr) handledEvents_ |= EventBit(r.eventType);
+    for (std::vector<IDrwEvtHandler*>& list : *handlers_) list.clear();
+    for (const DrawHandlerRegistration& r : Host::Current()->impl().drawHandlers) {
+        const int index = EventIndex(r.eventType);
+        if (r.handler != nullptr && index >= 0) (*handlers_)[static_cast<size_t>(index)].push_back(r.handler);
+    }
     NotifyEvent(kDrawPageStartEvent, page);
     out_.Line("gsave");
     // Spread coordinates (y down) onto the output's (origin at the area's lower-left, y up).

@@ -3,6 +3,8 @@
 // with the draw events around each object.
 #pragma once
 
+#include <array>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -34,7 +36,6 @@ private:
     void Place(const PMMatrix& toSpread);
     // True when a handler of the object event asked not to draw the object.
     bool ObjectEventSuppresses(UID object);
-    bool HasHandlerFor(int32_t event) const;
     void NotifyEvent(int32_t event, UID object);
     void Concat(const PMMatrix& m);
     // Sets the swatch's colour; false for "None" or an unknown swatch.
@@ -43,9 +44,15 @@ private:
     const doc::DocumentDatabase& db_;
     PSStream& out_;
     std::vector<std::string>& warnings_;
-    // The previous page's list, refilled: a page per element file.
-    Recycled<std::vector<DrawHandlerRegistration>> handlers_;
-    uint32_t handledEvents_ = 0;  // the page's events that have a handler, by EventBit
+    // The handlers of each of the page's four events, in registration order:
+    // every object dispatches two events, and each would otherwise walk the
+    // registrations of all four. The previous page's lists, refilled: a page
+    // per element file.
+    static constexpr size_t kPageEvents = 4;
+    using PageHandlers = std::array<std::vector<IDrwEvtHandler*>, kPageEvents>;
+    Recycled<PageHandlers> handlers_;
+    // The handlers of `event` on this page; none for an event of no page.
+    std::span<IDrwEvtHandler* const> HandlersOf(int32_t event) const;
 };
 
 // Splits a story into the lines a Courier 10/12 frame of that width shows:

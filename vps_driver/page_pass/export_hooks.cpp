@@ -76,10 +76,14 @@ int16_t ElementDrawEventHook(int32_t eventType, void* eventData) {
     if (items == nullptr || items->IsEmpty()) return 0;
     // A listed UID is drawn whatever object carries it: only an object left
     // out needs asking whether it belongs to the element's document at all.
-    if (ElementHolds(state, host::GetUID(data->object))) return 0;
+    const host::UID uid = host::GetUID(data->object);
+    if (ElementHolds(state, uid)) return 0;
     host::InterfacePtr<host::IPersistentObject> object(data->object, host::IID_IPERSISTENTOBJECT);
     if (!object || object->GetObjectDataBase() != items->GetDataBase()) return 0;
-    return ElementHolds(state, object->GetUID()) ? 0 : 1;
+    // The object's UID is the one just looked up (every item of a page
+    // passes here): only another one needs looking up again.
+    const host::UID own = object->GetUID();
+    return own != uid && ElementHolds(state, own) ? 0 : 1;
 }
 
 void InsertPostScriptHook(uint8_t* handled, int32_t kind, int32_t flag, host::IPostScriptWriter* writer) {

@@ -53,8 +53,9 @@ void TraceAlertMode() {
     TraceEvent("export", line.Text());
 }
 
-// "+2+5": 1-based page numbers. False for any other text.
-bool ParsePageRange(std::string_view text, std::vector<int32_t>& numbers) {
+// "+2+5": 1-based page numbers. False for any other text. Read as the
+// preference holds it: every element's export names its page.
+bool ParsePageRange(std::u16string_view text, std::vector<int32_t>& numbers) {
     size_t i = 0;
     if (text.empty()) return false;
     while (i < text.size()) {
@@ -89,12 +90,13 @@ public:
         // from one export to the next rather than made for each.
         const Recycled<PageRangeChoice> choice;
         if (prefs->GetPageRangeFormat() == 4) {
-            const std::string range = prefs->GetPageRange().GetUTF8String();
+            const PMString range = prefs->GetPageRange();
             std::vector<int32_t>& numbers = choice->numbers;
             std::vector<UID>& pages = choice->pages;
             numbers.clear();
             pages.clear();
-            if (!ParsePageRange(range, numbers)) return Fail("EPS export: page range \"" + range + "\" is not valid");
+            if (!ParsePageRange(range.GetUTF16(), numbers))
+                return Fail("EPS export: page range \"" + range.GetUTF8String() + "\" is not valid");
             for (int32_t n : numbers) {
                 if (n > static_cast<int32_t>(all.size()))
                     return Fail("EPS export: page " + std::to_string(n) + " is not in the document");

@@ -1,6 +1,7 @@
 // Data interfaces of the export commands, and the application, session and
 // workspace values an export reads.
 #include <string>
+#include <string_view>
 
 #include "../host_internal.h"
 #include "../trace_line.h"
@@ -89,7 +90,7 @@ public:
 template <int32_t kDefault>
 class TracedIntImpl : public CPMUnknown<IIntData> {
 public:
-    TracedIntImpl(IPMUnknown* boss, const char* name) : CPMUnknown(boss), name_(name) {}
+    TracedIntImpl(IPMUnknown* boss, std::string_view name) : CPMUnknown(boss), name_(name) {}
     void Set(int32_t value) override {
         value_ = value;
         TraceEvent("export", (TraceLine() << name_ << " set to " << value).Text());
@@ -97,7 +98,8 @@ public:
     int32_t Get() const override { return value_; }
 
 private:
-    const char* name_;
+    // Measured once: the driver sets the alert mode twice per element file.
+    std::string_view name_;
     int32_t value_ = kDefault;
 };
 

@@ -188,7 +188,8 @@ Host::Impl::KeptExportProviders& Kept() { return Host::Current()->impl().keptExp
 // The plug-ins' print hooks of one export, each call timed as callback time.
 class PrintHooks {
 public:
-    PrintHooks() {
+    // `timed`: whether this export's callbacks are timed.
+    explicit PrintHooks(bool timed) : timed_(timed) {
         // Both service lists are let go only once both kinds are made.
         Providers<IK2ServiceProvider> strategies;
         strategies_ = KeptProviders(Kept().strategiesMade, Kept().strategies, kPrintDataHelperStrategyService,
@@ -207,7 +208,7 @@ public:
     // from the others.
     template <class... Args>
     bool Call(void (IPrintSetupProvider::*hook)(int16_t*, IPrintData*, Args...), IPrintData* data, Args... args) {
-        CallbackTimer timer;
+        CallbackTimer timer(timed_);
         return CallUntimed(hook, data, args...);
     }
     // Calls each hook in turn as Call does, whose answers nobody reads. One
@@ -215,7 +216,7 @@ public:
     // each reading of the clock costs more than the call it would time.
     template <class... Hooks>
     void CallInTurn(IPrintData* data, Hooks... hooks) {
-        CallbackTimer timer;
+        CallbackTimer timer(timed_);
         (CallUntimed(hooks, data), ...);
     }
 
@@ -232,6 +233,7 @@ private:
         return handled;
     }
 
+    const bool timed_;
     // The host's, kept between exports: a strategy holds nothing of one.
     std::span<IPrintDataHelperStrategy* const> strategies_;
     Providers<IPrintSetupProvider> setups_;
@@ -320,7 +322,9 @@ ErrorCode Export(const ExportJob& job) {
 
     const Recycled<ExportScratch> scratch;
     PrintData& data = scratch->data;
-    PrintHooks hooks;
+    // Asked once: every hook, insertion and draw event of the export is a callback.
+    const bool timeCallbacks = SpanTimingOn();
+    PrintHooks hooks(timeCallbacks);
     data.Begin(job.target, hooks.Strategies());
     PageSelection& selection = scratch->selection;
     selection.Begin(job.db, job.pages);
@@ -351,6 +355,7 @@ ErrorCode Export(const ExportJob& job) {
     document.title = job.db->Root().name;
     document.creationSeconds = HostWallSeconds();
     document.warnings = &host.exportWarnings;
+    document.timeCallbacks = timeCallbacks;
     document.beforePage = [&] { hooks.Call(&P::BeforeOutputPage, &data); };
     document.afterPage = [&] { hooks.Call(&P::AfterOutputPage, &data); };
     std::vector<OutputPage>& pages = scratch->pages;

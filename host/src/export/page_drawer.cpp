@@ -156,7 +156,7 @@ bool PageDrawer::ObjectEventSuppresses(UID object) {
     // Only callbacks are timed: with no handler for the event there is none.
     if (handlers.empty()) return false;
     DrawEventData data{db_.BossOf(object), kDrawFlagOutput};
-    CallbackTimer timer;
+    CallbackTimer timer(timeCallbacks_);
     for (IDrwEvtHandler* handler : handlers)
         if (handler->HandleDrawEvent(kDrawObjectEvent, &data) != 0) return true;
     return false;
@@ -166,7 +166,7 @@ void PageDrawer::NotifyEvent(int32_t event, UID object) {
     const std::span<IDrwEvtHandler* const> handlers = HandlersOf(event);
     if (handlers.empty()) return;
     DrawEventData data{db_.BossOf(object), kDrawFlagOutput};
-    CallbackTimer timer;
+    CallbackTimer timer(timeCallbacks_);
     for (IDrwEvtHandler* handler : handlers) handler->HandleDrawEvent(event, &data);
 }
 

@@ -18,8 +18,9 @@ namespace host::exp {
 
 class PageDrawer {
 public:
-    PageDrawer(const doc::DocumentDatabase& db, PSStream& out, std::vector<std::string>& warnings)
-        : db_(db), out_(out), warnings_(warnings) {}
+    // `timeCallbacks`: whether the handlers' calls are timed (the export's answer).
+    PageDrawer(const doc::DocumentDatabase& db, PSStream& out, std::vector<std::string>& warnings, bool timeCallbacks)
+        : db_(db), out_(out), warnings_(warnings), timeCallbacks_(timeCallbacks) {}
 
     // `area` is in the page's spread coordinates; the output's origin is its
     // lower-left corner, with the y axis up.
@@ -44,6 +45,7 @@ private:
     const doc::DocumentDatabase& db_;
     PSStream& out_;
     std::vector<std::string>& warnings_;
+    const bool timeCallbacks_;
     // The handlers of each of the page's four events, in registration order:
     // every object dispatches two events, and each would otherwise walk the
     // registrations of all four. The previous page's lists, refilled: a page

@@ -68,10 +68,13 @@ void SetPrintToFileHook(int16_t* handled, host::IPrintData*) {
 }
 
 int16_t ElementDrawEventHook(int32_t eventType, void* eventData) {
-    if (!Active() || eventType != host::kDrawObjectEvent || eventData == nullptr) return 0;
+    // Every object of a page passes here twice, once for each of its events:
+    // the event is told apart before anything is looked up.
+    if (eventType != host::kDrawObjectEvent || eventData == nullptr) return 0;
+    const ExportHookState& state = HookState();
+    if (state.hooksActive == 0) return 0;
     const auto* data = static_cast<const host::DrawEventData*>(eventData);
     if ((data->flags & host::kDrawFlagOutput) == 0) return 0;
-    const ExportHookState& state = HookState();
     const host::UIDList* items = state.elementItems;
     if (items == nullptr || items->IsEmpty()) return 0;
     // A listed UID is drawn whatever object carries it: only an object left

@@ -192,11 +192,12 @@ host::PMRect GetItemBoundsInSpread(const UIDRef& item, const host::IHierarchy* h
     host::PMRect bounds;
     if (hierarchy == nullptr) return bounds;
     InterfacePtr<host::ISpreadLayer> layer(UIDRef(item.GetDataBase(), hierarchy->GetLayerUID()), host::IID_ISPREADLAYER);
-    InterfacePtr<host::IHierarchy> layerHierarchy(layer.get(), host::IID_IHIERARCHY);
     InterfacePtr<host::IGeometry> geometry(item, host::IID_IGEOMETRY);
-    if (!layerHierarchy || !geometry) return bounds;
+    if (!layer || !geometry) return bounds;
+    // The matrix names its ancestor by its object, any of whose interfaces
+    // serves: the layer's own is at hand, and a page asks this of every item.
     host::PMMatrix toLayer;
-    host::InnerToArbitraryParentMatrix(&toLayer, geometry.get(), layerHierarchy.get());
+    host::InnerToArbitraryParentMatrix(&toLayer, geometry.get(), layer.get());
     return geometry->GetBoundingBox(toLayer);
 }
 

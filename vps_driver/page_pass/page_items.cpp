@@ -264,13 +264,19 @@ bool CollectPageItems(int32_t pageIndex, UIDList* items, int32_t* count, PageBox
 
     InterfacePtr<host::IPageList> pages(document.get(), host::IID_IPAGELIST);
     if (!pages) return false;
-    InterfacePtr<host::IMasterPage> master(UIDRef(db, pages->GetNthPageUID(pageIndex)), host::IID_IMASTERPAGE);
+    const host::UID pageUID = pages->GetNthPageUID(pageIndex);
+    InterfacePtr<host::IMasterPage> master(UIDRef(db, pageUID), host::IID_IMASTERPAGE);
     if (!master) return false;
-    int32_t spreadIndex = -1;
+    // The page's parent names its spread; only a page its parent does not
+    // list sends the look-up through the document's spreads.
     int32_t pageInSpread = 0;
-    host::ISpread* found = nullptr;
-    if (!FindItemPosition(document.get(), pageIndex, spreadIndex, pageInSpread, &found)) return false;
-    InterfacePtr<host::ISpread> spread(found);
+    InterfacePtr<host::ISpread> spread(QueryParentSpread(db, pageUID, pageInSpread));
+    if (!spread) {
+        int32_t spreadIndex = -1;
+        host::ISpread* found = nullptr;
+        if (!FindItemPosition(document.get(), pageIndex, spreadIndex, pageInSpread, &found)) return false;
+        spread = InterfacePtr<host::ISpread>(found);
+    }
     if (!spread) return false;
     const UIDRef documentPage(db, spread->GetNthPageUID(pageInSpread));
     PageBoxes ownBoxes;

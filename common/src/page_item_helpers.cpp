@@ -192,12 +192,23 @@ host::PMRect GetItemBoundsInSpread(const UIDRef& item, const host::IHierarchy* h
     host::PMRect bounds;
     if (hierarchy == nullptr) return bounds;
     InterfacePtr<host::ISpreadLayer> layer(UIDRef(item.GetDataBase(), hierarchy->GetLayerUID()), host::IID_ISPREADLAYER);
-    InterfacePtr<host::IHierarchy> layerHierarchy(layer.get(), host::IID_IHIERARCHY);
     InterfacePtr<host::IGeometry> geometry(item, host::IID_IGEOMETRY);
-    if (!layerHierarchy || !geometry) return bounds;
+    if (!layer || !geometry) return bounds;
+    // The matrix names its ancestor by its object, any of whose interfaces
+    // serves: the layer's own is at hand, and a page asks this of every item.
     host::PMMatrix toLayer;
-    host::InnerToArbitraryParentMatrix(&toLayer, geometry.get(), layerHierarchy.get());
+    host::InnerToArbitraryParentMatrix(&toLayer, geometry.get(), layer.get());
     return geometry->GetBoundingBox(toLayer);
+}
+
+host::ISpread* QueryParentSpread(host::IDataBase* db, host::UID page, int32_t& pageInSpread) {
+    InterfacePtr<host::IHierarchy> pageHierarchy(UIDRef(db, page), host::IID_IHIERARCHY);
+    if (!pageHierarchy) return nullptr;
+    InterfacePtr<host::ISpread> spread(UIDRef(db, pageHierarchy->GetParentUID()), host::IID_ISPREAD);
+    const int32_t p = spread ? spread->GetPageIndex(page) : -1;
+    if (p < 0 || p >= spread->GetNumPages()) return nullptr;
+    pageInSpread = p;
+    return spread.forget();
 }
 
 bool FindItemPosition(const host::IDocument* document, int32_t pageIndex, int32_t& spreadIndex, int32_t& pageInSpread) {
@@ -222,12 +233,10 @@ bool FindItemPosition(const host::IDocument* document, int32_t pageIndex, int32_
     host::IDataBase* db = host::GetDataBase(object);
     // A page's parent is its spread: asking it costs no walk over the whole
     // document, which a long merged document would pay for every page.
-    if (InterfacePtr<host::IHierarchy> pageHierarchy{UIDRef(db, page), host::IID_IHIERARCHY}) {
-        const host::UID parent = pageHierarchy->GetParentUID();
-        const int32_t s = spreads->GetSpreadIndex(parent);
-        InterfacePtr<host::ISpread> spread(UIDRef(db, parent), host::IID_ISPREAD);
-        const int32_t p = spread && s >= 0 ? spread->GetPageIndex(page) : -1;
-        if (p >= 0 && p < spread->GetNumPages()) return found(s, p, spread);
+    int32_t p = -1;
+    if (InterfacePtr<host::ISpread> spread{QueryParentSpread(db, page, p)}) {
+        const int32_t s = spreads->GetSpreadIndex(host::GetUID(spread.get()));
+        if (s >= 0) return found(s, p, spread);
     }
     for (int32_t s = 0; s < spreads->GetSpreadCount(); ++s) {
         InterfacePtr<host::ISpread> spread(UIDRef(db, spreads->GetNthSpreadUID(s)), host::IID_ISPREAD);

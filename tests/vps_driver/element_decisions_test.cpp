@@ -189,6 +189,45 @@ INSTANTIATE_TEST_SUITE_P(
         CollectCase{"ReachingIntoTheNextPagesBleed", {{"L", "", kAbuttingPage2}}, 9, 0, true}),
     [](const ::testing::TestParamInfo<CollectCase>& info) { return std::string(info.param.name); });
 
+struct StackingCase {
+    const char* name;
+    std::vector<PagePassTest::Layer> layers;  // back to front
+    std::vector<uint32_t> order;              // the page's items, back to front
+};
+void PrintTo(const StackingCase& c, std::ostream* os) { *os << c.name; }
+
+class StackingOrderTest : public PagePassTest, public ::testing::WithParamInterface<StackingCase> {};
+
+// A page's items come back to front across its printing layers, a group's
+// leaves where the group stands, whatever the order the page meets them in.
+TEST_P(StackingOrderTest, APageListsItsItemsBackToFront) {
+    OpenLayers(GetParam().layers);
+    host::UIDList items;
+    ASSERT_TRUE(vespren::CollectPageItems(0, &items, nullptr));
+    std::vector<uint32_t> order;
+    for (int32_t i = 0; i < items.Length(); ++i) order.push_back(items.At(i).Get());
+    EXPECT_EQ(order, GetParam().order);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StackingOrderTest,
+    ::testing::Values(
+        StackingCase{"LayersBackToFront",
+                     {{"B", "", FrameItem(30, 10, 10, 60, 60) + ", " + TextItem(31, 100, 10, 150, 60, "a")},
+                      {"H", "\"visible\": false", FrameItem(35, 10, 10, 60, 60)},
+                      {"F", "", TextItem(40, 10, 10, 60, 60, "b") + ", " + FrameItem(45, 200, 10, 250, 60)}},
+                     {30, 31, 40, 45}},
+        StackingCase{"AGroupBehindAFrame",
+                     {{"B", "", GroupItem(50, FrameItem(51, 10, 10, 60, 60) + ", " + FrameItem(52, 100, 10, 150, 60)) +
+                                    ", " + FrameItem(30, 200, 10, 250, 60)},
+                      {"F", "", FrameItem(40, 10, 10, 60, 60)}},
+                     {51, 52, 30, 40}},
+        StackingCase{"AGroupOnTheLayerBehind",
+                     {{"B", "", GroupItem(50, FrameItem(51, 10, 10, 60, 60))},
+                      {"F", "", FrameItem(40, 10, 10, 60, 60) + ", " + FrameItem(41, 100, 10, 150, 60)}},
+                     {51, 40, 41}}),
+    [](const ::testing::TestParamInfo<StackingCase>& info) { return std::string(info.param.name); });
+
 TEST_F(PagePassTest, ARunOfGroupsExportsEachMemberOnce) {
     OpenDocument(GroupItem(40, TextItem(41, 100, 10, 150, 60, "first") + ", " + TextItem(44, 200, 10, 250, 60, "second")));
     EXPECT_TRUE(RunPass());

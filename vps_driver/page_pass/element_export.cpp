@@ -63,10 +63,7 @@ bool ExportToNewFile(int32_t pageIndex, const host::UIDList& items, int32_t firs
 
 }  // namespace
 
-ExportHookState& HookState() {
-    static ExportHookState state;
-    return state;
-}
+constinit ExportHookState gHookState;
 
 bool ExportElement(int32_t pageIndex, const host::UIDList& items, int32_t first, int32_t last, bool picture,
                    int32_t pageEntry, int32_t* elementIndex, uint8_t* cancel) {

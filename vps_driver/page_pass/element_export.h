@@ -36,7 +36,11 @@ struct ExportHookState {
     // the output hook need not convert it again; null: the hook converts.
     const host::PMString* outputFileName = nullptr;
 };
-ExportHookState& HookState();
+// Made before any code runs (nothing in it needs a constructor run): the
+// draw and insertion hooks ask for it at every item of every element file,
+// and a function's own static would be checked for being made at each ask.
+extern constinit ExportHookState gHookState;
+inline ExportHookState& HookState() { return gHookState; }
 
 // Exports items `first` to `last` of `items` (each with everything that
 // draws it) from page `pageIndex` into a new element file of the kind

@@ -126,7 +126,9 @@ void DropOutside(UIDList& work, int32_t first, const host::PMRect& area, Collect
 // their leaves that reach into it (appended, not walked again) and dropping
 // the rest; then sorts it back to front and moves it to `out`. The bounds of
 // the items kept go to `kept`. `layersPrint`: `work` came from a walk of
-// the printing layers only, so each item's layer is known to print.
+// the printing layers only, so each item's layer is known to print, and
+// the walk handed the items back to front: dropping some keeps that order,
+// so only the leaves of a group, appended at the end, call for the sort.
 void KeepAndSort(UIDList& work, const UIDRef& documentPage, bool masterItems, bool layersPrint,
                  const host::PMRect& area, UIDList* out, int32_t* count, CollectedBounds& kept) {
     InterfacePtr<host::IMasterPageUtils> masterUtils;
@@ -134,6 +136,7 @@ void KeepAndSort(UIDList& work, const UIDRef& documentPage, bool masterItems, bo
     host::IDataBase* db = work.GetDataBase();
     // A page's items lie on a few layers: each layer is asked once.
     LayerPrinting layers;
+    bool inStackingOrder = layersPrint;
     for (int32_t i = work.Length() - 1; i >= 0; --i) {
         const UIDRef item(db, work.At(i));
         // One hierarchy serves the layer and the bounds.
@@ -152,11 +155,14 @@ void KeepAndSort(UIDList& work, const UIDRef& documentPage, bool masterItems, bo
                 const int32_t leaves = work.Length();
                 CollectGroupLeaves(item, work);
                 DropOutside(work, leaves, area, kept);
+                inStackingOrder = inStackingOrder && work.Length() == leaves;
             }
         }
         work.Remove(i);
     }
-    host::Arranger(&work).SortItemsBackToFront();
+    // The host's sort measures every item's place from its layer up: a
+    // page asks it of every item it collects.
+    if (!inStackingOrder) host::Arranger(&work).SortItemsBackToFront();
     if (out != nullptr) out->Append(work);
     if (count != nullptr) *count += work.Length();
     work.Clear();
@@ -258,13 +264,19 @@ bool CollectPageItems(int32_t pageIndex, UIDList* items, int32_t* count, PageBox
 
     InterfacePtr<host::IPageList> pages(document.get(), host::IID_IPAGELIST);
     if (!pages) return false;
-    InterfacePtr<host::IMasterPage> master(UIDRef(db, pages->GetNthPageUID(pageIndex)), host::IID_IMASTERPAGE);
+    const host::UID pageUID = pages->GetNthPageUID(pageIndex);
+    InterfacePtr<host::IMasterPage> master(UIDRef(db, pageUID), host::IID_IMASTERPAGE);
     if (!master) return false;
-    int32_t spreadIndex = -1;
+    // The page's parent names its spread; only a page its parent does not
+    // list sends the look-up through the document's spreads.
     int32_t pageInSpread = 0;
-    host::ISpread* found = nullptr;
-    if (!FindItemPosition(document.get(), pageIndex, spreadIndex, pageInSpread, &found)) return false;
-    InterfacePtr<host::ISpread> spread(found);
+    InterfacePtr<host::ISpread> spread(QueryParentSpread(db, pageUID, pageInSpread));
+    if (!spread) {
+        int32_t spreadIndex = -1;
+        host::ISpread* found = nullptr;
+        if (!FindItemPosition(document.get(), pageIndex, spreadIndex, pageInSpread, &found)) return false;
+        spread = InterfacePtr<host::ISpread>(found);
+    }
     if (!spread) return false;
     const UIDRef documentPage(db, spread->GetNthPageUID(pageInSpread));
     PageBoxes ownBoxes;

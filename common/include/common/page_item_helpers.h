@@ -77,6 +77,12 @@ host::PMRect GetItemBoundsInSpread(const host::UIDRef& item);
 // null: the empty rectangle).
 host::PMRect GetItemBoundsInSpread(const host::UIDRef& item, const host::IHierarchy* hierarchy);
 
+// The spread that holds `page` (counted) and the page's place in it, asked
+// of the page's parent; null (place untouched) when the parent is no spread
+// that lists the page. A caller that knows the page's UID need not go
+// through the document's lists.
+host::ISpread* QueryParentSpread(host::IDataBase* db, host::UID page, int32_t& pageInSpread);
+
 // Finds the spread and the page within it that hold page `pageIndex` of the
 // document's page list. False, with the spread index -1 and the page output
 // untouched, when no spread holds it.

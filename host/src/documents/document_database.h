@@ -263,6 +263,9 @@ private:
     // last capture are that capture's, shared: the template item a merge
     // copies for every record streams the same bytes each time.
     PluginBytes Capture(UID uid, ImplementationID impl, const RegistrationEntry& entry, IPMUnknown* object) const;
+    // Streams `bytes` into a persistent plug-in object: its data restored.
+    void Restore(const RegistrationEntry& entry, IPMUnknown* object, ImplementationID impl,
+                 std::span<const uint8_t> bytes) const;
     // Instantiate for an object whose boss is not made yet.
     IPMUnknown* InstantiateNew(UID uid, ObjectSlot& slot, PMIID iid) const;
     // An object's slot goes once neither its record nor its boss is left.
@@ -306,6 +309,9 @@ private:
     // (null while a capture uses it), and the latest captures of a few
     // objects, replaced in turn: a bounded memory of what was streamed.
     mutable MemoryStream* captureStream_ = nullptr;
+    // The same for restores: the copy of a tagged item that every merged
+    // record makes has its plug-in object restored when it is first asked for.
+    mutable MemoryStream* restoreStream_ = nullptr;
     struct Captured {
         UID uid;
         uint32_t impl = 0;

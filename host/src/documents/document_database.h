@@ -40,8 +40,17 @@ enum class OwnedList : uint8_t {
 // before the sequence first touched it (nullopt: it did not exist), and the
 // plug-in data of each (object, implementation) before its first PreDirty.
 struct Journal {
-    // Objects that existed, with their records as they were.
-    std::map<UID, std::optional<ObjectRecord>> objects;
+    using ObjectStates = std::map<UID, std::optional<ObjectRecord>, std::less<UID>,
+                                  SpareBlockAllocator<std::pair<const UID, std::optional<ObjectRecord>>>>;
+    // `nodes` keeps the map nodes of the states let go for the next ones; a
+    // journal hands its states to another of the same `nodes` only.
+    explicit Journal(SpareBlocks* nodes) : objects(ObjectStates::allocator_type(nodes)) {}
+
+    // Objects that existed, with their records as they were. A command of a
+    // merged record that changes an object an earlier command made (a story
+    // filled, a link pointed at the record's picture) keeps its state here
+    // until the command ends and the state goes: the node is kept for the next.
+    ObjectStates objects;
     // Objects that did not exist, in UID order: the state of most objects a
     // sequence touches (a merged record's copied items), kept without a map
     // node each. A UID is in `objects` or here, never in both.

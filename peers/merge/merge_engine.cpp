@@ -249,11 +249,13 @@ int32_t MergeEngine::Merge(const RecordSource& source, const JobDescription& job
     host::InterfacePtr<host::IPageList> pageList(document_, host::IID_IPAGELIST);
     if (db == nullptr || !pageList) return 0;
     int32_t merged = 0;
-    // The template's stories cut at their placeholders for this source, once.
+    // The template's stories cut at their placeholders, and its picture
+    // fields' columns, for this source, once.
     for (TemplateSpread& spread : spreads_)
         for (TemplateFill& fill : spread.fills) {
             fill.placeholders.clear();
             for (const std::string& piece : fill.pieces) fill.placeholders.push_back(FindPlaceholders(piece, source));
+            fill.column = source.FieldIndex(fill.field);
         }
     // Each new spread adds its pages at the document's end, so the count is
     // followed here rather than asked for every record (the host counts the
@@ -302,7 +304,7 @@ int32_t MergeEngine::Merge(const RecordSource& source, const JobDescription& job
                     FillStory(fill.placeholders, source, r, record.missingFields, scratch_);
                     ok = ReplaceStory(copy, scratch_.filled, scratch_);
                 } else {
-                    const std::string_view value = source.ValueAt(r, source.FieldIndex(fill.field));
+                    const std::string_view value = source.ValueAt(r, fill.column);
                     std::string& file = scratch_.file;
                     if (value.empty())
                         file.clear();

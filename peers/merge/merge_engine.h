@@ -33,8 +33,10 @@ struct TemplateFill {
     // piece by piece for every record, so it is converted once.
     std::vector<std::string> pieces;
     std::string field;     // the picture field
-    // The pieces cut at their placeholders for the source being merged.
+    // The pieces cut at their placeholders, and the picture field's column,
+    // for the source being merged.
     std::vector<Placeholders> placeholders;
+    int32_t column = -1;
 };
 
 // A template spread. Its items and everything they hold are walked in one

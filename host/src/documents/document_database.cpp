@@ -87,7 +87,7 @@ size_t DocumentDatabase::PositionIn(std::span<const UID> list, UID uid) const {
     return found;
 }
 
-void DocumentDatabase::JournalObject(UID uid, const ObjectRecord* record) {
+void DocumentDatabase::JournalObject(UID uid, ObjectRecord* record, bool takeData) {
     Journal* journal = CurrentJournal();
     if (journal == nullptr) return;
     // The sequence's new objects first: most edits are of objects a command
@@ -102,8 +102,19 @@ void DocumentDatabase::JournalObject(UID uid, const ObjectRecord* record) {
     if (at != journal->objects.end() && at->first == uid) return;
     if (record == nullptr)
         created.insert(place, uid);
+    else if (takeData)
+        journal->objects.emplace_hint(at, std::piecewise_construct, std::forward_as_tuple(uid),
+                                      std::forward_as_tuple(std::in_place, record->cls, std::move(record->data),
+                                                            PluginData(record->plugins)));
     else
         journal->objects.emplace_hint(at, uid, *record);
+}
+
+void DocumentDatabase::ReplaceData(UID uid, Payload&& data) {
+    ObjectRecord* record = objects_.Find(uid)->record;
+    JournalObject(uid, record, true);
+    Changed();
+    record->data = std::move(data);
 }
 
 ObjectRecord* DocumentDatabase::EditRecord(UID uid) {

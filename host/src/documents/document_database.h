@@ -155,6 +155,17 @@ public:
         return r != nullptr ? std::get_if<T>(&r->data) : nullptr;
     }
     ObjectRecord* EditRecord(UID uid);
+    // Gives the object a whole new value of the kind it has, journalled
+    // first: the old value moves into the journal rather than being copied
+    // there only to be overwritten (a merged record's story gets all its text
+    // anew). False, and nothing changed, for an object without such a record.
+    template <class T>
+    bool Replace(UID uid, T&& value) {
+        const ObjectRecord* r = Find(uid);
+        if (r == nullptr || !std::holds_alternative<std::decay_t<T>>(r->data)) return false;
+        ReplaceData(uid, Payload(std::forward<T>(value)));
+        return true;
+    }
     // Moves the child at `from` of an item's or spread layer's list to `to`,
     // the children between shifting by one; journalled as the move itself.
     void MoveChild(UID parent, size_t from, size_t to);
@@ -226,8 +237,11 @@ public:
 
 private:
     // Remembers `record` (null: there was none) as the object's state before
-    // the open sequence, unless the sequence has one already.
-    void JournalObject(UID uid, const ObjectRecord* record);
+    // the open sequence, unless the sequence has one already. With `takeData`
+    // the record's payload moves into the journal (the caller replaces it).
+    void JournalObject(UID uid, ObjectRecord* record, bool takeData = false);
+    // Replace's work, for an object that has a record.
+    void ReplaceData(UID uid, Payload&& data);
     // The journal of the innermost open sequence (null for none).
     Journal* CurrentJournal() {
         if (journalAt_ != journals_.Generation()) {

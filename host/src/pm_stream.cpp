@@ -39,18 +39,50 @@ MemoryStream* MemoryStream::CreateWriting() {
     return stream;
 }
 
+namespace {
+
+// Copies `n` bytes with copies of fixed sizes, which the compiler makes in
+// place: a plug-in object reads its numbers and short strings a few bytes at
+// a time (a tagged item's copy is restored for every merged record), and a
+// call to the library's copy cost more than the bytes.
+void CopySmall(uint8_t* to, const uint8_t* from, size_t n) {
+    if (n >= 8) {
+        if (n > 16) {
+            std::memcpy(to, from, n);
+            return;
+        }
+        std::memcpy(to, from, 8);
+        std::memcpy(to + n - 8, from + n - 8, 8);
+    } else if (n >= 4) {
+        std::memcpy(to, from, 4);
+        std::memcpy(to + n - 4, from + n - 4, 4);
+    } else {
+        for (size_t i = 0; i < n; ++i) to[i] = from[i];
+    }
+}
+
+}  // namespace
+
 void MemoryStream::XferInt32(int32_t& value) {
-    uint8_t bytes[4];
     if (reading_) {
-        if (XferByte(bytes, 4) != 4) return;
+        // Four bytes there: read where they are. Fewer: read what there is,
+        // as a byte transfer does, and leave the value as it was.
+        if (in_.size() - pos_ < 4) {
+            uint8_t bytes[4];
+            XferByte(bytes, 4);
+            return;
+        }
+        const uint8_t* bytes = in_.data() + pos_;
+        pos_ += 4;
         value = static_cast<int32_t>(static_cast<uint32_t>(bytes[0]) | (static_cast<uint32_t>(bytes[1]) << 8) |
                                      (static_cast<uint32_t>(bytes[2]) << 16) |
                                      (static_cast<uint32_t>(bytes[3]) << 24));
         return;
     }
     const auto v = static_cast<uint32_t>(value);
-    for (int i = 0; i < 4; ++i) bytes[i] = static_cast<uint8_t>(v >> (8 * i));
-    XferByte(bytes, 4);
+    const uint8_t bytes[4] = {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v >> 16),
+                              static_cast<uint8_t>(v >> 24)};
+    data_.insert(data_.end(), bytes, bytes + 4);
 }
 
 int32_t MemoryStream::XferByte(uint8_t* buffer, int32_t count) {
@@ -61,7 +93,7 @@ int32_t MemoryStream::XferByte(uint8_t* buffer, int32_t count) {
     }
     const size_t available = in_.size() - pos_;
     const size_t n = std::min(static_cast<size_t>(count), available);
-    if (n > 0) std::memcpy(buffer, in_.data() + pos_, n);
+    CopySmall(buffer, in_.data() + pos_, n);
     pos_ += n;
     if (n < static_cast<size_t>(count)) good_ = false;
     return static_cast<int32_t>(n);

@@ -115,12 +115,22 @@ bool Succeeds(host::ClassID cls, const host::UIDRef& item) {
     return host::CmdUtils::ProcessCommand(command.get()) == host::kSuccess;
 }
 
-bool ReplaceStory(const host::UIDRef& column, const std::u16string& text) {
+// Sets `list` (its storage reused) to name `ref` alone.
+void NameOnly(const host::UIDRef& ref, host::UIDList& list) {
+    if (list.GetDataBase() == ref.GetDataBase())
+        list.Clear();
+    else
+        list = host::UIDList(ref.GetDataBase());
+    list.Append(ref.GetUID());
+}
+
+bool ReplaceStory(const host::UIDRef& column, const std::u16string& text, MergeScratch& scratch) {
     host::InterfacePtr<host::ICommand> command(host::CmdUtils::CreateCommand(host::kReplaceStoryTextCmdBoss));
     host::InterfacePtr<host::IReplaceStoryTextCmdData> data(command.get(), host::IID_IREPLACESTORYTEXTCMDDATA);
     if (!command || !data) return false;
     data->Set(text);
-    command->SetItemList(host::UIDList(column));
+    NameOnly(column, scratch.column);
+    command->SetItemList(scratch.column);
     return host::CmdUtils::ProcessCommand(command.get()) == host::kSuccess;
 }
 
@@ -137,11 +147,7 @@ bool Relink(const host::UIDRef& content, const std::string& file, MergeScratch& 
     if (!placed || !placed->GetLinkUID().IsValid() || !linkUtils || !uriUtils ||
         !uriUtils->IDFileToURI(host::IDFile(file), &scratch.uri))
         return false;
-    if (scratch.links.GetDataBase() == content.GetDataBase())
-        scratch.links.Clear();
-    else
-        scratch.links = host::UIDList(content.GetDataBase());
-    scratch.links.Append(placed->GetLinkUID());
+    NameOnly(host::UIDRef(content.GetDataBase(), placed->GetLinkUID()), scratch.links);
     return linkUtils->RelinkLinks(scratch.links, scratch.uri, 0) == host::kSuccess;
 }
 
@@ -243,11 +249,13 @@ int32_t MergeEngine::Merge(const RecordSource& source, const JobDescription& job
     host::InterfacePtr<host::IPageList> pageList(document_, host::IID_IPAGELIST);
     if (db == nullptr || !pageList) return 0;
     int32_t merged = 0;
-    // The template's stories cut at their placeholders for this source, once.
+    // The template's stories cut at their placeholders, and its picture
+    // fields' columns, for this source, once.
     for (TemplateSpread& spread : spreads_)
         for (TemplateFill& fill : spread.fills) {
             fill.placeholders.clear();
             for (const std::string& piece : fill.pieces) fill.placeholders.push_back(FindPlaceholders(piece, source));
+            fill.column = source.FieldIndex(fill.field);
         }
     // Each new spread adds its pages at the document's end, so the count is
     // followed here rather than asked for every record (the host counts the
@@ -257,6 +265,8 @@ int32_t MergeEngine::Merge(const RecordSource& source, const JobDescription& job
         MergedRecord record;
         record.record = r;
         record.firstPage = pages;
+        // A record that fails is not the batch's: nor are its spreads.
+        const size_t spreadsBefore = batchSpreads_.size();
         bool ok = true;
         for (const TemplateSpread& spread : spreads_) {
             const auto newSpread = Run(host::kNewSpreadCmdBoss, [&](host::ICommand& command) {
@@ -270,7 +280,7 @@ int32_t MergeEngine::Merge(const RecordSource& source, const JobDescription& job
                 ok = false;
                 break;
             }
-            record.spreads.push_back(made.First());
+            batchSpreads_.push_back(made.First());
             pages += spread.pages;
             // A template spread without items has nothing to duplicate.
             const auto duplicate =
@@ -292,9 +302,9 @@ int32_t MergeEngine::Merge(const RecordSource& source, const JobDescription& job
                 const host::UIDRef copy(db, walk_[fill.node]);
                 if (fill.kind == TemplateFill::Kind::kStory) {
                     FillStory(fill.placeholders, source, r, record.missingFields, scratch_);
-                    ok = ReplaceStory(copy, scratch_.filled);
+                    ok = ReplaceStory(copy, scratch_.filled, scratch_);
                 } else {
-                    const std::string_view value = source.ValueAt(r, source.FieldIndex(fill.field));
+                    const std::string_view value = source.ValueAt(r, fill.column);
                     std::string& file = scratch_.file;
                     if (value.empty())
                         file.clear();
@@ -306,8 +316,12 @@ int32_t MergeEngine::Merge(const RecordSource& source, const JobDescription& job
                     // Only pictures a field chooses are the merge's own; a
                     // fixed placed file (a logo) is the document's.
                     if (ok && content.IsValid()) {
-                        pictures_.push_back({copy.GetUID(), content, file});
-                        const auto index = static_cast<uint32_t>(pictures_.size() - 1);
+                        if (pictureCount_ == pictures_.size()) pictures_.emplace_back();
+                        MergedPicture& picture = pictures_[pictureCount_];
+                        picture.frame = copy.GetUID();
+                        picture.content = content;
+                        picture.file.assign(file);
+                        const auto index = static_cast<uint32_t>(pictureCount_++);
                         pictureOf_.TryEmplace(copy.GetUID().Get(), index);
                         pictureOf_.TryEmplace(content.Get(), index);
                     }
@@ -316,8 +330,11 @@ int32_t MergeEngine::Merge(const RecordSource& source, const JobDescription& job
             }
             if (!ok) break;
         }
-        if (!ok) break;
-        batch_.push_back(std::move(record));
+        if (!ok) {
+            batchSpreads_.resize(spreadsBefore);
+            break;
+        }
+        batch_.push_back(record);
         ++merged;
     }
     walk_.clear();
@@ -326,14 +343,14 @@ int32_t MergeEngine::Merge(const RecordSource& source, const JobDescription& job
 
 void MergeEngine::ForgetBatch() {
     batch_.clear();
-    pictures_.clear();
+    batchSpreads_.clear();
+    pictureCount_ = 0;
     pictureOf_.Clear();
 }
 
 void MergeEngine::DiscardBatch() {
     host::UIDList spreads(document_.GetDataBase());
-    for (const MergedRecord& record : batch_)
-        for (host::UID spread : record.spreads) spreads.Append(spread);
+    for (host::UID spread : batchSpreads_) spreads.Append(spread);
     if (!spreads.IsEmpty()) {
         Run(host::kDeleteSpreadCmdBoss, [&](host::ICommand& command) {
             command.SetItemList(spreads);

@@ -33,8 +33,10 @@ struct TemplateFill {
     // piece by piece for every record, so it is converted once.
     std::vector<std::string> pieces;
     std::string field;     // the picture field
-    // The pieces cut at their placeholders for the source being merged.
+    // The pieces cut at their placeholders, and the picture field's column,
+    // for the source being merged.
     std::vector<Placeholders> placeholders;
+    int32_t column = -1;
 };
 
 // A template spread. Its items and everything they hold are walked in one
@@ -61,7 +63,6 @@ struct MergedRecord {
     int32_t firstPage = 0;      // document page index of its first page
     int32_t missingPictures = 0;
     int32_t missingFields = 0;  // placeholders without a field (counted as overset text)
-    std::vector<host::UID> spreads;
 };
 
 // The story a text column shows, as the merge reads a template's text.
@@ -78,6 +79,7 @@ struct MergeScratch {
     std::string file;       // a picture field's file
     host::URI uri;          // and its URI
     host::UIDList links;    // the link to point at it
+    host::UIDList column;   // the text column whose story is replaced
 };
 
 class MergeEngine {
@@ -107,7 +109,14 @@ private:
     MergeScratch scratch_;
     int32_t templatePages_ = 0;
     std::vector<MergedRecord> batch_;
+    // The spreads the batch's records added, record after record: what
+    // DiscardBatch deletes.
+    std::vector<host::UID> batchSpreads_;
+    // The batch's merged pictures are the first `pictureCount_`; the entries
+    // after them are kept from earlier batches, so that their file names keep
+    // their room (every merged record has a picture).
     std::vector<MergedPicture> pictures_;
+    size_t pictureCount_ = 0;
     // Frame and content UIDs to the first of `pictures_` that has them: the
     // driver asks about every item of every page.
     UidIndex pictureOf_;

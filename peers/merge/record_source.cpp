@@ -16,13 +16,14 @@ int32_t RecordSource::FieldIndex(std::string_view name) const {
 namespace {
 
 // Splits CSV text into rows, a piece at a time, so that a file can be read
-// in chunks: each complete row goes to `emit` with the byte offset where it
-// began. Rows without any data (blank lines) are skipped.
+// in chunks: each complete row is added to `rows`, and `emit(rows,
+// startOffset)` is told of it with the byte offset where it began (it may
+// clear the rows). Rows without any data (blank lines) are skipped.
 class CsvRowSplitter {
 public:
-    explicit CsvRowSplitter(uint64_t startOffset) : offset_(startOffset) {}
+    CsvRowSplitter(uint64_t startOffset, CsvRows& rows) : offset_(startOffset), rows_(rows) {}
 
-    // `emit(row, startOffset)` returns false to stop; Feed then returns false.
+    // `emit` returns false to stop; Feed then returns false.
     template <class Emit>
     bool Feed(std::string_view piece, Emit&& emit) {
         const uint64_t base = offset_;
@@ -37,7 +38,7 @@ public:
             if (quoteInQuotes_) {
                 quoteInQuotes_ = false;
                 if (c == '"') {
-                    field_ += '"';
+                    rows_.Append("\"");
                     continue;
                 }
                 quoted_ = false;  // the quote closed the field; c is outside it
@@ -47,36 +48,33 @@ public:
                 } else {
                     // Up to the next quote everything is the field's.
                     const size_t end = std::min(piece.find('"', i), piece.size());
-                    field_.append(piece.substr(i, end - i));
+                    rows_.Append(piece.substr(i, end - i));
                     i = end - 1;
                 }
                 continue;
             }
             if (c == '\r' || c == '\n') {
                 afterCr_ = c == '\r';
-                if (rowHasData_ || !field_.empty()) {
-                    row_.push_back(std::move(field_));
+                // Every character of a row's fields, and every comma and
+                // quote, marks the row as one with data.
+                if (rowHasData_) {
+                    rows_.EndField();
                     if (!EmitRow(emit)) return false;
                 }
-                field_.clear();
-                row_.clear();
                 rowHasData_ = false;
                 continue;
             }
-            if (!rowHasData_ && field_.empty() && row_.empty()) rowStart_ = at;
+            if (!rowHasData_) rowStart_ = at;
+            rowHasData_ = true;
             if (c == '"') {
                 quoted_ = true;
-                rowHasData_ = true;
             } else if (c == ',') {
-                row_.push_back(std::move(field_));
-                field_.clear();
-                rowHasData_ = true;
+                rows_.EndField();
             } else {
                 // Up to the next quote, comma or line end everything is the field's.
                 size_t end = i + 1;
                 while (end < piece.size() && !EndsRun(piece[end])) ++end;
-                field_.append(piece.substr(i, end - i));
-                rowHasData_ = true;
+                rows_.Append(piece.substr(i, end - i));
                 i = end - 1;
             }
         }
@@ -84,13 +82,13 @@ public:
     }
 
     // The end of the text: false for a quoted field left open; else the last
-    // row (one without a line end) goes to `emit`.
+    // row (one without a line end) is added and `emit` told.
     template <class Emit>
     bool Finish(Emit&& emit) {
         if (quoteInQuotes_) quoted_ = false;
         if (quoted_) return false;
-        if (rowHasData_ || !field_.empty()) {
-            row_.push_back(std::move(field_));
+        if (rowHasData_) {
+            rows_.EndField();
             EmitRow(emit);
         }
         return true;
@@ -102,22 +100,26 @@ private:
 
     template <class Emit>
     bool EmitRow(Emit& emit) {
-        CsvRow row;
-        row.swap(row_);
-        // The next row has as many fields, as a rule.
-        row_.reserve(row.size());
-        return emit(std::move(row), rowStart_);
+        rows_.EndRow();
+        return emit(rows_, rowStart_);
     }
 
     uint64_t offset_;
     uint64_t rowStart_ = 0;
-    CsvRow row_;
-    std::string field_;
+    CsvRows& rows_;
     bool quoted_ = false;
     bool quoteInQuotes_ = false;  // a quote inside quotes: closing, or the first of two
     bool afterCr_ = false;
     bool rowHasData_ = false;
 };
+
+// The fields of row `row` as strings of their own (a header).
+std::vector<std::string> RowStrings(const CsvRows& rows, size_t row) {
+    std::vector<std::string> fields;
+    fields.reserve(rows.Fields(row));
+    for (size_t column = 0; column < rows.Fields(row); ++column) fields.emplace_back(rows.Field(row, column));
+    return fields;
+}
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 // Bytes read from the file at a time.
@@ -125,17 +127,18 @@ constexpr size_t kChunkBytes = 64 * 1024;
 constexpr const char* kOpenQuoteError = "a quoted field is not closed";
 constexpr const char* kNoHeaderError = "no header row";
 
-// Feeds the file from `offset` to the splitter until `emit` stops it or the
-// file ends; false when the file cannot be read or a quote stays open.
+// Feeds the file from `offset` to the splitter, which adds its rows to
+// `rows`, until `emit` stops it or the file ends; false when the file cannot
+// be read or a quote stays open.
 template <class Emit>
-bool SplitFile(const std::string& path, uint64_t offset, Emit&& emit, std::string& error) {
+bool SplitFile(const std::string& path, uint64_t offset, CsvRows& rows, Emit&& emit, std::string& error) {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         error = "cannot read " + path;
         return false;
     }
     in.seekg(static_cast<std::streamoff>(offset));
-    CsvRowSplitter splitter(offset);
+    CsvRowSplitter splitter(offset, rows);
     // Not filled first: read overwrites what it returns.
     const std::unique_ptr<char[]> chunk(new char[kChunkBytes]);
     while (in) {
@@ -153,35 +156,33 @@ bool SplitFile(const std::string& path, uint64_t offset, Emit&& emit, std::strin
 
 }  // namespace
 
-const CsvRow* RecordSource::Row(int32_t number) const {
+const CsvRows* RecordSource::Rows(int32_t number, size_t& row) const {
     if (number < 1 || number > Count()) return nullptr;
-    if (path.empty()) return &records[static_cast<size_t>(number - 1)];
+    if (path.empty()) {
+        row = static_cast<size_t>(number - 1);
+        return &records;
+    }
     const int32_t first = (number - 1) / kWindowRecords * kWindowRecords + 1;
     if (windowFirst != first) {
-        window.clear();
+        window.Clear();
         windowFirst = 0;
         const size_t index = static_cast<size_t>((first - 1) / kWindowRecords);
         if (index >= windowStarts.size()) return nullptr;
         std::string error;
         SplitFile(
-            path, windowStarts[index],
-            [&](CsvRow row, uint64_t) {
-                window.push_back(std::move(row));
-                return window.size() < static_cast<size_t>(kWindowRecords);
-            },
-            error);
+            path, windowStarts[index], window,
+            [&](const CsvRows& rows, uint64_t) { return rows.Size() < static_cast<size_t>(kWindowRecords); }, error);
         windowFirst = first;
     }
-    const auto at = static_cast<size_t>(number - first);
-    return at < window.size() ? &window[at] : nullptr;
+    row = static_cast<size_t>(number - first);
+    return row < window.Size() ? &window : nullptr;
 }
 
 std::string_view RecordSource::ValueAt(int32_t number, int32_t column) const {
     if (column < 0) return {};
-    const CsvRow* row = Row(number);
-    if (row == nullptr) return {};
-    return static_cast<size_t>(column) < row->size() ? std::string_view((*row)[static_cast<size_t>(column)])
-                                                     : std::string_view();
+    size_t row = 0;
+    const CsvRows* rows = Rows(number, row);
+    return rows != nullptr ? rows->Field(row, static_cast<size_t>(column)) : std::string_view();
 }
 
 std::string RecordSource::Value(int32_t number, std::string_view field) const {
@@ -192,23 +193,26 @@ bool ParseRecordSource(std::string_view text, RecordSource& source, std::string&
     source = RecordSource{};
     // A byte-order mark is not part of the first field's name.
     if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark) text.remove_prefix(kByteOrderMark.size());
-    std::vector<CsvRow> rows;
-    CsvRowSplitter splitter(0);
-    const auto keep = [&](CsvRow row, uint64_t) {
-        rows.push_back(std::move(row));
-        return true;
-    };
+    CsvRows rows;
+    CsvRowSplitter splitter(0, rows);
+    const auto keep = [](const CsvRows&, uint64_t) { return true; };
     splitter.Feed(text, keep);
     if (!splitter.Finish(keep)) {
         error = kOpenQuoteError;
         return false;
     }
-    if (rows.empty()) {
+    if (rows.Empty()) {
         error = kNoHeaderError;
         return false;
     }
-    source.fields = std::move(rows.front());
-    source.records.assign(std::make_move_iterator(rows.begin() + 1), std::make_move_iterator(rows.end()));
+    source.fields = RowStrings(rows, 0);
+    for (size_t row = 1; row < rows.Size(); ++row) {
+        for (size_t column = 0; column < rows.Fields(row); ++column) {
+            source.records.Append(rows.Field(row, column));
+            source.records.EndField();
+        }
+        source.records.EndRow();
+    }
     return true;
 }
 
@@ -239,16 +243,19 @@ bool ReadRecordSource(const std::string& path, RecordSource& source, std::string
     }
     bool header = false;
     int32_t records = 0;
+    // One row at a time: the records are only counted here.
+    CsvRows rows;
     const bool read = SplitFile(
-        path, start,
-        [&](CsvRow row, uint64_t rowStart) {
+        path, start, rows,
+        [&](CsvRows& row, uint64_t rowStart) {
             if (!header) {
-                source.fields = std::move(row);
+                source.fields = RowStrings(row, 0);
                 header = true;
-                return true;
+            } else {
+                if (records % kWindowRecords == 0) source.windowStarts.push_back(rowStart);
+                ++records;
             }
-            if (records % kWindowRecords == 0) source.windowStarts.push_back(rowStart);
-            ++records;
+            row.Clear();
             return true;
         },
         error);

@@ -2,6 +2,7 @@
 // fields optionally in double quotes (a doubled quote inside stands for one).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -9,14 +10,49 @@
 
 namespace kvn_merge {
 
-using CsvRow = std::vector<std::string>;
+// Rows of CSV fields, the characters of every field one after another in
+// one text: a window of a file's records is read every few hundred records,
+// and a string and a list per row, each made and freed again, cost more
+// than splitting the rows did.
+class CsvRows {
+public:
+    size_t Size() const { return rowEnds_.size(); }
+    bool Empty() const { return rowEnds_.empty(); }
+    // How many fields row `row` (0-based) has, and the value in one of its
+    // columns (empty past its last field).
+    size_t Fields(size_t row) const { return rowEnds_[row] - FirstField(row); }
+    std::string_view Field(size_t row, size_t column) const {
+        const size_t field = FirstField(row) + column;
+        if (field >= rowEnds_[row]) return {};
+        const size_t begin = field > 0 ? fieldEnds_[field - 1] : 0;
+        return std::string_view(text_).substr(begin, fieldEnds_[field] - begin);
+    }
+    // Forgets every row, keeping the room for the next ones.
+    void Clear() {
+        text_.clear();
+        fieldEnds_.clear();
+        rowEnds_.clear();
+    }
+
+    // --- Filled by the splitter, a field's characters at a time -------------
+    void Append(std::string_view chars) { text_.append(chars); }
+    void EndField() { fieldEnds_.push_back(text_.size()); }
+    void EndRow() { rowEnds_.push_back(fieldEnds_.size()); }
+
+private:
+    size_t FirstField(size_t row) const { return row > 0 ? rowEnds_[row - 1] : 0; }
+
+    std::string text_;
+    std::vector<size_t> fieldEnds_;  // per field: where it ends in text_
+    std::vector<size_t> rowEnds_;    // per row: one past its last field in fieldEnds_
+};
 
 struct RecordSource {
     std::vector<std::string> fields;  // header row
     // Records of a source parsed from text, record 1 first. A source read
     // from a file keeps none: it reads each window of records from the file
     // when asked, so a job's memory does not grow with its data.
-    std::vector<CsvRow> records;
+    CsvRows records;
 
     // The field's column, -1 when the header lacks it.
     int32_t FieldIndex(std::string_view name) const;
@@ -25,7 +61,7 @@ struct RecordSource {
     // The value in the field's column (FieldIndex), without a copy: valid
     // until the next record is asked for. Empty outside the source.
     std::string_view ValueAt(int32_t number, int32_t column) const;
-    int32_t Count() const { return path.empty() ? static_cast<int32_t>(records.size()) : fileRecords; }
+    int32_t Count() const { return path.empty() ? static_cast<int32_t>(records.Size()) : fileRecords; }
 
     // --- A source read from a file ---------------------------------------------
     std::string path;
@@ -34,10 +70,11 @@ struct RecordSource {
     std::vector<uint64_t> windowStarts;
     // The window read last: its first record's number (0: none) and its rows.
     mutable int32_t windowFirst = 0;
-    mutable std::vector<CsvRow> window;
+    mutable CsvRows window;
 
 private:
-    const CsvRow* Row(int32_t number) const;
+    // The rows that hold record `number`, and its row there; null outside the source.
+    const CsvRows* Rows(int32_t number, size_t& row) const;
 };
 
 // Records read from the file at a time.

@@ -382,6 +382,20 @@ TEST(StoryCommandTest, ReplacingATextKeepsTheInlineFramesAnchored) {
     EXPECT_EQ(replace(u"Dear \uFFFC Ann"), host::kSuccess);
     EXPECT_EQ(story(), u"Dear \uFFFC Ann");
     EXPECT_TRUE(db->IsValidUID(UID{64})) << "the inline frame stays";
+    // A roll-back gives the story back the text it had, after one new text
+    // or several, and its inline frame stays anchored in it.
+    for (const int replacements : {1, 2, 3}) {
+        host::ICommandSequence* sequence = host::CmdUtils::BeginAbortableCmdSeq();
+        for (int i = 0; i < replacements; ++i)
+            EXPECT_EQ(replace(u"Text " + std::u16string(static_cast<size_t>(i + 1), u'x') + u" \uFFFC"),
+                      host::kSuccess);
+        EXPECT_EQ(story(), u"Text " + std::u16string(static_cast<size_t>(replacements), u'x') + u" \uFFFC");
+        host::CmdUtils::RollBackCommandSequence(sequence);
+        host::CmdUtils::EndCommandSequence(sequence);
+        EXPECT_EQ(story(), u"Dear \uFFFC Ann") << replacements;
+        EXPECT_EQ(replace(u"two \uFFFC\uFFFC"), host::kFailure) << "still one inline frame: " << replacements;
+        EXPECT_EQ(story(), u"Dear \uFFFC Ann") << replacements;
+    }
 }
 
 TEST(MasterCommandTest, ApplyOverrideAndCarryItemsBackToTheMaster) {

@@ -1,7 +1,9 @@
 // The host string's conversions between UTF-8 and UTF-16.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "host/pm_stream.h"
@@ -110,6 +112,50 @@ TEST(PMStringTest, StreamFormIsCountThenLittleEndianUnits) {
             EXPECT_EQ(shortRead.GetUTF16(), u"") << cut;
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A memory stream reads runs of every length where its bytes are, and a run
+// or a number the stream holds only part of takes what there is: the stream
+// goes bad and ends, and a number keeps the value it had.
+TEST(MemoryStreamTest, ReadsWholeAndPartRunsAsWrittenTheyWere) {
+    std::vector<uint8_t> bytes(40);
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(0xA0 + i);
+    for (int32_t count = 1; count <= 20; ++count) {
+        const auto wanted = static_cast<size_t>(count);
+        for (const size_t held : {wanted, wanted + 3, wanted - 1}) {
+            const std::span<const uint8_t> in(bytes.data(), held);
+            host::InterfacePtr<host::MemoryStream> stream(host::MemoryStream::CreateReadingInPlace(in));
+            std::vector<uint8_t> read(static_cast<size_t>(count), 0);
+            const int32_t got = stream->XferByte(read.data(), count);
+            const size_t whole = std::min(held, static_cast<size_t>(count));
+            EXPECT_EQ(got, static_cast<int32_t>(whole)) << count << " of " << held;
+            EXPECT_TRUE(std::equal(read.begin(), read.begin() + static_cast<std::ptrdiff_t>(whole), bytes.begin()))
+                << count << " of " << held;
+            EXPECT_TRUE(std::all_of(read.begin() + static_cast<std::ptrdiff_t>(whole), read.end(),
+                                    [](uint8_t b) { return b == 0; }))
+                << count << " of " << held;
+            EXPECT_EQ(stream->IsGood(), held >= static_cast<size_t>(count)) << count << " of " << held;
+            EXPECT_EQ(stream->BytesRemaining(), static_cast<int64_t>(held - whole)) << count << " of " << held;
+        }
+    }
+    for (size_t held = 0; held <= 5; ++held) {
+        host::InterfacePtr<host::MemoryStream> stream(
+            host::MemoryStream::CreateReadingInPlace(std::span<const uint8_t>(bytes.data(), held)));
+        int32_t value = 7;
+        stream->XferInt32(value);
+        EXPECT_EQ(value, held >= 4 ? static_cast<int32_t>(0xA3A2A1A0u) : 7) << held;
+        EXPECT_EQ(stream->IsGood(), held >= 4) << held;
+        EXPECT_EQ(stream->BytesRemaining(), static_cast<int64_t>(held >= 4 ? held - 4 : 0)) << held;
+    }
+    host::InterfacePtr<host::MemoryStream> out(host::MemoryStream::CreateWriting());
+    int32_t value = static_cast<int32_t>(0xA3A2A1A0u);
+    out->XferInt32(value);
+    out->XferByte(bytes.data() + 4, 17);
+    EXPECT_EQ(out->Data(), std::vector<uint8_t>(bytes.begin(), bytes.begin() + 21));
 }
 
 }  // namespace

@@ -46,7 +46,7 @@ TEST(RecordSourceTest, AFileGivesWhatItsTextGivesAcrossWindows) {
     EXPECT_EQ(read.fields, parsed.fields);
     ASSERT_EQ(read.Count(), kRecords);
     ASSERT_EQ(parsed.Count(), kRecords);
-    EXPECT_TRUE(read.records.empty()) << "the file's records stay in the file";
+    EXPECT_TRUE(read.records.Empty()) << "the file's records stay in the file";
     // Forwards, then backwards across the windows, and outside the source.
     for (int32_t r = 0; r <= kRecords + 1; ++r) {
         EXPECT_EQ(read.Value(r, "Name"), parsed.Value(r, "Name")) << r;
@@ -56,7 +56,7 @@ TEST(RecordSourceTest, AFileGivesWhatItsTextGivesAcrossWindows) {
     EXPECT_EQ(read.Value(7, "Name"), "Person, 7");
     EXPECT_EQ(read.Value(7, "City"), "Town\r\nline \"7\"");
     EXPECT_EQ(read.Value(kRecords, "Name"), "Person " + std::to_string(kRecords));
-    EXPECT_LE(read.window.size(), static_cast<size_t>(kvn_merge::kWindowRecords));
+    EXPECT_LE(read.window.Size(), static_cast<size_t>(kvn_merge::kWindowRecords));
 }
 
 // Fields longer than a read of the file, so that runs of a field's characters

@@ -58,6 +58,14 @@ public:
     // per merged record); the caller keeps `bytes` alive and unchanged.
     static MemoryStream* CreateReadingInPlace(std::span<const uint8_t> bytes);
     static MemoryStream* CreateWriting();
+    // Starts a stream over as a reading one of `bytes`, read where they are
+    // (as CreateReadingInPlace): one stream serves restore after restore.
+    void ReadInPlace(std::span<const uint8_t> bytes) {
+        reading_ = true;
+        good_ = true;
+        pos_ = 0;
+        in_ = bytes;
+    }
 
     bool IsReading() const override { return reading_; }
     bool IsWriting() const override { return !reading_; }

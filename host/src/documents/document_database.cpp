@@ -21,6 +21,7 @@ DocumentDatabase::~DocumentDatabase() {
         boss->Release();
     });
     if (captureStream_ != nullptr) captureStream_->Release();
+    if (restoreStream_ != nullptr) restoreStream_->Release();
 }
 
 ClassID DocumentDatabase::GetClass(UID uid) const {
@@ -86,7 +87,7 @@ size_t DocumentDatabase::PositionIn(std::span<const UID> list, UID uid) const {
     return found;
 }
 
-void DocumentDatabase::JournalObject(UID uid, const ObjectRecord* record) {
+void DocumentDatabase::JournalObject(UID uid, ObjectRecord* record, bool takeData) {
     Journal* journal = CurrentJournal();
     if (journal == nullptr) return;
     // The sequence's new objects first: most edits are of objects a command
@@ -101,8 +102,19 @@ void DocumentDatabase::JournalObject(UID uid, const ObjectRecord* record) {
     if (at != journal->objects.end() && at->first == uid) return;
     if (record == nullptr)
         created.insert(place, uid);
+    else if (takeData)
+        journal->objects.emplace_hint(at, std::piecewise_construct, std::forward_as_tuple(uid),
+                                      std::forward_as_tuple(std::in_place, record->cls, std::move(record->data),
+                                                            PluginData(record->plugins)));
     else
         journal->objects.emplace_hint(at, uid, *record);
+}
+
+void DocumentDatabase::ReplaceData(UID uid, Payload&& data) {
+    ObjectRecord* record = objects_.Find(uid)->record;
+    JournalObject(uid, record, true);
+    Changed();
+    record->data = std::move(data);
 }
 
 ObjectRecord* DocumentDatabase::EditRecord(UID uid) {
@@ -366,8 +378,24 @@ void DocumentDatabase::ObjectCreated(Boss& boss, ImplementationID impl, const Re
     if (r == nullptr) return;
     auto it = r->plugins.find(impl.Get());
     if (it == r->plugins.end()) return;
-    InterfacePtr<IPMStream> stream(MemoryStream::CreateReadingInPlace(it->second));
+    Restore(entry, object, impl, it->second);
+}
+
+void DocumentDatabase::Restore(const RegistrationEntry& entry, IPMUnknown* object, ImplementationID impl,
+                               std::span<const uint8_t> bytes) const {
+    // A restore started while this one streams (none is known) gets a stream of its own.
+    InterfacePtr<MemoryStream> stream(std::exchange(restoreStream_, nullptr));
+    if (stream)
+        stream->ReadInPlace(bytes);
+    else
+        stream.reset(MemoryStream::CreateReadingInPlace(bytes));
     entry.persist(object, stream.get(), impl);
+    // Kept for the next restore only when the object kept no hold on it.
+    stream->AddRef();
+    const bool held = stream->Release() > 1;
+    if (held || restoreStream_ != nullptr) return;
+    stream->ReadInPlace({});
+    restoreStream_ = stream.forget();
 }
 
 PluginData DocumentDatabase::CapturePluginData(UID uid) const {
@@ -462,8 +490,7 @@ void DocumentDatabase::RestorePluginData(UID uid, uint32_t impl, const PluginByt
     }
     boss->ForEachObject([&](ImplementationID id, const RegistrationEntry& entry, IPMUnknown* object) {
         if (id.Get() != impl || entry.persist == nullptr) return;
-        InterfacePtr<IPMStream> stream(MemoryStream::CreateReadingInPlace(bytes));
-        entry.persist(object, stream.get(), id);
+        Restore(entry, object, id, bytes);
     });
 }
 

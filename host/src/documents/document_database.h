@@ -40,8 +40,17 @@ enum class OwnedList : uint8_t {
 // before the sequence first touched it (nullopt: it did not exist), and the
 // plug-in data of each (object, implementation) before its first PreDirty.
 struct Journal {
-    // Objects that existed, with their records as they were.
-    std::map<UID, std::optional<ObjectRecord>> objects;
+    using ObjectStates = std::map<UID, std::optional<ObjectRecord>, std::less<UID>,
+                                  SpareBlockAllocator<std::pair<const UID, std::optional<ObjectRecord>>>>;
+    // `nodes` keeps the map nodes of the states let go for the next ones; a
+    // journal hands its states to another of the same `nodes` only.
+    explicit Journal(SpareBlocks* nodes) : objects(ObjectStates::allocator_type(nodes)) {}
+
+    // Objects that existed, with their records as they were. A command of a
+    // merged record that changes an object an earlier command made (a story
+    // filled, a link pointed at the record's picture) keeps its state here
+    // until the command ends and the state goes: the node is kept for the next.
+    ObjectStates objects;
     // Objects that did not exist, in UID order: the state of most objects a
     // sequence touches (a merged record's copied items), kept without a map
     // node each. A UID is in `objects` or here, never in both.
@@ -146,6 +155,17 @@ public:
         return r != nullptr ? std::get_if<T>(&r->data) : nullptr;
     }
     ObjectRecord* EditRecord(UID uid);
+    // Gives the object a whole new value of the kind it has, journalled
+    // first: the old value moves into the journal rather than being copied
+    // there only to be overwritten (a merged record's story gets all its text
+    // anew). False, and nothing changed, for an object without such a record.
+    template <class T>
+    bool Replace(UID uid, T&& value) {
+        const ObjectRecord* r = Find(uid);
+        if (r == nullptr || !std::holds_alternative<std::decay_t<T>>(r->data)) return false;
+        ReplaceData(uid, Payload(std::forward<T>(value)));
+        return true;
+    }
     // Moves the child at `from` of an item's or spread layer's list to `to`,
     // the children between shifting by one; journalled as the move itself.
     void MoveChild(UID parent, size_t from, size_t to);
@@ -217,8 +237,11 @@ public:
 
 private:
     // Remembers `record` (null: there was none) as the object's state before
-    // the open sequence, unless the sequence has one already.
-    void JournalObject(UID uid, const ObjectRecord* record);
+    // the open sequence, unless the sequence has one already. With `takeData`
+    // the record's payload moves into the journal (the caller replaces it).
+    void JournalObject(UID uid, ObjectRecord* record, bool takeData = false);
+    // Replace's work, for an object that has a record.
+    void ReplaceData(UID uid, Payload&& data);
     // The journal of the innermost open sequence (null for none).
     Journal* CurrentJournal() {
         if (journalAt_ != journals_.Generation()) {
@@ -263,6 +286,9 @@ private:
     // last capture are that capture's, shared: the template item a merge
     // copies for every record streams the same bytes each time.
     PluginBytes Capture(UID uid, ImplementationID impl, const RegistrationEntry& entry, IPMUnknown* object) const;
+    // Streams `bytes` into a persistent plug-in object: its data restored.
+    void Restore(const RegistrationEntry& entry, IPMUnknown* object, ImplementationID impl,
+                 std::span<const uint8_t> bytes) const;
     // Instantiate for an object whose boss is not made yet.
     IPMUnknown* InstantiateNew(UID uid, ObjectSlot& slot, PMIID iid) const;
     // An object's slot goes once neither its record nor its boss is left.
@@ -306,6 +332,9 @@ private:
     // (null while a capture uses it), and the latest captures of a few
     // objects, replaced in turn: a bounded memory of what was streamed.
     mutable MemoryStream* captureStream_ = nullptr;
+    // The same for restores: the copy of a tagged item that every merged
+    // record makes has its plug-in object restored when it is first asked for.
+    mutable MemoryStream* restoreStream_ = nullptr;
     struct Captured {
         UID uid;
         uint32_t impl = 0;

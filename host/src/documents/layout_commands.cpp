@@ -429,7 +429,7 @@ public:
             // Each inline frame keeps its anchor: a text with more or fewer
             // would leave a frame without one, or an anchor without a frame.
             if (story == nullptr || story->inlines.size() != anchors) return Fail();
-            db->Edit<StoryRecord>(storyUID)->text = data->text;
+            db->Replace(storyUID, StoryRecord{data->text, story->inlines, story->column});
         }
     }
     PMString* CreateName() override { return new PMString("Replace text"); }

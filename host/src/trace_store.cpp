@@ -6,27 +6,31 @@
 namespace host {
 
 void TraceStore::AddLong(std::string_view category, std::string_view text) {
-    Slot& slot = NextSlot(category, text);
-    slot.longBytes.assign(category);
-    slot.longBytes.append(text);
+    if (longBytes_.empty()) longBytes_.resize(capacity_);
+    std::string& bytes = longBytes_[next_];
+    NextSlot(category, text);
+    bytes.assign(category);
+    bytes.append(text);
 }
 
-TraceRecord TraceStore::Last() const {
-    const Slot& slot = SlotOf(added_ - 1);
-    return TraceRecord{std::string(slot.Category()), std::string(slot.Text())};
+TraceRecord TraceStore::RecordOf(uint64_t sequence) const {
+    const size_t index = IndexOf(sequence);
+    const Slot& slot = slots_[index];
+    const char* data = slot.IsLong() ? longBytes_[index].data() : slot.bytes;
+    return TraceRecord{std::string(data, slot.categorySize), std::string(data + slot.categorySize, slot.textSize)};
 }
+
+TraceRecord TraceStore::Last() const { return RecordOf(added_ - 1); }
 
 const std::vector<TraceRecord>& TraceStore::Records() const {
-    const uint64_t first = added_ - std::min<uint64_t>(added_, slots_.size());
+    const uint64_t first = added_ - std::min<uint64_t>(added_, capacity_);
     if (first > recordsFirst_) {
         const uint64_t gone = std::min<uint64_t>(first - recordsFirst_, records_.size());
         records_.erase(records_.begin(), records_.begin() + static_cast<std::ptrdiff_t>(gone));
         recordsFirst_ = first;
     }
-    for (uint64_t sequence = recordsFirst_ + records_.size(); sequence < added_; ++sequence) {
-        const Slot& slot = SlotOf(sequence);
-        records_.push_back(TraceRecord{std::string(slot.Category()), std::string(slot.Text())});
-    }
+    for (uint64_t sequence = recordsFirst_ + records_.size(); sequence < added_; ++sequence)
+        records_.push_back(RecordOf(sequence));
     return records_;
 }
 

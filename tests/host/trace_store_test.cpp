@@ -30,6 +30,29 @@ TEST(TraceStoreTest, LongTextsComeBackWhole) {
     EXPECT_EQ(seen[seen.size() - 2].text, longText);
 }
 
+// Short categories and texts of every length up to past a word pair are
+// copied whole, each byte in its place.
+TEST(TraceStoreTest, ShortPartsOfEveryLengthComeBackExactly) {
+    host::HostOptions options;
+    options.virtualClock = true;
+    host::Host host(options);
+    std::vector<host::TraceRecord> added;
+    const std::string bytes = "abcdefghijklmnopqrstuvwxyz0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    for (size_t categoryLength = 0; categoryLength <= 20; ++categoryLength) {
+        for (size_t textLength = 0; textLength <= 40; ++textLength) {
+            added.push_back({bytes.substr(categoryLength, categoryLength), bytes.substr(textLength, textLength)});
+            host.AddTrace(added.back().category, added.back().text);
+        }
+    }
+    const auto& trace = host.Trace();
+    ASSERT_GE(trace.size(), added.size());
+    const size_t first = trace.size() - added.size();
+    for (size_t i = 0; i < added.size(); ++i) {
+        ASSERT_EQ(trace[first + i].category, added[i].category) << i;
+        ASSERT_EQ(trace[first + i].text, added[i].text) << i;
+    }
+}
+
 // Reading between additions and reading once at the end give the same list,
 // also after the oldest records have gone.
 TEST(TraceStoreTest, ReadingAsRecordsComeMatchesReadingOnce) {

@@ -172,6 +172,36 @@ TEST_F(MemoryServiceTest, ResizeKeepsTheLeadingBytes) {
     EXPECT_EQ(BadFreeDelta(), 0);
 }
 
+// A freed block may serve the next allocation of a like size: the new block
+// has its own size, every byte of it is usable, it resizes like any other, and
+// the old pointer stays a bad free.
+TEST_F(MemoryServiceTest, AFreedBlockServesALaterSizeOfItsOwn) {
+    struct Case {
+        uint32_t first;
+        uint32_t then;
+    };
+    const Case cases[] = {{1, 16}, {16, 0}, {17, 32}, {40, 33}, {1072, 1080}, {2048, 2033}, {3000, 3000}};
+    int32_t badFrees = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.first) + " then " + std::to_string(c.then));
+        auto* first = static_cast<uint8_t*>(memory_->Allocate(c.first));
+        ASSERT_NE(first, nullptr);
+        std::memset(first, 0x5A, c.first);
+        memory_->Free(first);
+        auto* then = static_cast<uint8_t*>(memory_->AllocateForPath(c.then));
+        ASSERT_NE(then, nullptr);
+        EXPECT_EQ(memory_->Size(then), c.then);
+        for (uint32_t i = 0; i < c.then; ++i) then[i] = static_cast<uint8_t>(i * 3);
+        auto* moved = static_cast<uint8_t*>(memory_->Resize(then, c.then + 5'000));
+        ASSERT_NE(moved, nullptr);
+        for (uint32_t i = 0; i < c.then; ++i) ASSERT_EQ(moved[i], static_cast<uint8_t>(i * 3)) << i;
+        memory_->Free(moved);
+        memory_->Free(first);
+        EXPECT_EQ(BadFreeDelta(), ++badFrees);
+        EXPECT_EQ(LiveDelta(), 0);
+    }
+}
+
 TEST_F(MemoryServiceTest, FailedResizeLeavesTheOldBlock) {
     auto* block = static_cast<char*>(memory_->Allocate(6));
     std::memcpy(block, "kept!", 6);

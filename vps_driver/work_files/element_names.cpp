@@ -44,13 +44,19 @@ bool IsBlankOrControl(char16_t c) { return c <= 32; }
 // Every element name fits: at most 31 bytes besides the 8 of the stamp.
 constexpr size_t kElementNameBytes = 64;
 
+// The job's stamp as the names carry it: lowercase hexadecimal.
+struct StampText {
+    explicit StampText(uint32_t stamp)
+        : length(static_cast<size_t>(std::to_chars(text, text + sizeof text, stamp, 16).ptr - text)) {}
+    std::string_view View() const { return {text, length}; }
+    char text[8];
+    size_t length;
+};
+
 // Writes the name into `out` and returns its length; zip names still hold
 // what ReplaceNonAscii must see.
-size_t WriteElementFileName(char (&out)[kElementNameBytes], const uint8_t* jobName, uint32_t stamp,
+size_t WriteElementFileName(char (&out)[kElementNameBytes], const uint8_t* jobName, const StampText& stamp,
                             uint32_t counter, int32_t kind, bool pdfElements) {
-    char stampText[8];
-    const size_t stampLength = static_cast<size_t>(
-        std::to_chars(stampText, stampText + sizeof stampText, stamp, 16).ptr - stampText);
     char counterText[10];
     const size_t counterLength = static_cast<size_t>(
         std::to_chars(counterText, counterText + sizeof counterText, counter).ptr - counterText);
@@ -65,7 +71,7 @@ size_t WriteElementFileName(char (&out)[kElementNameBytes], const uint8_t* jobNa
         length += part.size();
     };
     append(name.substr(0, Utf8CutLength(name, budget)));
-    append({stampText, stampLength});
+    append(stamp.View());
     append(suffix);
     append({counterText, counterLength});
     append(pdfElements ? ".pdf" : ".eps");
@@ -100,7 +106,8 @@ bool IsAsciiText(std::string_view text) {
 std::string ElementFileName(const uint8_t* jobName, uint32_t stamp, uint32_t counter, int32_t kind,
                             bool pdfElements, bool zipContainer) {
     char name[kElementNameBytes];
-    const std::string_view text(name, WriteElementFileName(name, jobName, stamp, counter, kind, pdfElements));
+    const std::string_view text(name,
+                                WriteElementFileName(name, jobName, StampText(stamp), counter, kind, pdfElements));
     return zipContainer && !IsAsciiText(text) ? AsciiOnly(text) : std::string(text);
 }
 
@@ -117,28 +124,39 @@ int16_t MakeElementFileName(PathBlock* path, int32_t kind) {
     } else {
         result = SetPath(path, job.baseFolder);
     }
+    const StampText stamp(static_cast<uint32_t>(job.jobStamp));
     char name[kElementNameBytes];
-    const std::string_view text(name, WriteElementFileName(name, job.jobName, static_cast<uint32_t>(job.jobStamp),
-                                                           gElementFileCounter, kind, job.pdfElements != 0));
+    const std::string_view text(
+        name, WriteElementFileName(name, job.jobName, stamp, gElementFileCounter, kind, job.pdfElements != 0));
     ++gElementFileCounter;
+    // The name as it went onto the path: its bytes end the path.
+    size_t appended = text.size();
     if (result == 0) {
-        if (Settings().vps.createZipContainer != 0 && !IsAsciiText(text))
-            result = AppendPathName(path, AsciiOnly(text).c_str());
-        else
+        if (Settings().vps.createZipContainer != 0 && !IsAsciiText(text)) {
+            const std::string ascii = AsciiOnly(text);
+            appended = ascii.size();
+            result = AppendPathName(path, ascii.c_str());
+        } else {
             result = AppendPathName(path, name);
+        }
     }
     gClearedName.clear();
     if (result == 0) {
         const std::string_view full(*path);
-        const size_t nameAt = full.rfind(DirectorySeparator()) + 1;  // 0 when there is no separator
-        char stamp[8];
-        const size_t stampLength = static_cast<size_t>(
-            std::to_chars(stamp, stamp + sizeof stamp, static_cast<uint32_t>(job.jobStamp), 16).ptr - stamp);
+        // The file's name follows the path's last separator (all of it when there
+        // is none). The name appended holds none as a rule: the search starts
+        // before it instead of stepping back over it byte by byte.
+        const char separator = DirectorySeparator();
+        const size_t nameStart = full.size() - appended;
+        const bool nameHasSeparator = full.substr(nameStart).find(separator) != std::string_view::npos;
+        const size_t at = nameHasSeparator || nameStart == 0 ? full.rfind(separator)
+                                                             : full.rfind(separator, nameStart - 1);
+        const size_t nameAt = at + 1;  // 0 when there is no separator
         int16_t osError = kOsErrorFileNotFound;
-        if (gStampedNames.MayBeTaken(full.substr(0, nameAt), full.substr(nameAt), {stamp, stampLength}))
+        if (gStampedNames.MayBeTaken(full.substr(0, nameAt), full.substr(nameAt), stamp.View()))
             osError = DeletePathFile(path);
         // A file marked read-only (a user's) stays, and its name is not the job's.
-        if (osError == 0 || osError == kOsErrorFileNotFound) gClearedName.assign(*path);
+        if (osError == 0 || osError == kOsErrorFileNotFound) gClearedName.assign(full);
     }
     return result;
 }

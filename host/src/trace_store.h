@@ -21,10 +21,12 @@ namespace host {
 
 class TraceStore {
 public:
-    // Keeps at least `kept` of the latest records (fewer than twice that).
-    // The ring's slots are taken whole here but written only as records come:
-    // a slot holds nothing to construct, so the usual record pays no growth.
-    explicit TraceStore(size_t kept) : capacity_(2 * kept - 1), slots_(new Slot[capacity_]) {}
+    // Keeps the latest `kept` records (at least one). The ring's slots are
+    // taken whole here but written only as records come: a slot holds nothing
+    // to construct, so the usual record pays no growth. The ring is no larger
+    // than it must be: every record of a job writes the next slot, so a ring
+    // beyond the cache pushes the job's own data out of it.
+    explicit TraceStore(size_t kept) : capacity_(kept > 0 ? kept : 1), slots_(new Slot[capacity_]) {}
 
     // Every routed message adds a record: the usual one (a short line) is
     // copied into its slot here; a long line goes out of line.
@@ -41,8 +43,10 @@ public:
 
 private:
     // Category and text side by side in the slot; both go to the slot's entry
-    // in `longBytes_` when together they do not fit.
-    static constexpr size_t kInlineBytes = 136;
+    // in `longBytes_` when together they do not fit. A routed message's line
+    // and the export's lines fit (the longest seen in a job is 81 bytes), and
+    // a slot is then a cache line and a half.
+    static constexpr size_t kInlineBytes = 88;
     // The bytes are written before they are read: a slot is never cleared.
     struct Slot {
         uint32_t categorySize;

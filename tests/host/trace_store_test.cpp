@@ -30,16 +30,18 @@ TEST(TraceStoreTest, LongTextsComeBackWhole) {
     EXPECT_EQ(seen[seen.size() - 2].text, longText);
 }
 
-// Short categories and texts of every length up to past a word pair are
-// copied whole, each byte in its place.
+// Short categories and texts of every length up to past a word pair, and
+// records on either side of what a slot holds itself, come back whole, each
+// byte in its place.
 TEST(TraceStoreTest, ShortPartsOfEveryLengthComeBackExactly) {
     host::HostOptions options;
     options.virtualClock = true;
     host::Host host(options);
     std::vector<host::TraceRecord> added;
-    const std::string bytes = "abcdefghijklmnopqrstuvwxyz0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    const std::string alphabet = "abcdefghijklmnopqrstuvwxyz0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    const std::string bytes = alphabet + alphabet + alphabet;
     for (size_t categoryLength = 0; categoryLength <= 20; ++categoryLength) {
-        for (size_t textLength = 0; textLength <= 40; ++textLength) {
+        for (size_t textLength = 0; textLength <= 90; ++textLength) {
             added.push_back({bytes.substr(categoryLength, categoryLength), bytes.substr(textLength, textLength)});
             host.AddTrace(added.back().category, added.back().text);
         }

@@ -18,7 +18,11 @@
 // timed by the process's CPU time (the file system's work is the calling
 // thread's; wall time on a shared machine swings with other work), and
 // alternate, so that each job is compared with the floor measured beside it;
-// the median of the pairs is reported with their range.
+// the median of the pairs is reported with their range. Eleven pairs, not
+// five: a few seconds of other work on a shared machine slow the job (whose
+// data leaves the cache) more than the floor (whose loop stays in it), and
+// with five pairs two such seconds were enough to move the median and flip
+// the goal line between runs of the same build.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -44,6 +48,8 @@ namespace fs = std::filesystem;
 constexpr int32_t kMaxIdleSlices = 1'000'000;
 constexpr double kFloorGoal = 3.0;
 constexpr int kElementFilesPerRecord = 1;
+// Job/floor pairs per figure.
+constexpr int kPairs = 11;
 
 double ProcessSeconds() {
     timespec t{};
@@ -219,8 +225,11 @@ void BM_DemoJob(benchmark::State& state, const std::string& parent) {
 // On disk (the system's temporary folder) and on tmpfs.
 BENCHMARK_CAPTURE(BM_DemoJob, disk, std::string("/tmp"))
     ->Arg(1000)
-    ->Iterations(5)
+    ->Iterations(kPairs)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_DemoJob, tmpfs, std::string("/dev/shm"))->Arg(1000)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_DemoJob, tmpfs, std::string("/dev/shm"))
+    ->Arg(1000)
+    ->Iterations(kPairs)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

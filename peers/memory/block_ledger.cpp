@@ -1,7 +1,7 @@
 #include "block_ledger.h"
 
 #include <cstdlib>
-#include <cstring>
+#include <new>
 
 #include <sanitizer/asan_interface.h>
 
@@ -37,10 +37,8 @@ bool BlockLedger::NextAllocationFails() {
 
 BlockLedger::~BlockLedger() {
     for (size_t i = 0; i < kClasses; ++i) {
-        while (kept_[i] != nullptr) {
-            void* block = kept_[i];
+        for (void* block : kept_[i]) {
             ASAN_UNPOISON_MEMORY_REGION(block, (i + 1) * kClassBytes);
-            std::memcpy(&kept_[i], block, sizeof(void*));
             std::free(block);
         }
     }
@@ -54,13 +52,11 @@ size_t BlockLedger::AllocatedBytes(uint32_t size) {
 void* BlockLedger::TakeKept(uint32_t size) {
     const size_t bytes = StorageBytes(size);
     if (bytes > kKeptBlockMaxBytes) return nullptr;
-    void*& first = kept_[(bytes - 1) / kClassBytes];
-    void* block = first;
-    if (block == nullptr) return nullptr;
-    ASAN_UNPOISON_MEMORY_REGION(block, sizeof(void*));
-    std::memcpy(&first, block, sizeof(void*));
+    std::vector<void*>& kept = kept_[(bytes - 1) / kClassBytes];
+    if (kept.empty()) return nullptr;
+    void* block = kept.back();
+    kept.pop_back();
     // The bytes past the size asked stay poisoned for the address checker.
-    ASAN_POISON_MEMORY_REGION(block, AllocatedBytes(size));
     ASAN_UNPOISON_MEMORY_REGION(block, bytes);
     keptBytes_ -= AllocatedBytes(size);
     return block;
@@ -70,11 +66,13 @@ bool BlockLedger::Keep(void* block, uint32_t size) {
     const size_t bytes = StorageBytes(size);
     if (bytes > kKeptBlockMaxBytes) return false;
     if (keptBytes_ + AllocatedBytes(size) > kKeptBytesMax) return false;
-    void*& first = kept_[(bytes - 1) / kClassBytes];
-    ASAN_UNPOISON_MEMORY_REGION(block, sizeof(void*));
-    std::memcpy(block, &first, sizeof(void*));
+    std::vector<void*>& kept = kept_[(bytes - 1) / kClassBytes];
+    try {
+        kept.push_back(block);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
     ASAN_POISON_MEMORY_REGION(block, AllocatedBytes(size));
-    first = block;
     keptBytes_ += AllocatedBytes(size);
     return true;
 }

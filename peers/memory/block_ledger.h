@@ -49,6 +49,9 @@ private:
     // mostly from its slow bins. A small block is always allocated with its
     // whole class's bytes, so any block of a class can serve any size in it.
     // A kept block is not live: freeing it again is a bad free, as before.
+    // The ledger lists its kept blocks in storage of its own, not in the
+    // blocks: a block written after it was freed cannot then lead the ledger
+    // astray, and a leak checker sees the kept blocks as the ledger's.
     static constexpr uint32_t kClassBytes = 16;
     static constexpr uint32_t kKeptBlockMaxBytes = 2048;
     static constexpr uint32_t kClasses = kKeptBlockMaxBytes / kClassBytes;
@@ -60,8 +63,8 @@ private:
     void* TakeKept(uint32_t size);
     // False when the kept blocks hold enough; the block is then the caller's to free.
     bool Keep(void* block, uint32_t size);
-    // Per class its first kept block; each kept block holds the next one's address.
-    std::array<void*, kClasses> kept_{};
+    // Per class its kept blocks, the one kept last at the back.
+    std::array<std::vector<void*>, kClasses> kept_;
     size_t keptBytes_ = 0;
 
     // Live block => size asked for, in one open-addressed table: lookup by

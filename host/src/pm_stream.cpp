@@ -1,7 +1,8 @@
 #include "host/pm_stream.h"
 
 #include <algorithm>
-#include <cstring>
+
+#include "copy_small.h"
 
 namespace host {
 
@@ -38,30 +39,6 @@ MemoryStream* MemoryStream::CreateWriting() {
     stream->data_.reserve(kFirstReserveBytes);
     return stream;
 }
-
-namespace {
-
-// Copies `n` bytes with copies of fixed sizes, which the compiler makes in
-// place: a plug-in object reads its numbers and short strings a few bytes at
-// a time (a tagged item's copy is restored for every merged record), and a
-// call to the library's copy cost more than the bytes.
-void CopySmall(uint8_t* to, const uint8_t* from, size_t n) {
-    if (n >= 8) {
-        if (n > 16) {
-            std::memcpy(to, from, n);
-            return;
-        }
-        std::memcpy(to, from, 8);
-        std::memcpy(to + n - 8, from + n - 8, 8);
-    } else if (n >= 4) {
-        std::memcpy(to, from, 4);
-        std::memcpy(to + n - 4, from + n - 4, 4);
-    } else {
-        for (size_t i = 0; i < n; ++i) to[i] = from[i];
-    }
-}
-
-}  // namespace
 
 void MemoryStream::XferInt32(int32_t& value) {
     if (reading_) {

@@ -1,7 +1,6 @@
 #include "trace_store.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace host {
 

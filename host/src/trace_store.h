@@ -9,12 +9,12 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "copy_small.h"
 #include "host/host_runtime.h"
 
 namespace host {
@@ -33,8 +33,9 @@ public:
     void Add(std::string_view category, std::string_view text) {
         if (category.size() + text.size() > kInlineBytes) return AddLong(category, text);
         Slot& slot = NextSlot(category, text);
-        PutBytes(slot.bytes, category);
-        PutBytes(slot.bytes + category.size(), text);
+        // A category is a short word ("route" on every routed message).
+        CopySmall(slot.bytes, category.data(), category.size());
+        CopySmall(slot.bytes + category.size(), text.data(), text.size());
     }
     // The record added last, as a listener sees it.
     TraceRecord Last() const;
@@ -54,33 +55,6 @@ private:
         char bytes[kInlineBytes];
         bool IsLong() const { return categorySize + textSize > kInlineBytes; }
     };
-    // Copies `bytes` to `to`. A category is a short word: up to 16 bytes are
-    // copied here, as two overlapping words, rather than through a call.
-    static void PutBytes(char* to, std::string_view bytes) {
-        const char* from = bytes.data();
-        const size_t n = bytes.size();
-        if (n > 16) {
-            std::memcpy(to, from, n);
-        } else if (n >= 8) {
-            PutOverlapping<uint64_t>(to, from, n);
-        } else if (n >= 4) {
-            PutOverlapping<uint32_t>(to, from, n);
-        } else if (n != 0) {
-            to[0] = from[0];
-            to[n / 2] = from[n / 2];
-            to[n - 1] = from[n - 1];
-        }
-    }
-    // The first and the last word of `n` bytes, where one word <= n <= two.
-    template <typename Word>
-    static void PutOverlapping(char* to, const char* from, size_t n) {
-        Word first;
-        Word last;
-        std::memcpy(&first, from, sizeof(Word));
-        std::memcpy(&last, from + n - sizeof(Word), sizeof(Word));
-        std::memcpy(to, &first, sizeof(Word));
-        std::memcpy(to + n - sizeof(Word), &last, sizeof(Word));
-    }
     // A line too long for a slot's own bytes.
     void AddLong(std::string_view category, std::string_view text);
     // The slot of the record added now, sized for `category` and `text`.

@@ -129,29 +129,16 @@ int16_t MakeElementFileName(PathBlock* path, int32_t kind) {
     const std::string_view text(
         name, WriteElementFileName(name, job.jobName, stamp, gElementFileCounter, kind, job.pdfElements != 0));
     ++gElementFileCounter;
-    // The name as it went onto the path: its bytes end the path.
-    size_t appended = text.size();
     if (result == 0) {
-        if (Settings().vps.createZipContainer != 0 && !IsAsciiText(text)) {
-            const std::string ascii = AsciiOnly(text);
-            appended = ascii.size();
-            result = AppendPathName(path, ascii.c_str());
-        } else {
+        if (Settings().vps.createZipContainer != 0 && !IsAsciiText(text))
+            result = AppendPathName(path, AsciiOnly(text).c_str());
+        else
             result = AppendPathName(path, name);
-        }
     }
     gClearedName.clear();
     if (result == 0) {
         const std::string_view full(*path);
-        // The file's name follows the path's last separator (all of it when there
-        // is none). The name appended holds none as a rule: the search starts
-        // before it instead of stepping back over it byte by byte.
-        const char separator = DirectorySeparator();
-        const size_t nameStart = full.size() - appended;
-        const bool nameHasSeparator = full.substr(nameStart).find(separator) != std::string_view::npos;
-        const size_t at = nameHasSeparator || nameStart == 0 ? full.rfind(separator)
-                                                             : full.rfind(separator, nameStart - 1);
-        const size_t nameAt = at + 1;  // 0 when there is no separator
+        const size_t nameAt = full.rfind(DirectorySeparator()) + 1;  // 0 when there is no separator
         int16_t osError = kOsErrorFileNotFound;
         if (gStampedNames.MayBeTaken(full.substr(0, nameAt), full.substr(nameAt), stamp.View()))
             osError = DeletePathFile(path);

@@ -300,10 +300,7 @@ void BuildLengths(const uint32_t* freq, int count, int maxBits, uint8_t* lengths
         return;
     }
     // Sorted by frequency, then symbol, as one integer each: comparing
-    // through the frequency table was the most of the code's making. With
-    // the clearing above, a 1 KiB entry's plan of its block took 36.6k
-    // instructions, now 30.6k (the demo's job file in 1 KiB entries: the
-    // compressor's instructions 4% fewer); the codes are the same.
+    // through the frequency table was the most of a small block's code making.
     std::array<uint32_t, kLiteralCodes> keys;
     for (int i = 0; i < used; ++i) keys[i] = (freq[symbols[i]] << kSymbolBits) | symbols[i];
     std::sort(keys.begin(), keys.begin() + used);

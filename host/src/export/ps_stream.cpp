@@ -116,42 +116,14 @@ constexpr auto kPlainBytes = [] {
     return plain;
 }();
 
+// Whether a literal holds the bytes as they are, none escaped.
+bool AllPlain(std::string_view latin1) {
+    return std::all_of(latin1.begin(), latin1.end(), [](char c) { return kPlainBytes[static_cast<unsigned char>(c)]; });
+}
+
 // Passes the literal to `emit` in pieces: runs of printable ASCII as they
 // are, the bytes between them escaped. Page text is mostly such runs, so a
 // line costs a few pieces rather than one per byte.
-// Whether any of eight bytes is one a literal escapes: below 0x20, above
-// 0x7E, or one of "(", ")" and "\\". Exact for the eight as a whole (a
-// borrow can only mark a byte beyond one that is marked already).
-bool AnyEscapedOfEight(uint64_t bytes) {
-    constexpr uint64_t kOnes = 0x0101010101010101u;
-    constexpr uint64_t kHigh = 0x8080808080808080u;
-    const auto anyZero = [](uint64_t v) { return ((v - kOnes) & ~v & kHigh) != 0; };
-    const bool control = ((bytes - 0x20 * kOnes) & ~bytes & kHigh) != 0;  // a byte below 0x20
-    const bool beyond = (((bytes & ~kHigh) + (0x7F - 0x7E) * kOnes) | bytes) & kHigh;  // a byte above 0x7E
-    // "(" and ")" differ only in their lowest bit.
-    return control || beyond || anyZero((bytes | kOnes) ^ (0x29 * kOnes)) || anyZero(bytes ^ ('\\' * kOnes));
-}
-
-// Whether a literal holds the bytes as they are, looked at eight at a time.
-bool AllPlain(std::string_view latin1) {
-    constexpr size_t kEight = sizeof(uint64_t);
-    uint64_t eight = 0;
-    if (latin1.size() < kEight) {
-        // The rest of the eight are plain.
-        eight = 0x4141414141414141u;
-        if (!latin1.empty()) std::memcpy(&eight, latin1.data(), latin1.size());
-        return !AnyEscapedOfEight(eight);
-    }
-    size_t i = 0;
-    for (; i + kEight <= latin1.size(); i += kEight) {
-        std::memcpy(&eight, latin1.data() + i, kEight);
-        if (AnyEscapedOfEight(eight)) return false;
-    }
-    // The last eight again, overlapping what was looked at.
-    std::memcpy(&eight, latin1.data() + latin1.size() - kEight, kEight);
-    return i == latin1.size() || !AnyEscapedOfEight(eight);
-}
-
 template <class Emit>
 void EmitPSString(std::string_view latin1, Emit&& emit) {
     emit("(");

@@ -36,6 +36,9 @@ inline uint32_t CommonLength(const uint8_t* a, const uint8_t* b) {
 }  // namespace
 
 MatchFinder::MatchFinder() {
+    // The comparisons and keys near the end of an entry read bytes that no
+    // entry has written yet; cleared once, they are defined.
+    std::memset(window_, 0, sizeof window_);
     std::fill(std::begin(head_), std::end(head_), 0u);
     std::fill(std::begin(indexHead_), std::end(indexHead_), 0u);
     std::fill(std::begin(prev_), std::end(prev_), 0u);

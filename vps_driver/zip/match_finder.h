@@ -149,7 +149,9 @@ private:
     void Rebase();
 
     // The window's bytes are read in before they are looked at, and the
-    // bytes after an entry's last are cleared when its source ends.
+    // bytes after an entry's last are cleared when its source ends; the
+    // whole window is cleared once, when the finder is made, so that no
+    // read past the end meets a byte never written.
     uint8_t window_[kBufferSize + kBufferSlack];
     // The absolute position of window_[0].
     uint32_t origin_ = kEntryGap;

@@ -77,16 +77,28 @@ Bytes DemoJobFile() {
     const fs::path folder = fs::temp_directory_path() / ("vdp_deflate_bench_" + std::to_string(::getpid()));
     fs::remove_all(folder);
     fs::create_directories(folder / "roaming");
+    // Built by appending: GCC 12 warns falsely about overlapping copies (-Wrestrict)
+    // in chains of string literals added in front of strings.
     const std::string source = VDP_SOURCE_DIR;
     const std::string build = VDP_BUILD_DIR;
-    const std::string f = "'" + folder.string() + "'";
-    const std::string commands =
-        "python3 '" + source + "/examples/make_postcard_data.py' " + f + " " + std::to_string(kJobRecords) +
-        " && cp '" + source + "/examples/postcard_job.json' '" + source + "/examples/postcard_merge.json' '" + source +
-        "/examples/fonts/VesprenMarks.ps' " + f + " && '" + build + "/bin/vespren-settings' --roaming-folder " + f +
-        "/roaming set createZipContainer=0 'paperSelectionText=Document Size' 'bleedText=0 pts'"
-        " 'elementTypeText=Inline' 'elementFormatText=EPS' 'lineFeedText=CR LF' >/dev/null && '" +
-        build + "/bin/vdphost' job " + f + "/postcard_job.json --roaming-folder " + f + "/roaming >/dev/null";
+    auto quoted = [](const std::string& text) {
+        std::string q(1, '\'');
+        q += text;
+        q += '\'';
+        return q;
+    };
+    const std::string f = quoted(folder.string());
+    std::string commands = "python3 ";
+    commands += quoted(source + "/examples/make_postcard_data.py");
+    commands += " " + f + " " + std::to_string(kJobRecords) + " && cp ";
+    for (const char* file : {"/examples/postcard_job.json", "/examples/postcard_merge.json",
+                             "/examples/fonts/VesprenMarks.ps"})
+        commands += quoted(source + file) + " ";
+    commands += f + " && " + quoted(build + "/bin/vespren-settings") + " --roaming-folder " + f;
+    commands += "/roaming set createZipContainer=0 'paperSelectionText=Document Size' 'bleedText=0 pts'"
+                " 'elementTypeText=Inline' 'elementFormatText=EPS' 'lineFeedText=CR LF' >/dev/null && ";
+    commands += quoted(build + "/bin/vdphost") + " job " + f + "/postcard_job.json --roaming-folder " + f;
+    commands += "/roaming >/dev/null";
     Bytes job;
     if (std::system(commands.c_str()) == 0) job = ReadFile(folder / "out" / "Postcard_1-250.vps");
     fs::remove_all(folder);

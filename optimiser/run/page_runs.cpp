@@ -164,7 +164,7 @@ void AppendItemsReachingPage(const host::ISpread& spread, int32_t position, cons
         leaves.Clear();
         AppendDrawnLeaves(item, db->GetClass(item.GetUID()), leaves);
         for (host::UID leaf : leaves)
-            if (host::Intersect(GetItemBoundsInSpread(UIDRef(db, leaf)), area)) standing.Append(leaf);
+            if (host::Intersect(GetItemPaintedBoundsInSpread(UIDRef(db, leaf)), area)) standing.Append(leaf);
     }
 }
 
@@ -254,7 +254,7 @@ bool CollectLayerPageItems(host::IDocument* document, int32_t pageIndex, const U
     page.bounds.reserve(static_cast<size_t>(list.Length()));
     page.mayJoin.reserve(static_cast<size_t>(list.Length()));
     for (int32_t i = 0; i < list.Length(); ++i) {
-        const host::PMRect bounds = GetItemBoundsInSpread(list.GetRef(i));
+        const host::PMRect bounds = GetItemPaintedBoundsInSpread(list.GetRef(i));
         page.bounds.push_back(bounds);
         // An item reaching another page cannot go into this page's run file.
         page.mayJoin.push_back(candidates.count(list.At(i).Get()) != 0 && !ReachesAny(bounds, otherAreas) ? 1 : 0);

@@ -32,6 +32,10 @@ struct LayerPageItems {
     host::UIDList items;
     std::vector<host::PMRect> bounds;
     std::vector<uint8_t> mayJoin;  // per item: 1 when it may join a run
+    // Per item: the position of the first item of the same top-level group
+    // (a group's leaves stand together, back to front), or its own position
+    // when it is no group's leaf. Empty when the page holds no group.
+    std::vector<int32_t> groupStart;
 };
 
 // The page's run candidates: items on the layer, groups replaced by their

@@ -2,7 +2,8 @@
 // run through `vdphost job`, the first page of the job file rendered and
 // probed at known places, and the same places probed in the host's own
 // export of that page as the merge makes it (the template with the first
-// record's photo). Borders past an item's path.
+// record's photo). Static items between variable ones in a group, and
+// borders past an item's path.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -31,10 +32,21 @@ using vdptest::ShellQuoted;
 const Rgb kPhoto{200, 30, 30};  // customer00.jpg, the first record's photo
 const Rgb kBlack{35, 31, 32};
 
+// A frame of the swatch `fill`.
+std::string Box(int id, double l, double t, double r, double b, const std::string& fill) {
+    std::ostringstream text;
+    text << "{\"id\": " << id << ", \"class\": \"frame\", \"bounds\": " << BoundsText(l, t, r, b) << ", \"fill\": \""
+         << fill << "\", \"stroke\": \"None\"}";
+    return text.str();
+}
+
 // The photo frame 34 that the record's "Photo" fills.
 std::string Photo(double l, double t, double r, double b) {
     return PlacedItem(34, l, t, r, b, "photos/customer.jpg");
 }
+
+// The record's name on a text frame.
+std::string Name(int id, double l, double t, double r, double b) { return TextItem(id, l, t, r, b, "\u00ABName\u00BB"); }
 
 struct Probe {
     const char* what;
@@ -179,6 +191,12 @@ TEST_P(OptimisedPageCaseTest, TheJobPrintsWhatTheHostDraws) {
     ExpectPagesAsExported("merged.json", c.probes, 1, run.output);
 }
 
+// The record's photo, a static sticker on it and the record's name on the
+// sticker, in one group; the sticker shows where the name leaves it free.
+const std::string kSticker = Box(40, 40, 150, 180, 230, "Black");
+const std::vector<Probe> kStickerProbes = {
+    {"sticker", 60, 222, kBlack}, {"photo", 30, 100, kPhoto}, {"beside the photo", 300, 200, {255, 255, 255}}};
+
 // A static text frame whose 24-point border reaches 12 points past its path,
 // under a photo in front that only the border reaches. (A text frame, since
 // an empty graphic frame would be a picture element of its own.)
@@ -192,6 +210,13 @@ const std::vector<Probe> kBorderProbes = {
 INSTANTIATE_TEST_SUITE_P(
     Cases, OptimisedPageCaseTest,
     ::testing::Values(
+        PageCase{"StickerInAGroupBetweenPhotoAndName", "",
+                 GroupItem(50, Photo(18, 90, 198, 270) + ", " + kSticker + ", " + Name(41, 50, 160, 170, 180)),
+                 kStickerProbes},
+        PageCase{"StickerInANestedGroup", "",
+                 GroupItem(50, Photo(18, 90, 198, 270) + ", " +
+                                   GroupItem(51, kSticker + ", " + Name(41, 50, 160, 170, 180))),
+                 kStickerProbes},
         PageCase{"BorderUnderAPhotoWithTheOptimiser", "", kBorder, kBorderProbes},
         PageCase{"BorderUnderAPhotoWithoutTheOptimiser", "enablePlenwise=0", kBorder, kBorderProbes}),
     [](const ::testing::TestParamInfo<PageCase>& info) { return std::string(info.param.name); });

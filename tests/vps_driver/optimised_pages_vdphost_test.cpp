@@ -2,8 +2,8 @@
 // run through `vdphost job`, the first page of the job file rendered and
 // probed at known places, and the same places probed in the host's own
 // export of that page as the merge makes it (the template with the first
-// record's photo). Static items between variable ones in a group, and
-// borders past an item's path.
+// record's photo). Static artwork baked by the optimiser, static items
+// between variable ones in a group, and borders past an item's path.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -30,6 +30,7 @@ using vdptest::ProgramRun;
 using vdptest::ShellQuoted;
 
 const Rgb kPhoto{200, 30, 30};  // customer00.jpg, the first record's photo
+const Rgb kSky{146, 198, 235};
 const Rgb kBlack{35, 31, 32};
 
 // A frame of the swatch `fill`.
@@ -164,6 +165,19 @@ protected:
     vdptest::TempFolder folder_;
 };
 
+// The postcard of examples/ with PDF elements and the optimiser at its
+// defaults: the background and the logo that the optimiser bakes into its
+// run file print on every page where the host's export of the postcard
+// draws them (the photo and the address change with the record).
+TEST_F(OptimisedPagesTest, ThePostcardExampleWithPdfElementsShowsItsBackgroundAndLogo) {
+    fs::copy_file(std::string(VDP_SOURCE_DIR) + "/examples/postcard_merge.json", folder_ / "postcard_merge.json");
+    const ProgramRun run = RunJob("postcard_merge.json", "elementFormatIndex=2", 2);
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    ExpectPagesAsExported("postcard_merge.json",
+                          {{"background", 300, 40, kSky}, {"logo", 60, 45, {255, 140, 0}}, {"corner", 420, 280, kSky}},
+                          2, run.output);
+}
+
 class OptimisedPageCaseTest : public OptimisedPagesTest, public ::testing::WithParamInterface<PageCase> {
 protected:
     // The template, and the first record's page as the merge makes it.
@@ -191,6 +205,12 @@ TEST_P(OptimisedPageCaseTest, TheJobPrintsWhatTheHostDraws) {
     ExpectPagesAsExported("merged.json", c.probes, 1, run.output);
 }
 
+// A postcard: a background in the bleed, a logo box, the record's photo.
+const std::string kPostcard =
+    Box(30, -9, -9, 441, 297, "Sky") + ", " + Box(31, 300, 18, 414, 72, "Black") + ", " + Photo(18, 90, 198, 270);
+const std::vector<Probe> kPostcardProbes = {
+    {"background", 250, 150, kSky}, {"logo", 350, 45, kBlack}, {"photo", 108, 180, kPhoto}};
+
 // The record's photo, a static sticker on it and the record's name on the
 // sticker, in one group; the sticker shows where the name leaves it free.
 const std::string kSticker = Box(40, 40, 150, 180, 230, "Black");
@@ -210,12 +230,19 @@ const std::vector<Probe> kBorderProbes = {
 INSTANTIATE_TEST_SUITE_P(
     Cases, OptimisedPageCaseTest,
     ::testing::Values(
+        PageCase{"PdfElementsShowTheBakedArtwork", "elementFormatIndex=2", kPostcard, kPostcardProbes},
+        PageCase{"EpsElementsShowTheBakedArtwork", "", kPostcard, kPostcardProbes},
+        PageCase{"PdfElementsWithThePlacedRunFile", "elementFormatIndex=2 optimiserOption=1", kPostcard,
+                 kPostcardProbes},
         PageCase{"StickerInAGroupBetweenPhotoAndName", "",
                  GroupItem(50, Photo(18, 90, 198, 270) + ", " + kSticker + ", " + Name(41, 50, 160, 170, 180)),
                  kStickerProbes},
         PageCase{"StickerInANestedGroup", "",
                  GroupItem(50, Photo(18, 90, 198, 270) + ", " +
                                    GroupItem(51, kSticker + ", " + Name(41, 50, 160, 170, 180))),
+                 kStickerProbes},
+        PageCase{"StickerInAGroupWithPdfElements", "elementFormatIndex=2",
+                 GroupItem(50, Photo(18, 90, 198, 270) + ", " + kSticker + ", " + Name(41, 50, 160, 170, 180)),
                  kStickerProbes},
         PageCase{"BorderUnderAPhotoWithTheOptimiser", "", kBorder, kBorderProbes},
         PageCase{"BorderUnderAPhotoWithoutTheOptimiser", "enablePlenwise=0", kBorder, kBorderProbes}),

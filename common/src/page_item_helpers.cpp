@@ -9,6 +9,7 @@
 #include "host/hierarchy.h"
 #include "host/host_ids.h"
 #include "host/layer.h"
+#include "host/page_item.h"
 #include "host/page_item_utils.h"
 #include "host/page_list.h"
 #include "host/script_args.h"
@@ -199,6 +200,45 @@ host::PMRect GetItemBoundsInSpread(const UIDRef& item, const host::IHierarchy* h
     host::PMMatrix toLayer;
     host::InnerToArbitraryParentMatrix(&toLayer, geometry.get(), layer.get());
     return geometry->GetBoundingBox(toLayer);
+}
+
+namespace {
+
+// True unless the swatch is "None", which paints nothing; a swatch the
+// document cannot name counts as painting, so no stroke is overlooked.
+bool SwatchPaints(host::IDataBase* db, host::UID swatch) {
+    if (swatch == host::kInvalidUID || db == nullptr) return false;
+    InterfacePtr<host::IDocument> document(UIDRef(db, db->GetRootUID()), host::IID_IDOCUMENT);
+    if (!document) return true;
+    InterfacePtr<host::ISwatchList> swatches(document->GetDocWorkSpace(), host::IID_ISWATCHLIST);
+    return !swatches || !(swatches->GetSwatchName(swatch) == host::PMString("None"));
+}
+
+}  // namespace
+
+host::PMRect GetItemPaintedBoundsInSpread(const UIDRef& item) {
+    InterfacePtr<host::IHierarchy> hierarchy(item, host::IID_IHIERARCHY);
+    return GetItemPaintedBoundsInSpread(item, hierarchy.get());
+}
+
+host::PMRect GetItemPaintedBoundsInSpread(const UIDRef& item, const host::IHierarchy* hierarchy) {
+    InterfacePtr<host::IGraphicStyle> style(item, host::IID_IGRAPHICSTYLE);
+    const double weight = style ? style->GetStrokeWeight() : 0;
+    if (!(weight > 0) || !SwatchPaints(item.GetDataBase(), style->GetStrokeSwatch()))
+        return GetItemBoundsInSpread(item, hierarchy);
+    if (hierarchy == nullptr) return {};
+    InterfacePtr<host::ISpreadLayer> layer(UIDRef(item.GetDataBase(), hierarchy->GetLayerUID()), host::IID_ISPREADLAYER);
+    InterfacePtr<host::IGeometry> geometry(item, host::IID_IGEOMETRY);
+    if (!layer || !geometry) return {};
+    // The stroke is centred on the path and drawn in the item's own space,
+    // so half its weight lies outside the path there, turned and scaled
+    // with the item.
+    const host::PMRect path = geometry->GetPathBoundingBox();
+    const double half = weight / 2;
+    const host::PMRect painted(path.Left() - half, path.Top() - half, path.Right() + half, path.Bottom() + half);
+    host::PMMatrix toLayer;
+    host::InnerToArbitraryParentMatrix(&toLayer, geometry.get(), layer.get());
+    return toLayer.TransformBox(painted);
 }
 
 host::ISpread* QueryParentSpread(host::IDataBase* db, host::UID page, int32_t& pageInSpread) {

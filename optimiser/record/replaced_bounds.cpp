@@ -69,7 +69,7 @@ int StoreReplacedBounds(const host::UIDRef& frame, const char* path, const host:
     if (items != nullptr) {
         bounds.reserve(static_cast<size_t>(items->Length()));
         for (int32_t i = 0; i < items->Length(); ++i) {
-            host::PMRect r = GetItemBoundsInSpread(items->GetRef(i));
+            host::PMRect r = GetItemPaintedBoundsInSpread(items->GetRef(i));
             r.MoveRel(shift.x, shift.y);
             bounds.push_back(r);
         }

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstring>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -81,28 +82,59 @@ host::PMPoint RecordShiftOf(host::IDocument* document, int32_t pageIndex) {
 }
 
 // Closes the run; its items join `replaced` only when the file, the frame and
-// the record all came about. A file no frame stands for is not left behind.
-void CloseRun(host::IDocument* document, int32_t pageIndex, const UIDList& run, const UIDRef& boundary,
+// the record all came about (true). A file no frame stands for is not left
+// behind.
+bool CloseRun(host::IDocument* document, int32_t pageIndex, const UIDList& run, const UIDRef& boundary,
               UIDList& replaced) {
     OptimiserRunState& state = RunState();
     const RunExport exported = ExportRunItems(document, pageIndex, run);
     if (exported == RunExport::kFailed) state.abortFlag = 1;
-    if (exported != RunExport::kWritten) return;
+    if (exported != RunExport::kWritten) return false;
     const UIDRef frame = state.placeExportedFile != 0
                              ? CreatePlacedRunFrame(document, pageIndex, state.runFilePath)
                              : CreateEmptyRunFrame(document, pageIndex);
     if (frame.IsNil()) {
         DeletePathFile(&state.runFilePath);
-        return;
+        return false;
     }
     ClearFrameGraphics(frame);
     if (StoreReplacedBounds(frame, state.runFilePath, &run, RecordShiftOf(document, pageIndex)) != 1) {
         DeleteItems(UIDList(frame));
         DeletePathFile(&state.runFilePath);
-        return;
+        return false;
     }
     replaced.Append(run);
     SendFrameBehind(frame, boundary);
+    return true;
+}
+
+// A run's frame goes right behind the top-level item that holds its
+// boundary: behind the whole group when the boundary is a group's member.
+// Whatever stays of that group then stands in front of the frame, so a run
+// item in front of such a staying item would end up behind it (a static
+// sticker between a record's photo and the record's name, all in one group).
+// Such run items stay out of the run, where they are; one left out stays in
+// its turn, so the run is checked back to front. Without groups nothing
+// stays between the boundary and a run item that it overlaps.
+void KeepGroupStacking(const LayerPageItems& page, const std::vector<uint8_t>& replacedHere, PassOutcome& outcome) {
+    if (outcome.boundary < 0 || page.groupStart.empty() || outcome.run.empty()) return;
+    const int32_t first = page.groupStart[static_cast<size_t>(outcome.boundary)];
+    std::vector<uint8_t> inRun(page.bounds.size(), 0);
+    for (int32_t r : outcome.run) inRun[static_cast<size_t>(r)] = 1;
+    std::vector<int32_t> kept;
+    kept.reserve(outcome.run.size());
+    for (int32_t r : outcome.run) {
+        const host::PMRect& bounds = page.bounds[static_cast<size_t>(r)];
+        bool covered = false;
+        for (int32_t x = first; x < r && !covered; ++x)
+            covered = inRun[static_cast<size_t>(x)] == 0 && replacedHere[static_cast<size_t>(x)] == 0 &&
+                      host::Intersect(page.bounds[static_cast<size_t>(x)], bounds);
+        if (covered)
+            inRun[static_cast<size_t>(r)] = 0;
+        else
+            kept.push_back(r);
+    }
+    outcome.run.swap(kept);
 }
 
 UIDList ListOf(host::IDataBase* db, const UIDList& page, const std::vector<int32_t>& positions) {
@@ -125,14 +157,44 @@ void RunPage(host::IDocument* document, int32_t pageIndex, const LayerPageItems&
     };
     const auto aborted = [] { return RunState().abortFlag != 0; };
     PassOutcome outcome;
+    // Per item: replaced by a run of this page.
+    std::vector<uint8_t> replacedHere(page.groupStart.empty() ? 0 : candidates.size(), 0);
     for (;;) {
         rule.Pass(candidates, isVariable, aborted, outcome);
         if (outcome.aborted || outcome.run.empty()) return;
-        const UIDRef boundary = outcome.boundary >= 0 ? items.GetRef(outcome.boundary) : host::kInvalidUIDRef;
-        CloseRun(document, pageIndex, ListOf(db, items, outcome.run), boundary, replaced);
+        KeepGroupStacking(page, replacedHere, outcome);
+        if (!outcome.run.empty()) {
+            const UIDRef boundary = outcome.boundary >= 0 ? items.GetRef(outcome.boundary) : host::kInvalidUIDRef;
+            if (CloseRun(document, pageIndex, ListOf(db, items, outcome.run), boundary, replaced) &&
+                !replacedHere.empty())
+                for (int32_t r : outcome.run) replacedHere[static_cast<size_t>(r)] = 1;
+        }
         if (outcome.deferred.empty()) return;
         candidates.swap(outcome.deferred);
     }
+}
+
+// The top-level group of each group leaf collected, by UID.
+using GroupOfLeaf = std::unordered_map<uint32_t, uint32_t>;
+
+// Notes `group` as the top-level group of the list's items from `from` on.
+void NoteGroup(const UIDList& list, int32_t from, host::UID group, GroupOfLeaf& groupOf) {
+    for (int32_t i = from; i < list.Length(); ++i) groupOf[list.At(i).Get()] = group.Get();
+}
+
+// Per position of the sorted page list, where its top-level group starts.
+std::vector<int32_t> GroupStarts(const UIDList& list, const GroupOfLeaf& groupOf) {
+    std::vector<int32_t> starts(static_cast<size_t>(list.Length()));
+    uint32_t group = 0;
+    int32_t start = 0;
+    for (int32_t i = 0; i < list.Length(); ++i) {
+        const auto found = groupOf.find(list.At(i).Get());
+        const uint32_t here = found != groupOf.end() ? found->second : 0;
+        if (here == 0 || here != group) start = i;
+        group = here;
+        starts[static_cast<size_t>(i)] = start;
+    }
+    return starts;
 }
 
 // Appends the drawn leaves of a group or the item itself (frames and text
@@ -148,7 +210,7 @@ void AppendDrawnLeaves(const UIDRef& item, host::ClassID cls, UIDList& list) {
 // its pasteboard, that reach into the page's output area: the page shows
 // them, so they stand among its runs. `onPage` is the page's own items.
 void AppendItemsReachingPage(const host::ISpread& spread, int32_t position, const UIDRef& layerRef,
-                             const UIDList& onPage, UIDList& standing) {
+                             const UIDList& onPage, UIDList& standing, GroupOfLeaf& groupOf) {
     host::IDataBase* db = onPage.GetDataBase();
     const host::PMRect area = PageOutputArea(UIDRef(db, spread.GetNthPageUID(position)));
     UIDList around(db);
@@ -162,9 +224,13 @@ void AppendItemsReachingPage(const host::ISpread& spread, int32_t position, cons
         const UIDRef item = around.GetRef(i);
         if (own.count(item.GetUID().Get()) != 0 || !IsOnLayer(item, layerRef)) continue;
         leaves.Clear();
-        AppendDrawnLeaves(item, db->GetClass(item.GetUID()), leaves);
-        for (host::UID leaf : leaves)
-            if (host::Intersect(GetItemBoundsInSpread(UIDRef(db, leaf)), area)) standing.Append(leaf);
+        const host::ClassID cls = db->GetClass(item.GetUID());
+        AppendDrawnLeaves(item, cls, leaves);
+        for (host::UID leaf : leaves) {
+            if (!host::Intersect(GetItemPaintedBoundsInSpread(UIDRef(db, leaf)), area)) continue;
+            standing.Append(leaf);
+            if (cls == host::kGroupItemBoss) groupOf[leaf.Get()] = item.GetUID().Get();
+        }
     }
 }
 
@@ -210,6 +276,7 @@ bool CollectLayerPageItems(host::IDocument* document, int32_t pageIndex, const U
     spread->GetItemsOnPage(position, &work, false, false, true);
     std::vector<host::UID> kept;
     UIDList leaves(db);
+    GroupOfLeaf groupOf;
     // Printable items on the layer that cannot join a run: text frames in
     // groups, and what other pages and the pasteboard reach in with.
     UIDList standing(db);
@@ -219,8 +286,12 @@ bool CollectLayerPageItems(host::IDocument* document, int32_t pageIndex, const U
         if (!IsOnLayer(item, layerRef)) continue;
         const host::ClassID cls = db->GetClass(item.GetUID());
         if (cls == host::kGroupItemBoss) {
+            const int32_t leavesBefore = leaves.Length();
+            const int32_t standingBefore = standing.Length();
             CollectGroupLeavesOf(item, leaves, kRunLeafClasses);
             CollectGroupLeavesOf(item, standing, kGroupedTextClasses);
+            NoteGroup(leaves, leavesBefore, item.GetUID(), groupOf);
+            NoteGroup(standing, standingBefore, item.GetUID(), groupOf);
             continue;
         }
         if (cls == host::kFrameItemBoss || cls == host::kTextFrameItemBoss) kept.push_back(item.GetUID());
@@ -244,7 +315,7 @@ bool CollectLayerPageItems(host::IDocument* document, int32_t pageIndex, const U
     std::vector<host::PMRect> otherAreas;
     for (int32_t q = 0; q < spread->GetNumPages(); ++q)
         if (q != position) otherAreas.push_back(PageOutputArea(UIDRef(db, spread->GetNthPageUID(q))));
-    AppendItemsReachingPage(*spread, position, layerRef, work, standing);
+    AppendItemsReachingPage(*spread, position, layerRef, work, standing, groupOf);
 
     std::unordered_set<uint32_t> candidates;
     for (host::UID uid : list) candidates.insert(uid.Get());
@@ -254,11 +325,13 @@ bool CollectLayerPageItems(host::IDocument* document, int32_t pageIndex, const U
     page.bounds.reserve(static_cast<size_t>(list.Length()));
     page.mayJoin.reserve(static_cast<size_t>(list.Length()));
     for (int32_t i = 0; i < list.Length(); ++i) {
-        const host::PMRect bounds = GetItemBoundsInSpread(list.GetRef(i));
+        const host::PMRect bounds = GetItemPaintedBoundsInSpread(list.GetRef(i));
         page.bounds.push_back(bounds);
         // An item reaching another page cannot go into this page's run file.
         page.mayJoin.push_back(candidates.count(list.At(i).Get()) != 0 && !ReachesAny(bounds, otherAreas) ? 1 : 0);
     }
+    page.groupStart.clear();
+    if (!groupOf.empty()) page.groupStart = GroupStarts(list, groupOf);
     return true;
 }
 

@@ -22,7 +22,7 @@ namespace plenwise {
 int16_t OptimisePageRuns(host::IDocument* document, int32_t pageCount, const host::UIDRef& layerRef);
 
 // One page's printable items on the optimiser layer, back to front, with
-// their bounds in the spread. Only an item that may join a run can be
+// what each paints in the spread (its bounds and its border's outer half). Only an item that may join a run can be
 // replaced; the others stay in the document and stand in the stacking order
 // among the runs, as variable items do: text frames inside groups, items
 // that reach into another page's output area (the run file covers this
@@ -32,6 +32,10 @@ struct LayerPageItems {
     host::UIDList items;
     std::vector<host::PMRect> bounds;
     std::vector<uint8_t> mayJoin;  // per item: 1 when it may join a run
+    // Per item: the position of the first item of the same top-level group
+    // (a group's leaves stand together, back to front), or its own position
+    // when it is no group's leaf. Empty when the page holds no group.
+    std::vector<int32_t> groupStart;
 };
 
 // The page's run candidates: items on the layer, groups replaced by their

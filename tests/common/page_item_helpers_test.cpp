@@ -139,6 +139,27 @@ TEST_F(PageItemHelpersTest, BoundsInSpreadFollowTheGroupsMatrixAndNeedALayer) {
     EXPECT_TRUE(GetItemBoundsInSpread(Ref(999)).IsEmpty()) << "no such item";
 }
 
+// A border is centred on the path and drawn in the item's own space: what
+// the item paints reaches half the border's weight past the path there,
+// scaled with the item. A border of "None" paints nothing.
+TEST(PaintedBoundsTest, ReachHalfTheBorderPastThePathInTheItemsOwnSpace) {
+    doctest::DocumentClassesPlugIn plugIn;
+    std::string document = doctest::DocumentWith(R"([
+        {"id": 80, "class": "frame", "bounds": [10, 20, 30, 40], "stroke": "Black", "strokeWeight": 4},
+        {"id": 81, "class": "frame", "bounds": [0, 0, 10, 10], "matrix": [2, 0, 0, 2, 100, 100],
+         "stroke": "Black", "strokeWeight": 4},
+        {"id": 82, "class": "frame", "bounds": [10, 20, 30, 40], "stroke": "None", "strokeWeight": 4},
+        {"id": 83, "class": "frame", "bounds": [10, 20, 30, 40], "stroke": "Black"}])");
+    document.replace(document.find("\"layers\""), 8, "\"swatches\": [\"None\", \"Black\"], \"layers\"");
+    const UIDRef doc = plugIn.Host().NewDocument(document);
+    const auto painted = [&](uint32_t uid) { return GetItemPaintedBoundsInSpread(UIDRef(doc.GetDataBase(), UID{uid})); };
+    EXPECT_EQ(painted(80), (host::PMRect{8, 18, 32, 42}));
+    EXPECT_EQ(painted(81), (host::PMRect{96, 96, 124, 124}));
+    EXPECT_EQ(painted(82), (host::PMRect{10, 20, 30, 40}));
+    EXPECT_EQ(painted(83), (host::PMRect{10, 20, 30, 40}));
+    EXPECT_TRUE(GetItemPaintedBoundsInSpread(UIDRef(doc.GetDataBase(), UID{999})).IsEmpty()) << "no such item";
+}
+
 TEST(PageItemHelpersLetterTest, TextFrameWithTwoInlineGraphics) {
     doctest::DocumentClassesPlugIn plugIn;
     const UIDRef doc = plugIn.Host().OpenDocument(doctest::ExamplePath("letter.json"));

@@ -116,7 +116,10 @@ void RunOptimiserStep() {
     const ExportOptions& options = JobExportOptions();
     OptimiseRequest request{};
     request.downloadFonts = job.downloadFonts;
-    request.optimiserOption = job.optimiserOption;
+    // A PDF job cannot take the optimiser's EPS run file as an element: it
+    // has the run file placed in the frame that replaces the run, so the
+    // frame, exported as a PDF element, draws the run's artwork.
+    request.optimiserOption = job.pdfElements != 0 ? 1 : job.optimiserOption;
     request.exportValue1 = static_cast<int16_t>(options.epsSetting1);
     request.exportValue2 = static_cast<int16_t>(options.epsSetting2);
     request.mode = job.optimiserMode;

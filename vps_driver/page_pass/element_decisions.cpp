@@ -155,16 +155,18 @@ bool OverlapsRun(const UIDRef& item, const UIDList& run) {
         return ReplacedBoundsOverlap(*replaced, run);
     // Nothing to meet: the item's bounds are not even needed.
     if (run.IsEmpty()) return false;
-    const host::PMRect bounds = GetItemBoundsInSpread(item);
+    // What each item paints, its border included: a border past the path
+    // still covers what lies under it.
+    const host::PMRect bounds = GetItemPaintedBoundsInSpread(item);
     for (int32_t i = 0; i < run.Length(); ++i)
-        if (host::Intersect(bounds, GetItemBoundsInSpread(run.GetRef(i)))) return true;
+        if (host::Intersect(bounds, GetItemPaintedBoundsInSpread(run.GetRef(i)))) return true;
     return false;
 }
 
 bool ReplacedBoundsOverlap(const ::RectList& rectangles, const UIDList& items) {
     for (uint32_t r = 0; r < rectangles.count; ++r)
         for (int32_t i = 0; i < items.Length(); ++i)
-            if (host::Intersect(rectangles.elements[r], GetItemBoundsInSpread(items.GetRef(i)))) return true;
+            if (host::Intersect(rectangles.elements[r], GetItemPaintedBoundsInSpread(items.GetRef(i)))) return true;
     return false;
 }
 

@@ -77,6 +77,13 @@ host::PMRect GetItemBoundsInSpread(const host::UIDRef& item);
 // null: the empty rectangle).
 host::PMRect GetItemBoundsInSpread(const host::UIDRef& item, const host::IHierarchy* hierarchy);
 
+// What the item paints, in its spread's coordinates: its bounds grown by
+// the part of its stroke that lies outside its path. Overlap tests use these,
+// since a border reaches past the path. Without a stroke that paints, the
+// same as GetItemBoundsInSpread.
+host::PMRect GetItemPaintedBoundsInSpread(const host::UIDRef& item);
+host::PMRect GetItemPaintedBoundsInSpread(const host::UIDRef& item, const host::IHierarchy* hierarchy);
+
 // The spread that holds `page` (counted) and the page's place in it, asked
 // of the page's parent; null (place untouched) when the parent is no spread
 // that lists the page. A caller that knows the page's UID need not go

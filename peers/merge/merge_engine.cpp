@@ -191,6 +191,16 @@ void AppendItemTree(host::IDataBase* db, host::UID uid, std::vector<host::UID>& 
     for (const host::OwnedItem& inlineObject : inlines) AppendItemTree(db, inlineObject.uid, out);
 }
 
+void AppendSpreadTree(host::IDataBase* db, host::UID spreadUID, std::vector<host::UID>& out) {
+    host::InterfacePtr<host::ISpread> spread(host::UIDRef(db, spreadUID), host::IID_ISPREAD);
+    if (!spread) return;
+    for (int32_t l = 0; l < spread->GetNumLayers(); ++l) {
+        host::InterfacePtr<host::IHierarchy> layer(host::UIDRef(db, spread->GetNthLayerUID(l)), host::IID_IHIERARCHY);
+        if (!layer) continue;
+        for (int32_t i = 0; i < layer->GetChildCount(); ++i) AppendItemTree(db, layer->GetChildUID(i), out);
+    }
+}
+
 bool MergeEngine::ReadTemplate(const host::UIDRef& document, const JobDescription& job, std::string& error) {
     *this = MergeEngine{};
     document_ = document;
@@ -210,11 +220,7 @@ bool MergeEngine::ReadTemplate(const host::UIDRef& document, const JobDescriptio
         copy.spread = spreadUID;
         copy.pages = spread->GetNumPages();
         walk_.clear();
-        for (int32_t l = 0; l < spread->GetNumLayers(); ++l) {
-            host::InterfacePtr<host::IHierarchy> layer(host::UIDRef(db, spread->GetNthLayerUID(l)), host::IID_IHIERARCHY);
-            if (!layer) continue;
-            for (int32_t i = 0; i < layer->GetChildCount(); ++i) AppendItemTree(db, layer->GetChildUID(i), walk_);
-        }
+        AppendSpreadTree(db, spreadUID, walk_);
         copy.nodes = static_cast<uint32_t>(walk_.size());
         for (uint32_t n = 0; n < copy.nodes; ++n) {
             const host::UID uid = walk_[n];
@@ -269,31 +275,21 @@ int32_t MergeEngine::Merge(const RecordSource& source, const JobDescription& job
         const size_t spreadsBefore = batchSpreads_.size();
         bool ok = true;
         for (const TemplateSpread& spread : spreads_) {
-            const auto newSpread = Run(host::kNewSpreadCmdBoss, [&](host::ICommand& command) {
-                host::InterfacePtr<host::INewSpreadCmdData> data(&command, host::IID_INEWSPREADCMDDATA);
-                if (!data) return false;
-                data->Set(document_, 1, -1, false, spread.pages, 0, 0, 0, 0, 0);
+            // The template spread's copy: its pages as the template has them
+            // (size, master, master page, overrides) and its items.
+            const auto duplicate = Run(host::kDuplicateSpreadCmdBoss, [&](host::ICommand& command) {
+                command.SetItemList(host::UIDList(host::UIDRef(db, spread.spread)));
                 return true;
             });
-            const host::UIDList& made = ItemsOf(newSpread);
+            const host::UIDList& made = ItemsOf(duplicate);
             if (made.IsEmpty()) {
                 ok = false;
                 break;
             }
             batchSpreads_.push_back(made.First());
             pages += spread.pages;
-            // A template spread without items has nothing to duplicate.
-            const auto duplicate =
-                spread.nodes == 0 ? host::InterfacePtr<host::ICommand>()
-                                  : Run(host::kDuplicateSpreadItemsCmdBoss, [&](host::ICommand& command) {
-                                        host::InterfacePtr<host::ISpreadPairData> data(&command, host::IID_ISPREADPAIRDATA);
-                                        if (!data) return false;
-                                        data->Set(host::UIDRef(db, spread.spread), made.GetRef(0));
-                                        return true;
-                                    });
-            const host::UIDList& copies = ItemsOf(duplicate);
             walk_.clear();
-            for (int32_t i = 0; i < copies.Length(); ++i) AppendItemTree(db, copies.At(i), walk_);
+            AppendSpreadTree(db, made.First(), walk_);
             if (walk_.size() != spread.nodes) {
                 ok = false;
                 break;

@@ -1,7 +1,8 @@
 // The merge itself: the template pages of the merge document are read once at
 // job start; each merged record appends a copy of them at the end of the
-// document through host commands (a new spread, then a duplicate of every
-// item of the template spread as it stands: groups with their members,
+// document through host commands (a duplicate of each template spread: its
+// pages with their sizes, masters and overrides, and every item as it
+// stands: groups with their members,
 // matrices, placed content, text with its inline frames, fills, strokes,
 // locks and plug-in data), so an abortable command sequence around a merge
 // can take it back. Every story of the copy, grouped or inline ones too,
@@ -69,6 +70,8 @@ struct MergedRecord {
 std::string ItemStoryText(const host::UIDRef& column);
 // Appends the item and everything it holds, in the walk order of TemplateSpread.
 void AppendItemTree(host::IDataBase* db, host::UID item, std::vector<host::UID>& out);
+// Appends every item of a spread and what it holds, layers back to front.
+void AppendSpreadTree(host::IDataBase* db, host::UID spread, std::vector<host::UID>& out);
 
 // What the merge of one record works in, kept from record to record so that
 // the strings and lists keep their room.

@@ -360,8 +360,9 @@ int32_t MergeEngine::Merge(const RecordSource& source, const JobDescription& job
                         // empty on purpose; a file it names that is not
                         // there would print as the host's placeholder.
                         if (!value.empty())
-                            record.notes.push_back("Record " + std::to_string(r) + ": the picture " + std::string(value) +
-                                                   (state == PictureState::kMissing ? " is missing." : " cannot be read."));
+                            record.notes.push_back(
+                                "Record " + std::to_string(r) + ": the picture " + std::string(value) +
+                                (state == PictureState::kMissing ? " is missing." : " cannot be read."));
                     }
                     host::UID content;
                     ok = ShowPicture(copy, file, content, scratch_);

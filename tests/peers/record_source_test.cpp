@@ -154,7 +154,8 @@ TEST(RecordSourceTest, TextThatIsNotUtf8IsReadAsWindows1252) {
         {"Utf8", "Name, City \r\nJos\xC3\xA9,M\xC3\xA1laga\r\n", false, "M\xC3\xA1laga"},
         {"Utf8WithByteOrderMark", "\xEF\xBB\xBFName,City\nA,\xE2\x82\xAC 5\n", false, "\xE2\x82\xAC 5"},
         {"Latin1", "Name,\tCity\nJos\xE9,M\xE1laga\n", true, "M\xC3\xA1laga"},
-        {"Windows1252Quotes", "Name ,City\n\"A\",\x93" "Caf\xE9\x94 \x80\n", true, "\xE2\x80\x9C" "Caf\xC3\xA9\xE2\x80\x9D \xE2\x82\xAC"},
+        {"Windows1252Quotes", "Name ,City\n\"A\",\x93" "Caf\xE9\x94 \x80\n", true,
+         "\xE2\x80\x9C" "Caf\xC3\xA9\xE2\x80\x9D \xE2\x82\xAC"},
         {"CutUtf8AtTheEnd", "Name,City\nA,B\xC3", true, "B\xC3\x83"},
         {"Overlong", "Name,City\nA,\xC0\xAF\n", true, "\xC3\x80\xC2\xAF"},
     };

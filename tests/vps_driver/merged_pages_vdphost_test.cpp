@@ -195,7 +195,8 @@ TEST_P(MergedPageSizeTest, APageOfItsOwnSizePrintsWhole) {
     const Raster exported = Export("sizes.json", 2);
     ASSERT_EQ(exported.width, 200);
     ASSERT_EQ(exported.height, 120);
-    const std::vector<Probe> background = {{5, 5, kYellow}, {190, 110, kYellow}, {100, 60, kYellow}, {10, 100, kYellow}};
+    const std::vector<Probe> background = {
+        {5, 5, kYellow}, {190, 110, kYellow}, {100, 60, kYellow}, {10, 100, kYellow}};
     for (size_t record = 0; record < 2; ++record) {
         SCOPED_TRACE("record " + std::to_string(record + 1));
         const Raster& big = sheets[record * 2];

@@ -75,7 +75,8 @@ void AddSkippedPageSetLine(DriverJob& job, const PageSetInfo& info) {
 // set prints all the same, so each is a warning of the job.
 void AddMergeNoteLines(DriverJob& job, const PageSetInfo& info) {
     for (const uint8_t* note : info.notes)
-        if (note[0] != 0) AppendReportLine(job.warningList, std::string_view(reinterpret_cast<const char*>(note + 1), note[0]));
+        if (note[0] != 0)
+            AppendReportLine(job.warningList, std::string_view(reinterpret_cast<const char*>(note + 1), note[0]));
 }
 
 void AddOmittedPageLine(DriverJob& job) {

@@ -129,7 +129,8 @@ bool GetPageEntry(int32_t index, int32_t* bookletIndex, int32_t* pageKey, int32_
 void SetPageEntrySize(int32_t index, int32_t documentPage) {
     if (index < 0 || index >= gPages.Count()) return;
     PageEntry& entry = gPages.entries[static_cast<size_t>(index)];
-    if (!GetDocumentPageSizeAt(documentPage, &entry.pageWidth, &entry.pageHeight)) entry.pageWidth = entry.pageHeight = 0;
+    if (!GetDocumentPageSizeAt(documentPage, &entry.pageWidth, &entry.pageHeight))
+        entry.pageWidth = entry.pageHeight = 0;
 }
 
 bool GetPageEntrySize(int32_t index, int32_t* width, int32_t* height) {

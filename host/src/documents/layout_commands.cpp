@@ -427,7 +427,8 @@ public:
         DocumentDatabase* db = ListDb();
         if (db == nullptr || itemList_.Length() != 1 || db->GetClass(itemList_.First()) != kSpreadBoss) return Fail();
         const SpreadRecord source = *db->Get<SpreadRecord>(itemList_.First());
-        const UID spread = AppendSpread(*db, false, static_cast<int32_t>(source.pages.size()), db->Workspace().pageSize, "");
+        const auto pageCount = static_cast<int32_t>(source.pages.size());
+        const UID spread = AppendSpread(*db, false, pageCount, db->Workspace().pageSize, "");
         const SpreadRecord& target = *db->Get<SpreadRecord>(spread);
         for (size_t p = 0; p < source.pages.size(); ++p) {
             PageRecord page = *db->Get<PageRecord>(source.pages[p]);

@@ -66,6 +66,8 @@ size_t Utf8Fit(std::string_view text, size_t limit) {
     return cut;
 }
 
+std::string_view Utf8Cut(std::string_view text, size_t limit) { return text.substr(0, Utf8Fit(text, limit)); }
+
 // --- The batch -------------------------------------------------------------------
 
 int32_t RecordsPerSet(const MergeSession& s) { return std::max(s.job.recordsPerPageSet, 1); }
@@ -251,10 +253,39 @@ void SendCancel(MergeSession& s) {
     SendToDriver(s, &message.block);
 }
 
+// The ParamRecord's six 256-byte strings (P 904 on) of a 542 answer carry
+// what the merge could not fill, in words, one text each, for the driver's
+// report: first the job's notes not yet given, then the page set's records'.
+// Texts past the sixth are counted in the sixth.
+void PutNotes(MergeSession& s, ParameterBlock& block, int32_t from, int32_t to) {
+    if (block.params == nullptr) return;
+    std::vector<std::string_view> notes;
+    for (const std::string& note : s.engine.JobNotes())
+        if (std::find(s.notesGiven.begin(), s.notesGiven.end(), note) == s.notesGiven.end()) {
+            s.notesGiven.push_back(note);
+            notes.push_back(note);
+        }
+    for (int32_t r = from; r < to; ++r)
+        for (const std::string& note : s.engine.Batch()[static_cast<size_t>(r)].notes) notes.push_back(note);
+    constexpr size_t kSlots = std::size(ParamRecord{}.strings);
+    std::string more;
+    if (notes.size() > kSlots) {
+        more = "And " + std::to_string(notes.size() - kSlots + 1) + " more problems";
+        if (from < to)
+            more += " of records " + std::to_string(s.engine.Batch()[static_cast<size_t>(from)].record) + " to " +
+                    std::to_string(s.engine.Batch()[static_cast<size_t>(to - 1)].record);
+        more += ".";
+        notes.resize(kSlots - 1);
+        notes.push_back(more);
+    }
+    for (size_t i = 0; i < notes.size(); ++i) SetPString(block.params->strings[i], Utf8Cut(notes[i], 255));
+}
+
 // 542: P 100 page set; out P 592 skipped byte, P 600 first record, P 608
 // last record, P 616 overset text boxes (placeholders without a field),
 // P 624 missing pictures, P 632 pages, P 640 damaged pictures (1 for the
-// record a test marks as failing, which is also skipped).
+// record a test marks as failing, which is also skipped); P 904 on, what
+// could not be filled (PutNotes).
 void PageSetInfo(MergeSession& s, ParameterBlock& block) {
     const int32_t set = Long(block, 100);
     const auto [from, to] = SetRecords(s, set);
@@ -272,6 +303,7 @@ void PageSetInfo(MergeSession& s, ParameterBlock& block) {
     Put<int32_t>(block, 624, missing);
     Put<int32_t>(block, 632, (to - from) * s.engine.TemplatePageCount());
     Put<int32_t>(block, 640, fails ? 1 : 0);
+    PutNotes(s, block, from, to);
     Answer(block, 0);
     ++s.pageSetsReported;
     if (s.job.cancelAfterPageSets > 0 && s.pageSetsReported >= s.job.cancelAfterPageSets) SendCancel(s);

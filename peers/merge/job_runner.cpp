@@ -52,6 +52,7 @@ int32_t StartJob(MergeSession& session, const host::UIDRef& document, std::strin
         }
     }
     session.pageSetsReported = 0;
+    session.notesGiven.clear();
     session.cancelSent = false;
     session.failedMerge.clear();
     session.cancelHookRequests = 0;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "host/cmd_utils.h"
@@ -191,6 +192,16 @@ void AppendItemTree(host::IDataBase* db, host::UID uid, std::vector<host::UID>& 
     for (const host::OwnedItem& inlineObject : inlines) AppendItemTree(db, inlineObject.uid, out);
 }
 
+void AppendSpreadTree(host::IDataBase* db, host::UID spreadUID, std::vector<host::UID>& out) {
+    host::InterfacePtr<host::ISpread> spread(host::UIDRef(db, spreadUID), host::IID_ISPREAD);
+    if (!spread) return;
+    for (int32_t l = 0; l < spread->GetNumLayers(); ++l) {
+        host::InterfacePtr<host::IHierarchy> layer(host::UIDRef(db, spread->GetNthLayerUID(l)), host::IID_IHIERARCHY);
+        if (!layer) continue;
+        for (int32_t i = 0; i < layer->GetChildCount(); ++i) AppendItemTree(db, layer->GetChildUID(i), out);
+    }
+}
+
 bool MergeEngine::ReadTemplate(const host::UIDRef& document, const JobDescription& job, std::string& error) {
     *this = MergeEngine{};
     document_ = document;
@@ -202,6 +213,7 @@ bool MergeEngine::ReadTemplate(const host::UIDRef& document, const JobDescriptio
         return false;
     }
     templatePages_ = pages->GetPageCount();
+    std::vector<uint32_t> pictureFrames;  // the picture fields' frames found on the pages
     for (int32_t s = 0; s < spreads->GetSpreadCount(); ++s) {
         const host::UID spreadUID = spreads->GetNthSpreadUID(s);
         host::InterfacePtr<host::ISpread> spread(host::UIDRef(db, spreadUID), host::IID_ISPREAD);
@@ -210,11 +222,7 @@ bool MergeEngine::ReadTemplate(const host::UIDRef& document, const JobDescriptio
         copy.spread = spreadUID;
         copy.pages = spread->GetNumPages();
         walk_.clear();
-        for (int32_t l = 0; l < spread->GetNumLayers(); ++l) {
-            host::InterfacePtr<host::IHierarchy> layer(host::UIDRef(db, spread->GetNthLayerUID(l)), host::IID_IHIERARCHY);
-            if (!layer) continue;
-            for (int32_t i = 0; i < layer->GetChildCount(); ++i) AppendItemTree(db, layer->GetChildUID(i), walk_);
-        }
+        AppendSpreadTree(db, spreadUID, walk_);
         copy.nodes = static_cast<uint32_t>(walk_.size());
         for (uint32_t n = 0; n < copy.nodes; ++n) {
             const host::UID uid = walk_[n];
@@ -227,20 +235,57 @@ bool MergeEngine::ReadTemplate(const host::UIDRef& document, const JobDescriptio
             } else if (const auto it = job.pictureFields.find(uid.Get());
                        cls == host::kFrameItemBoss && it != job.pictureFields.end()) {
                 copy.fills.push_back({TemplateFill::Kind::kPicture, n, {}, it->second});
+                pictureFrames.push_back(uid.Get());
             }
         }
         spreads_.push_back(std::move(copy));
     }
-    walk_.clear();
+    NoteTemplateProblems(document, job, pictureFrames);
     return true;
 }
 
-bool MergeEngine::PictureThere(const std::string& file) {
-    if (file.empty()) return false;
+MergeEngine::PictureState MergeEngine::PictureThere(const std::string& file) {
+    if (file.empty()) return PictureState::kMissing;
     if (const auto known = pictureThere_.find(file); known != pictureThere_.end()) return known->second;
-    const bool there = fs::exists(file);
-    pictureThere_.emplace(file, there);
-    return there;
+    std::error_code error;
+    PictureState state = PictureState::kThere;
+    if (!fs::exists(file, error))
+        state = PictureState::kMissing;
+    else if (!fs::is_regular_file(file, error) || !std::ifstream(file, std::ios::binary))
+        state = PictureState::kUnreadable;
+    pictureThere_.emplace(file, state);
+    return state;
+}
+
+void MergeEngine::NoteOnce(std::string text) {
+    if (std::find(jobNotes_.begin(), jobNotes_.end(), text) == jobNotes_.end()) jobNotes_.push_back(std::move(text));
+}
+
+void MergeEngine::NoteTemplateProblems(const host::UIDRef& document, const JobDescription& job,
+                                       const std::vector<uint32_t>& pictureFrames) {
+    host::IDataBase* db = document.GetDataBase();
+    // A master page is no record's: its placeholders stay as they are.
+    host::InterfacePtr<host::IMasterSpreadList> masters(document, host::IID_IMASTERSPREADLIST);
+    const RecordSource none;
+    for (int32_t m = 0; masters && m < masters->GetMasterSpreadCount(); ++m) {
+        const host::UID masterUID = masters->GetNthMasterSpreadUID(m);
+        host::InterfacePtr<host::ISpread> master(host::UIDRef(db, masterUID), host::IID_ISPREAD);
+        if (!master) continue;
+        walk_.clear();
+        AppendSpreadTree(db, masterUID, walk_);
+        for (const host::UID uid : walk_) {
+            if (db->GetClass(uid) != host::kTextColumnBoss) continue;
+            const std::string story = ItemStoryText(host::UIDRef(db, uid));
+            for (const Placeholders::Part& part : FindPlaceholders(story, none).parts)
+                NoteOnce("The placeholder " + std::string(part.placeholder) + " is on the master spread " +
+                         master->GetName().GetUTF8String() + ": master pages are not merged, it prints as it stands.");
+        }
+    }
+    walk_.clear();
+    for (const auto& [item, field] : job.pictureFields)
+        if (std::find(pictureFrames.begin(), pictureFrames.end(), item) == pictureFrames.end())
+            NoteOnce("The picture field " + field + " names item " + std::to_string(item) +
+                     ", which is no frame of the document's pages (a master item, say): it is ignored.");
 }
 
 int32_t MergeEngine::Merge(const RecordSource& source, const JobDescription& job, int32_t first, int32_t count) {
@@ -256,7 +301,16 @@ int32_t MergeEngine::Merge(const RecordSource& source, const JobDescription& job
             fill.placeholders.clear();
             for (const std::string& piece : fill.pieces) fill.placeholders.push_back(FindPlaceholders(piece, source));
             fill.column = source.FieldIndex(fill.field);
+            for (const Placeholders& piece : fill.placeholders)
+                for (const Placeholders::Part& part : piece.parts)
+                    if (part.column < 0)
+                        NoteOnce("The placeholder " + std::string(part.placeholder) +
+                                 " names no field of the data: it prints as it stands.");
+            if (fill.kind == TemplateFill::Kind::kPicture && fill.column < 0)
+                NoteOnce("The picture field " + fill.field + " is no field of the data: its frames stay empty.");
         }
+    if (source.windows1252)
+        NoteOnce("The data is not UTF-8: it was read as Windows-1252 (Western European).");
     // Each new spread adds its pages at the document's end, so the count is
     // followed here rather than asked for every record (the host counts the
     // pages of every spread when asked).
@@ -269,31 +323,21 @@ int32_t MergeEngine::Merge(const RecordSource& source, const JobDescription& job
         const size_t spreadsBefore = batchSpreads_.size();
         bool ok = true;
         for (const TemplateSpread& spread : spreads_) {
-            const auto newSpread = Run(host::kNewSpreadCmdBoss, [&](host::ICommand& command) {
-                host::InterfacePtr<host::INewSpreadCmdData> data(&command, host::IID_INEWSPREADCMDDATA);
-                if (!data) return false;
-                data->Set(document_, 1, -1, false, spread.pages, 0, 0, 0, 0, 0);
+            // The template spread's copy: its pages as the template has them
+            // (size, master, master page, overrides) and its items.
+            const auto duplicate = Run(host::kDuplicateSpreadCmdBoss, [&](host::ICommand& command) {
+                command.SetItemList(host::UIDList(host::UIDRef(db, spread.spread)));
                 return true;
             });
-            const host::UIDList& made = ItemsOf(newSpread);
+            const host::UIDList& made = ItemsOf(duplicate);
             if (made.IsEmpty()) {
                 ok = false;
                 break;
             }
             batchSpreads_.push_back(made.First());
             pages += spread.pages;
-            // A template spread without items has nothing to duplicate.
-            const auto duplicate =
-                spread.nodes == 0 ? host::InterfacePtr<host::ICommand>()
-                                  : Run(host::kDuplicateSpreadItemsCmdBoss, [&](host::ICommand& command) {
-                                        host::InterfacePtr<host::ISpreadPairData> data(&command, host::IID_ISPREADPAIRDATA);
-                                        if (!data) return false;
-                                        data->Set(host::UIDRef(db, spread.spread), made.GetRef(0));
-                                        return true;
-                                    });
-            const host::UIDList& copies = ItemsOf(duplicate);
             walk_.clear();
-            for (int32_t i = 0; i < copies.Length(); ++i) AppendItemTree(db, copies.At(i), walk_);
+            AppendSpreadTree(db, made.First(), walk_);
             if (walk_.size() != spread.nodes) {
                 ok = false;
                 break;
@@ -310,7 +354,16 @@ int32_t MergeEngine::Merge(const RecordSource& source, const JobDescription& job
                         file.clear();
                     else
                         FileIn(job.dataFolder, value, file);
-                    if (!PictureThere(file)) ++record.missingPictures;
+                    if (const PictureState state = PictureThere(file); state != PictureState::kThere) {
+                        ++record.missingPictures;
+                        // A record that names no picture leaves its frame
+                        // empty on purpose; a file it names that is not
+                        // there would print as the host's placeholder.
+                        if (!value.empty())
+                            record.notes.push_back(
+                                "Record " + std::to_string(r) + ": the picture " + std::string(value) +
+                                (state == PictureState::kMissing ? " is missing." : " cannot be read."));
+                    }
                     host::UID content;
                     ok = ShowPicture(copy, file, content, scratch_);
                     // Only pictures a field chooses are the merge's own; a
@@ -334,7 +387,7 @@ int32_t MergeEngine::Merge(const RecordSource& source, const JobDescription& job
             batchSpreads_.resize(spreadsBefore);
             break;
         }
-        batch_.push_back(record);
+        batch_.push_back(std::move(record));
         ++merged;
     }
     walk_.clear();

@@ -1,7 +1,8 @@
 // The merge itself: the template pages of the merge document are read once at
 // job start; each merged record appends a copy of them at the end of the
-// document through host commands (a new spread, then a duplicate of every
-// item of the template spread as it stands: groups with their members,
+// document through host commands (a duplicate of each template spread: its
+// pages with their sizes, masters and overrides, and every item as it
+// stands: groups with their members,
 // matrices, placed content, text with its inline frames, fills, strokes,
 // locks and plug-in data), so an abortable command sequence around a merge
 // can take it back. Every story of the copy, grouped or inline ones too,
@@ -63,12 +64,17 @@ struct MergedRecord {
     int32_t firstPage = 0;      // document page index of its first page
     int32_t missingPictures = 0;
     int32_t missingFields = 0;  // placeholders without a field (counted as overset text)
+    // What the record could not fill, in words for the job's report: each
+    // picture it names that is missing or cannot be read, with its file.
+    std::vector<std::string> notes;
 };
 
 // The story a text column shows, as the merge reads a template's text.
 std::string ItemStoryText(const host::UIDRef& column);
 // Appends the item and everything it holds, in the walk order of TemplateSpread.
 void AppendItemTree(host::IDataBase* db, host::UID item, std::vector<host::UID>& out);
+// Appends every item of a spread and what it holds, layers back to front.
+void AppendSpreadTree(host::IDataBase* db, host::UID spread, std::vector<host::UID>& out);
 
 // What the merge of one record works in, kept from record to record so that
 // the strings and lists keep their room.
@@ -100,9 +106,16 @@ public:
     int32_t TemplatePageCount() const { return templatePages_; }
     const std::vector<MergedRecord>& Batch() const { return batch_; }
     const MergedPicture* FindPicture(host::UID item) const;
+    // What the job cannot fill whatever its records hold, in words for the
+    // job's report (placeholders without a field or on a master page,
+    // picture fields that name no frame of the pages or no field, data read
+    // as Windows-1252); grows as batches are merged, each text once.
+    const std::vector<std::string>& JobNotes() const { return jobNotes_; }
     const host::UIDRef& Document() const { return document_; }
 
 private:
+    enum class PictureState { kThere, kMissing, kUnreadable };
+
     host::UIDRef document_;
     std::vector<TemplateSpread> spreads_;
     std::vector<host::UID> walk_;  // the objects of the copy being filled, reused
@@ -124,9 +137,15 @@ private:
     // at once a batch: the host's relink looks at the file as well, so a
     // picture that records name again and again would cost two looks a record.
     // A batch is merged at one moment; the next batch looks again.
-    std::unordered_map<std::string, bool> pictureThere_;
+    std::unordered_map<std::string, PictureState> pictureThere_;
 
-    bool PictureThere(const std::string& file);
+    PictureState PictureThere(const std::string& file);
+    void NoteOnce(std::string text);
+    // The notes of the template, read with it.
+    void NoteTemplateProblems(const host::UIDRef& document, const JobDescription& job,
+                              const std::vector<uint32_t>& pictureFrames);
+
+    std::vector<std::string> jobNotes_;
 };
 
 }  // namespace kvn_merge

@@ -60,6 +60,9 @@ struct MergeSession {
     host::IDFile statusFile, commandFile;  // 306 hands the driver their addresses
     host::PMString statusUrl;
     int32_t pageSetsReported = 0;  // 542 answers, for the cancel hook
+    // The engine's job notes handed to the driver so far (542): each goes
+    // once a job, though the engine reads the template again after a restart.
+    std::vector<std::string> notesGiven;
     bool cancelSent = false;
     std::string failedMerge;  // the last merge (504) answered with an error, for the host's summary
     int32_t cancelHookRequests = 0;  // requests of the cancel hook's opcode so far

@@ -15,13 +15,104 @@ int32_t RecordSource::FieldIndex(std::string_view name) const {
 
 namespace {
 
+// Windows-1252's characters for the bytes 0x80 to 0x9F (Latin-1 has control
+// codes there); the five bytes it leaves unassigned keep their own code.
+constexpr char16_t kWindows1252High[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+void AppendWindows1252AsUtf8(std::string_view bytes, std::string& out) {
+    for (const char c : bytes) {
+        const auto b = static_cast<uint8_t>(c);
+        if (b < 0x80) {
+            out += c;
+            continue;
+        }
+        const char16_t u = b < 0xA0 ? kWindows1252High[b - 0x80] : char16_t{b};
+        if (u < 0x800) {
+            out += static_cast<char>(0xC0 | (u >> 6));
+        } else {
+            out += static_cast<char>(0xE0 | (u >> 12));
+            out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+        }
+        out += static_cast<char>(0x80 | (u & 0x3F));
+    }
+}
+
+// Whether bytes, fed in pieces, are well-formed UTF-8 (no overlong forms,
+// surrogates or code points past U+10FFFF); a character may span two pieces.
+class Utf8Check {
+public:
+    void Feed(std::string_view bytes) {
+        for (const char c : bytes) {
+            if (!valid_) return;
+            const auto b = static_cast<uint8_t>(c);
+            if (needed_ > 0) {
+                if (b < low_ || b > high_) {
+                    valid_ = false;
+                    return;
+                }
+                --needed_;
+                low_ = 0x80;
+                high_ = 0xBF;
+                continue;
+            }
+            if (b < 0x80) continue;
+            low_ = 0x80;
+            high_ = 0xBF;
+            if (b >= 0xC2 && b <= 0xDF) {
+                needed_ = 1;
+            } else if (b >= 0xE0 && b <= 0xEF) {
+                needed_ = 2;
+                if (b == 0xE0) low_ = 0xA0;
+                if (b == 0xED) high_ = 0x9F;
+            } else if (b >= 0xF0 && b <= 0xF4) {
+                needed_ = 3;
+                if (b == 0xF0) low_ = 0x90;
+                if (b == 0xF4) high_ = 0x8F;
+            } else {
+                valid_ = false;
+            }
+        }
+    }
+    // After the last piece: a character cut off at the end is not valid.
+    bool Valid() const { return valid_ && needed_ == 0; }
+
+private:
+    bool valid_ = true;
+    int needed_ = 0;  // continuation bytes still to come
+    uint8_t low_ = 0x80, high_ = 0xBF;  // the range of the next one
+};
+
+// Whether the whole file is UTF-8; false when it cannot be read.
+bool FileIsUtf8(const std::string& path, bool& utf8, std::string& error) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = "cannot read " + path;
+        return false;
+    }
+    Utf8Check check;
+    std::string chunk(64 * 1024, '\0');
+    while (in) {
+        in.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+        check.Feed(std::string_view(chunk.data(), static_cast<size_t>(in.gcount())));
+    }
+    utf8 = check.Valid();
+    return true;
+}
+
 // Splits CSV text into rows, a piece at a time, so that a file can be read
 // in chunks: each complete row is added to `rows`, and `emit(rows,
 // startOffset)` is told of it with the byte offset where it began (it may
 // clear the rows). Rows without any data (blank lines) are skipped.
 class CsvRowSplitter {
 public:
-    CsvRowSplitter(uint64_t startOffset, CsvRows& rows) : offset_(startOffset), rows_(rows) {}
+    // `windows1252`: the text is not UTF-8 and each field's bytes are read as
+    // Windows-1252. The characters that split fields and rows are the same
+    // single bytes in both.
+    CsvRowSplitter(uint64_t startOffset, CsvRows& rows, bool windows1252 = false)
+        : offset_(startOffset), rows_(rows), windows1252_(windows1252) {}
 
     // `emit` returns false to stop; Feed then returns false.
     template <class Emit>
@@ -48,7 +139,7 @@ public:
                 } else {
                     // Up to the next quote everything is the field's.
                     const size_t end = std::min(piece.find('"', i), piece.size());
-                    rows_.Append(piece.substr(i, end - i));
+                    AppendChars(piece.substr(i, end - i));
                     i = end - 1;
                 }
                 continue;
@@ -74,7 +165,7 @@ public:
                 // Up to the next quote, comma or line end everything is the field's.
                 size_t end = i + 1;
                 while (end < piece.size() && !EndsRun(piece[end])) ++end;
-                rows_.Append(piece.substr(i, end - i));
+                AppendChars(piece.substr(i, end - i));
                 i = end - 1;
             }
         }
@@ -95,6 +186,13 @@ public:
     }
 
 private:
+    void AppendChars(std::string_view chars) {
+        if (!windows1252_) return rows_.Append(chars);
+        converted_.clear();
+        AppendWindows1252AsUtf8(chars, converted_);
+        rows_.Append(converted_);
+    }
+
     // Whether `c` ends a run of an unquoted field's characters.
     static bool EndsRun(char c) { return c == '"' || c == ',' || c == '\r' || c == '\n'; }
 
@@ -111,13 +209,21 @@ private:
     bool quoteInQuotes_ = false;  // a quote inside quotes: closing, or the first of two
     bool afterCr_ = false;
     bool rowHasData_ = false;
+    bool windows1252_;
+    std::string converted_;
 };
 
-// The fields of row `row` as strings of their own (a header).
-std::vector<std::string> RowStrings(const CsvRows& rows, size_t row) {
+// The header's field names, each without the blanks around it: a
+// spreadsheet keeps a stray blank typed after a name, which no one sees.
+std::vector<std::string> HeaderNames(const CsvRows& rows, size_t row) {
     std::vector<std::string> fields;
     fields.reserve(rows.Fields(row));
-    for (size_t column = 0; column < rows.Fields(row); ++column) fields.emplace_back(rows.Field(row, column));
+    for (size_t column = 0; column < rows.Fields(row); ++column) {
+        std::string_view name = rows.Field(row, column);
+        while (!name.empty() && (name.front() == ' ' || name.front() == '\t')) name.remove_prefix(1);
+        while (!name.empty() && (name.back() == ' ' || name.back() == '\t')) name.remove_suffix(1);
+        fields.emplace_back(name);
+    }
     return fields;
 }
 
@@ -131,14 +237,15 @@ constexpr const char* kNoHeaderError = "no header row";
 // `rows`, until `emit` stops it or the file ends; false when the file cannot
 // be read or a quote stays open.
 template <class Emit>
-bool SplitFile(const std::string& path, uint64_t offset, CsvRows& rows, Emit&& emit, std::string& error) {
+bool SplitFile(const std::string& path, uint64_t offset, bool windows1252, CsvRows& rows, Emit&& emit,
+               std::string& error) {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         error = "cannot read " + path;
         return false;
     }
     in.seekg(static_cast<std::streamoff>(offset));
-    CsvRowSplitter splitter(offset, rows);
+    CsvRowSplitter splitter(offset, rows, windows1252);
     // Not filled first: read overwrites what it returns.
     const std::unique_ptr<char[]> chunk(new char[kChunkBytes]);
     while (in) {
@@ -170,7 +277,7 @@ const CsvRows* RecordSource::Rows(int32_t number, size_t& row) const {
         if (index >= windowStarts.size()) return nullptr;
         std::string error;
         SplitFile(
-            path, windowStarts[index], window,
+            path, windowStarts[index], windows1252, window,
             [&](const CsvRows& rows, uint64_t) { return rows.Size() < static_cast<size_t>(kWindowRecords); }, error);
         windowFirst = first;
     }
@@ -193,8 +300,11 @@ bool ParseRecordSource(std::string_view text, RecordSource& source, std::string&
     source = RecordSource{};
     // A byte-order mark is not part of the first field's name.
     if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark) text.remove_prefix(kByteOrderMark.size());
+    Utf8Check check;
+    check.Feed(text);
+    const bool windows1252 = !check.Valid();
     CsvRows rows;
-    CsvRowSplitter splitter(0, rows);
+    CsvRowSplitter splitter(0, rows, windows1252);
     const auto keep = [](const CsvRows&, uint64_t) { return true; };
     splitter.Feed(text, keep);
     if (!splitter.Finish(keep)) {
@@ -205,7 +315,8 @@ bool ParseRecordSource(std::string_view text, RecordSource& source, std::string&
         error = kNoHeaderError;
         return false;
     }
-    source.fields = RowStrings(rows, 0);
+    source.fields = HeaderNames(rows, 0);
+    source.windows1252 = windows1252;
     for (size_t row = 1; row < rows.Size(); ++row) {
         for (size_t column = 0; column < rows.Fields(row); ++column) {
             source.records.Append(rows.Field(row, column));
@@ -241,15 +352,20 @@ bool ReadRecordSource(const std::string& path, RecordSource& source, std::string
         in.read(head, sizeof head);
         if (std::string_view(head, static_cast<size_t>(in.gcount())) == kByteOrderMark) start = kByteOrderMark.size();
     }
+    // How the file's bytes are read is decided for the whole file, before
+    // any field is taken: a file is one spreadsheet's save.
+    bool utf8 = true;
+    if (!FileIsUtf8(path, utf8, error)) return false;
+    source.windows1252 = !utf8;
     bool header = false;
     int32_t records = 0;
     // One row at a time: the records are only counted here.
     CsvRows rows;
     const bool read = SplitFile(
-        path, start, rows,
+        path, start, source.windows1252, rows,
         [&](CsvRows& row, uint64_t rowStart) {
             if (!header) {
-                source.fields = RowStrings(row, 0);
+                source.fields = HeaderNames(row, 0);
                 header = true;
             } else {
                 if (records % kWindowRecords == 0) source.windowStarts.push_back(rowStart);

@@ -1,5 +1,7 @@
 // The merge data source: a CSV file with a header row of field names, UTF-8,
 // fields optionally in double quotes (a doubled quote inside stands for one).
+// A file that is not valid UTF-8 is what spreadsheets save as "CSV" on
+// Western systems: it is read as Windows-1252 (and the job says so).
 #pragma once
 
 #include <cstddef>
@@ -48,7 +50,8 @@ private:
 };
 
 struct RecordSource {
-    std::vector<std::string> fields;  // header row
+    std::vector<std::string> fields;  // header row, each name without blanks around it
+    bool windows1252 = false;         // the text was not UTF-8: read as Windows-1252
     // Records of a source parsed from text, record 1 first. A source read
     // from a file keeps none: it reads each window of records from the file
     // when asked, so a job's memory does not grow with its data.

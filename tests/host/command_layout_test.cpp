@@ -9,6 +9,7 @@
 #include "host/cmd_utils.h"
 #include "host/command_data.h"
 #include "host/document.h"
+#include "host/geometry.h"
 #include "host/hierarchy.h"
 #include "host/host_ids.h"
 #include "host/layer.h"
@@ -318,6 +319,58 @@ TEST_F(LayoutCommandTest, AFilesURINamesItsAbsolutePath) {
     }
     host::URI none;
     EXPECT_FALSE(uriUtils->IDFileToURI(host::IDFile(""), &none));
+}
+
+// A spread duplicated as a page duplication makes it: at the document's end,
+// each page with its own size and place, its master, master page and
+// overridden master items, and the items (an override's copy among them)
+// at their places; taking the command back leaves the document as it was.
+TEST_F(LayoutCommandTest, DuplicateSpreadKeepsEachPagesSetUp) {
+    const host::UIDRef doc = t_.New(R"({"format": "vdphost document", "version": 1, "pageSize": [200, 200],
+        "layers": [{"id": 10, "name": "L"}],
+        "masterSpreads": [{"id": 20, "name": "M", "pages": [{"id": 21, "bounds": [0, 0, 200, 200]},
+            {"id": 22, "bounds": [200, 0, 400, 200]}], "layers": [{"id": 23, "layer": "L", "items": [
+            {"id": 24, "class": "frame", "bounds": [220, 10, 260, 50]}]}]}],
+        "spreads": [{"id": 30, "pages": [{"id": 31, "bounds": [0, 0, 120, 150], "master": "M", "masterPage": 1,
+            "overridden": [24]}, {"id": 32, "bounds": [120, 0, 300, 90]}],
+            "layers": [{"id": 33, "layer": "L", "items": [
+            {"id": 34, "class": "frame", "bounds": [30, 10, 70, 50], "masterItem": 24}]}]}]})");
+    db_ = doc.GetDataBase();
+    const std::string before = t_.Host().DocumentText(doc);
+    host::ICommandSequence* sequence = host::CmdUtils::BeginAbortableCmdSeq();
+    ASSERT_EQ(Run(host::kDuplicateSpreadCmdBoss, {UID{30}}), host::kSuccess);
+    ASSERT_EQ(made_.Length(), 1);
+    const UID spread = made_.At(0);
+    auto spreads = Query<host::ISpreadList>(db_, doc.GetUID(), host::IID_ISPREADLIST);
+    ASSERT_EQ(spreads->GetSpreadCount(), 2);
+    EXPECT_EQ(spreads->GetNthSpreadUID(1), spread);
+    auto copy = Query<host::ISpread>(db_, spread, host::IID_ISPREAD);
+    ASSERT_EQ(copy->GetNumPages(), 2);
+    auto layout = InterfacePtr<host::ILayoutUtils>(
+        static_cast<host::ILayoutUtils*>(host::UtilsBoss::QueryUtils(host::IID_ILAYOUTUTILS)));
+    auto masterUtils = InterfacePtr<host::IMasterPageUtils>(
+        static_cast<host::IMasterPageUtils*>(host::UtilsBoss::QueryUtils(host::IID_IMASTERPAGEUTILS)));
+    const host::UIDRef first(db_, copy->GetNthPageUID(0)), second(db_, copy->GetNthPageUID(1));
+    EXPECT_EQ(layout->GetPageBounds(first, host::PMMatrix{}, 1), host::PMRect(0, 0, 120, 150));
+    EXPECT_EQ(layout->GetPageBounds(second, host::PMMatrix{}, 1), host::PMRect(120, 0, 300, 90));
+    auto master = Query<host::IMasterPage>(db_, first.GetUID(), host::IID_IMASTERPAGE);
+    EXPECT_EQ(master->GetMasterSpreadUID(), UID{20});
+    EXPECT_EQ(master->GetMasterPageIndex(), 1);
+    EXPECT_FALSE(Query<host::IMasterPage>(db_, second.GetUID(), host::IID_IMASTERPAGE)->GetMasterSpreadUID().IsValid());
+    EXPECT_NE(masterUtils->IsMasterItemHidden(host::UIDRef(db_, UID{24}), first), 0) << "the override stays";
+    const std::vector<UID> layers = Children(spread);
+    ASSERT_EQ(layers.size(), 1u);
+    ASSERT_EQ(Children(layers[0]).size(), 1u);
+    const UID item = Children(layers[0])[0];
+    EXPECT_NE(item, UID{34});
+    EXPECT_EQ(Query<host::IGeometry>(db_, item, host::IID_IGEOMETRY)->GetPathBoundingBox(),
+              Query<host::IGeometry>(db_, UID{34}, host::IID_IGEOMETRY)->GetPathBoundingBox());
+    host::CmdUtils::RollBackCommandSequence(sequence);
+    host::CmdUtils::EndCommandSequence(sequence);
+    EXPECT_EQ(t_.Host().DocumentText(doc), before);
+    // Only a document's own spread can be duplicated.
+    EXPECT_NE(Run(host::kDuplicateSpreadCmdBoss, {UID{20}}), host::kSuccess);
+    EXPECT_NE(Run(host::kDuplicateSpreadCmdBoss, {}), host::kSuccess);
 }
 
 TEST_F(LayoutCommandTest, DuplicateCopiesEveryItemWholeOntoAnotherSpread) {

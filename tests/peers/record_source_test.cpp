@@ -138,3 +138,44 @@ TEST(RecordSourceTest, PlaceholdersFoundOnceFillEveryRecord) {
         }
     }
 }
+
+// What a spreadsheet saves: text that is not UTF-8 is read as Windows-1252,
+// in a file (across windows) as in a parsed text, and said; UTF-8 text, a
+// byte-order mark included, stays as it is. A header name's blanks around
+// it do not count.
+TEST(RecordSourceTest, TextThatIsNotUtf8IsReadAsWindows1252) {
+    struct Case {
+        const char* name;
+        std::string text;
+        bool windows1252;
+        const char* city;  // of record 1, in UTF-8
+    };
+    const Case cases[] = {
+        {"Utf8", "Name, City \r\nJos\xC3\xA9,M\xC3\xA1laga\r\n", false, "M\xC3\xA1laga"},
+        {"Utf8WithByteOrderMark", "\xEF\xBB\xBFName,City\nA,\xE2\x82\xAC 5\n", false, "\xE2\x82\xAC 5"},
+        {"Latin1", "Name,\tCity\nJos\xE9,M\xE1laga\n", true, "M\xC3\xA1laga"},
+        {"Windows1252Quotes", "Name ,City\n\"A\",\x93" "Caf\xE9\x94 \x80\n", true,
+         "\xE2\x80\x9C" "Caf\xC3\xA9\xE2\x80\x9D \xE2\x82\xAC"},
+        {"CutUtf8AtTheEnd", "Name,City\nA,B\xC3", true, "B\xC3\x83"},
+        {"Overlong", "Name,City\nA,\xC0\xAF\n", true, "\xC3\x80\xC2\xAF"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        vdptest::TempFolder folder;
+        RecordSource parsed, read;
+        ASSERT_NO_FATAL_FAILURE(ParseAndRead(folder, c.text, parsed, read));
+        for (const RecordSource* source : {&parsed, &read}) {
+            EXPECT_EQ(source->windows1252, c.windows1252);
+            EXPECT_EQ(source->FieldIndex("City"), 1);
+            EXPECT_EQ(source->Value(1, "City"), c.city);
+        }
+    }
+    // Bytes past the first window are converted as well.
+    std::string text = "Name,City\n";
+    for (int32_t i = 0; i < kvn_merge::kWindowRecords + 3; ++i) text += "P" + std::to_string(i) + ",K\xF6ln\n";
+    vdptest::TempFolder folder;
+    RecordSource parsed, read;
+    ASSERT_NO_FATAL_FAILURE(ParseAndRead(folder, text, parsed, read));
+    EXPECT_EQ(read.Value(kvn_merge::kWindowRecords + 2, "City"), "K\xC3\xB6ln");
+    EXPECT_EQ(parsed.Value(kvn_merge::kWindowRecords + 2, "City"), "K\xC3\xB6ln");
+}

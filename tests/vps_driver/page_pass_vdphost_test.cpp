@@ -96,17 +96,9 @@ protected:
             ADD_FAILURE() << "no job file";
             return pages;
         }
-        const fs::path pageFolder = folder_ / "pages";
-        fs::create_directories(pageFolder);
-        const std::string composer = std::string(VDP_SOURCE_DIR) + "/tests/support/vps_pages.py";
-        const std::string listing =
-            CommandOutput("python3 " + ShellQuoted(composer) + " " + ShellQuoted(stream) + " " +
-                          ShellQuoted(pageFolder.string()) + " 2>&1");
-        for (int n = 1; fs::exists(pageFolder / ("page" + std::to_string(n) + ".ps")); ++n) {
-            std::string error;
-            pages.push_back(RenderElement((pageFolder / ("page" + std::to_string(n) + ".ps")).string(), &error));
-            EXPECT_GT(pages.back().width, 0) << error;
-        }
+        std::string listing;
+        pages = RenderStreamPages(stream, folder_ / "pages", &listing);
+        for (const Raster& page : pages) EXPECT_GT(page.width, 0) << listing;
         EXPECT_FALSE(pages.empty()) << listing;
         return pages;
     }

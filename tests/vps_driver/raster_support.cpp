@@ -6,6 +6,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "support/program_run.h"
+
 namespace vesprentest {
 
 bool Rgb::Near(Rgb o, int tolerance) const {
@@ -71,6 +73,22 @@ Raster RenderElement(const std::string& file, std::string* error) {
     raster.rgb.resize(static_cast<size_t>(raster.width) * static_cast<size_t>(raster.height) * 3);
     in.read(reinterpret_cast<char*>(raster.rgb.data()), static_cast<std::streamsize>(raster.rgb.size()));
     return raster;
+}
+
+std::vector<Raster> RenderStreamPages(const std::string& stream, const std::string& folder, std::string* listing) {
+    std::filesystem::create_directories(folder);
+    const std::string composer = std::string(VDP_SOURCE_DIR) + "/tests/support/vps_pages.py";
+    *listing = CommandOutput("python3 " + vdptest::ShellQuoted(composer) + " " + vdptest::ShellQuoted(stream) + " " +
+                             vdptest::ShellQuoted(folder) + " 2>&1");
+    std::vector<Raster> pages;
+    for (int n = 1;; ++n) {
+        const std::string page = folder + "/page" + std::to_string(n) + ".ps";
+        if (!std::filesystem::exists(page)) break;
+        std::string error;
+        pages.push_back(RenderElement(page, &error));
+        if (pages.back().width == 0) *listing += "\n" + page + ": " + error;
+    }
+    return pages;
 }
 
 }  // namespace vesprentest

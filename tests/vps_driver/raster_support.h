@@ -29,6 +29,11 @@ struct Raster {
 // Empty raster (width 0) when Ghostscript failed; `error` then says why.
 Raster RenderElement(const std::string& file, std::string* error = nullptr);
 
+// Every page of a VPS job stream composed on its sheet (tests/support/
+// vps_pages.py, into `folder`) and rendered; a page Ghostscript could not
+// render is an empty raster. `listing` gets the composer's output.
+std::vector<Raster> RenderStreamPages(const std::string& stream, const std::string& folder, std::string* listing);
+
 // The whole file as bytes.
 std::string ReadWholeFile(const std::string& path);
 

@@ -70,6 +70,15 @@ void AddSkippedPageSetLine(DriverJob& job, const PageSetInfo& info) {
     AppendReportLine(job.errorList, text.substr(1, text.size() - 2));
 }
 
+// What the merge plug-in said it could not fill in the page set's records
+// (a placeholder without a field, a picture file that is missing): the page
+// set prints all the same, so each is a warning of the job.
+void AddMergeNoteLines(DriverJob& job, const PageSetInfo& info) {
+    for (const uint8_t* note : info.notes)
+        if (note[0] != 0)
+            AppendReportLine(job.warningList, std::string_view(reinterpret_cast<const char*>(note + 1), note[0]));
+}
+
 void AddOmittedPageLine(DriverJob& job) {
     ReportLine line;
     line.Append("Page ").Append(job.jobFilePages).Append(", in job ").Append(PStrView(job.jobName));
@@ -219,6 +228,7 @@ void RunPageSetStep() {
         PageSetInfo info{};
         SendPageSetInfo(i, &info);
         SendRecordNumbers(&info.firstRecord, &info.lastRecord);
+        AddMergeNoteLines(job, info);
         const bool problems = info.oversetTextBoxes != 0 || info.missingPictures != 0 || info.damagedPictures != 0;
         if (problems && info.skipped != 0) {
             job.pageSetsOmitted += 1;

@@ -6,6 +6,7 @@
 
 #include "common/file_layer.h"
 #include "common/pstring.h"
+#include "page_pass/document_queries.h"
 #include "work_files/element_names.h"
 
 namespace vespren {
@@ -122,6 +123,21 @@ bool GetPageEntry(int32_t index, int32_t* bookletIndex, int32_t* pageKey, int32_
     if (bookletSkipped != nullptr) *bookletSkipped = entry.bookletSkipped;
     if (firstRecord != nullptr) *firstRecord = entry.firstRecord;
     if (lastRecord != nullptr) *lastRecord = entry.lastRecord;
+    return true;
+}
+
+void SetPageEntrySize(int32_t index, int32_t documentPage) {
+    if (index < 0 || index >= gPages.Count()) return;
+    PageEntry& entry = gPages.entries[static_cast<size_t>(index)];
+    if (!GetDocumentPageSizeAt(documentPage, &entry.pageWidth, &entry.pageHeight))
+        entry.pageWidth = entry.pageHeight = 0;
+}
+
+bool GetPageEntrySize(int32_t index, int32_t* width, int32_t* height) {
+    if (index < 0 || index >= gPages.Count()) return false;
+    const PageEntry& entry = gPages.entries[static_cast<size_t>(index)];
+    if (width != nullptr) *width = entry.pageWidth;
+    if (height != nullptr) *height = entry.pageHeight;
     return true;
 }
 

@@ -28,6 +28,10 @@ struct PageEntry {
     uint8_t bookletSkipped = 0;
     int32_t firstRecord = 0;
     int32_t lastRecord = 0;
+    // The page's own size (16.16), which the job file's boxes follow; 0: the
+    // document's size.
+    int32_t pageWidth = 0;
+    int32_t pageHeight = 0;
     host::PMString pageName;  // the page's text, destroyed with the entry
 };
 
@@ -122,6 +126,13 @@ bool AddPageEntry(int32_t bookletIndex, int32_t pageKey, int32_t pageNumber, uin
 // Fills the outputs (each may be null) when `index` names an entry.
 bool GetPageEntry(int32_t index, int32_t* bookletIndex, int32_t* pageKey, int32_t* pageNumber,
                   uint8_t* pageSkipped, uint8_t* bookletSkipped, int32_t* firstRecord, int32_t* lastRecord);
+
+// The entry's page size from page `documentPage` of the job's document; an
+// entry whose page cannot say keeps the document's size.
+void SetPageEntrySize(int32_t index, int32_t documentPage);
+// The entry's own page size (16.16), 0 and 0 when it has none; false when
+// `index` names no entry.
+bool GetPageEntrySize(int32_t index, int32_t* width, int32_t* height);
 
 // Appends a placement with its own copy of `path`; its index goes to `index`
 // (may be null). False only when memory is short.

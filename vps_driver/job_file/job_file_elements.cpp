@@ -77,28 +77,82 @@ private:
     uint8_t text_[kPStringFieldSize] = {};
 };
 
-// What every definition and placement of one job file shares.
+// What every definition and placement of one job file shares, and the box
+// of the page in work. A page's element box is the page's own size with the
+// bleeds (the document's size for a page that has none of its own), and the
+// box is centred on the paper: a page of another size than the document's
+// lands whole and in one place, with every element of it.
 struct ElementLayout {
     bool inlineElements = false;
+    ExportOptions bleeds;
+    int32_t jobWidth = 0;  // 16.16: the document's page size
+    int32_t jobHeight = 0;
+    int32_t pageWidth = -1;  // the page size the box below is for; -1: none yet
+    int32_t pageHeight = -1;
     uint8_t boxWidth[kPStringFieldSize] = {};
     uint8_t boxHeight[kPStringFieldSize] = {};
+    int64_t boxHeightFixed = 0;
     int64_t centreX = 0;  // 16.16: the page with its bleeds centred on the paper
     int64_t centreY = 0;
     std::string line;     // reused for every line that needs building
     KnownNames names;
     FixedText x;  // of the placements
     FixedText y;
+    // The box height of each shared element, by picture index (0: not yet
+    // worked out): its placements on a page of another height keep its top
+    // at the page's top.
+    std::vector<int64_t> sharedBoxHeights;
+
+    // The box of a page of the given size (0 and 0: the document's).
+    void UsePage(int32_t width, int32_t height) {
+        if (width <= 0 || height <= 0) {
+            width = jobWidth;
+            height = jobHeight;
+        }
+        if (width == pageWidth && height == pageHeight) return;
+        pageWidth = width;
+        pageHeight = height;
+        const DriverJob& job = Job();
+        FixedToText(bleeds.bleedLeft + bleeds.bleedRight + width, boxWidth);
+        FixedToText(bleeds.bleedTop + bleeds.bleedBottom + height, boxHeight);
+        boxHeightFixed = int64_t{bleeds.bleedTop} + bleeds.bleedBottom + height;
+        // Halved on the 16.16 value, truncating toward zero.
+        centreX = (int64_t{job.paperWidth} - bleeds.bleedLeft - bleeds.bleedRight - width) / 2;
+        centreY = (int64_t{job.paperHeight} - bleeds.bleedBottom - bleeds.bleedTop - height) / 2;
+    }
+    void UsePageOfEntry(int32_t pageEntry) {
+        int32_t width = 0, height = 0;
+        GetPageEntrySize(pageEntry, &width, &height);
+        UsePage(width, height);
+    }
+    // A shared element is as large as the page of its first placement in
+    // the job file; the box of that page is made the current one.
+    void UsePageOfSharedElement(int32_t picture) {
+        const ElementTable& elements = Elements();
+        const auto first = std::find_if(elements.entries.begin(), elements.entries.end(),
+                                        [picture](const ElementEntry& entry) { return entry.pictureIndex == picture; });
+        UsePageOfEntry(first != elements.entries.end() ? first->pageEntryIndex : -1);
+    }
+    int64_t SharedBoxHeight(int32_t picture) {
+        const auto index = static_cast<size_t>(picture);
+        if (index >= sharedBoxHeights.size()) sharedBoxHeights.resize(index + 1, 0);
+        if (sharedBoxHeights[index] == 0) {
+            const int32_t width = pageWidth, height = pageHeight;
+            UsePageOfSharedElement(picture);
+            sharedBoxHeights[index] = boxHeightFixed;
+            UsePage(width, height);
+        }
+        return sharedBoxHeights[index];
+    }
 };
 
 void TakeLayout(ElementLayout& layout) {
     const DriverJob& job = Job();
-    const ExportOptions& bleeds = JobExportOptions();
+    layout.bleeds = JobExportOptions();
     layout.inlineElements = Settings().vps.elementTypeIndex == kInlineElements;
-    FixedToText(bleeds.bleedLeft + bleeds.bleedRight + job.pageWidth, layout.boxWidth);
-    FixedToText(bleeds.bleedTop + bleeds.bleedBottom + job.pageHeight, layout.boxHeight);
-    // Halved on the 16.16 value, truncating toward zero.
-    layout.centreX = (int64_t{job.paperWidth} - bleeds.bleedLeft - bleeds.bleedRight - job.pageWidth) / 2;
-    layout.centreY = (int64_t{job.paperHeight} - bleeds.bleedBottom - bleeds.bleedTop - job.pageHeight) / 2;
+    layout.jobWidth = job.pageWidth;
+    layout.jobHeight = job.pageHeight;
+    layout.UsePage(0, 0);
     layout.line.reserve(1024);
 }
 
@@ -147,14 +201,16 @@ int16_t WriteElementDefinition(JobFileWriter& writer, ElementLayout& layout, con
     return writer.WriteJobLine("endelement");
 }
 
+// `elementBoxHeight`: the box height the element was defined with.
 void WritePlacement(JobFileWriter& writer, ElementLayout& layout, const char* path, int32_t picture, int32_t offsetX,
-                    int32_t offsetY) {
+                    int32_t offsetY, int64_t elementBoxHeight) {
     const ElementNames* const names = NameElement(writer, path, picture, layout.names);
     if (names == nullptr) return;
     std::string& line = layout.line;
     line.assign(layout.x.Of(static_cast<int32_t>(layout.centreX + offsetX)))
         .append(" ")
-        .append(layout.y.Of(static_cast<int32_t>(layout.centreY - offsetY)))
+        .append(layout.y.Of(
+            static_cast<int32_t>(layout.centreY + (layout.boxHeightFixed - elementBoxHeight) - offsetY)))
         .append(" /")
         .append(names->name);
     writer.WriteJobLine(line, " placeelement");
@@ -256,7 +312,9 @@ int16_t WriteVpsElements(JobFileWriter& writer) {
         PathOwner path;
         int32_t uses = 0;
         if (!GetPictureEntry(i, path.holder(), &uses)) break;
-        if (uses > 1) WriteElementDefinition(writer, layout, path.c_str(), i, false);
+        if (uses <= 1) continue;
+        layout.UsePageOfSharedElement(i);
+        WriteElementDefinition(writer, layout, path.c_str(), i, false);
     }
     return writer.Result();
 }
@@ -295,11 +353,14 @@ int16_t WriteVpsPages(JobFileWriter& writer) {
             nextPage = std::max(nextPage, pageIndex + 1);
         }
         EnterPage(writer, state, page, layout);
+        if (pageIndex != -1) layout.UsePageOfEntry(pageIndex);
 
         int32_t uses = 0;
-        if (!GetPictureEntry(entry.pictureIndex, nullptr, &uses) || uses <= 1)
-            WriteElementDefinition(writer, layout, path, entry.pictureIndex, true);
-        if (writer.Result() == 0) WritePlacement(writer, layout, path, entry.pictureIndex, entry.offsetX, entry.offsetY);
+        const bool local = !GetPictureEntry(entry.pictureIndex, nullptr, &uses) || uses <= 1;
+        if (local) WriteElementDefinition(writer, layout, path, entry.pictureIndex, true);
+        const int64_t elementBoxHeight = local ? layout.boxHeightFixed : layout.SharedBoxHeight(entry.pictureIndex);
+        if (writer.Result() == 0)
+            WritePlacement(writer, layout, path, entry.pictureIndex, entry.offsetX, entry.offsetY, elementBoxHeight);
     }
     return writer.Result();
 }

@@ -1,6 +1,7 @@
 #include "messages/outbound_messages.h"
 
 #include <cstddef>
+#include <cstring>
 
 #include "common/pstring.h"
 #include "job/driver_job.h"
@@ -129,7 +130,10 @@ int16_t SendPageSetInfo(int32_t pageSet, PageSetInfo* info) {
     PointerAt<624>(m) = &info->missingPictures;
     PointerAt<632>(m) = &info->pages;
     PointerAt<640>(m) = &info->damagedPictures;
-    return SendMessage(kMergeCode, m);
+    const int16_t result = SendMessage(kMergeCode, m);
+    static_assert(sizeof info->notes == sizeof m.params.strings);
+    std::memcpy(info->notes, m.params.strings, sizeof info->notes);
+    return result;
 }
 
 int16_t SendPageInfo(int32_t pageEntry, int32_t values[4]) {

@@ -107,6 +107,10 @@ struct PageSetInfo {
     int32_t missingPictures;
     int32_t pages;
     int32_t damagedPictures;
+    // What the merge plug-in could not fill, in words, when it says (the
+    // ParamRecord's six strings, which the send zeroes): one length-prefixed
+    // text each, empty for none.
+    uint8_t notes[6][256];
 };
 int16_t SendPageSetInfo(int32_t pageSet, PageSetInfo* info);
 

@@ -7,6 +7,8 @@
 #include "host/file_utils.h"
 #include "host/host_ids.h"
 #include "host/id_file.h"
+#include "host/page_item_utils.h"
+#include "host/script_args.h"
 #include "host/page_list.h"
 #include "host/session.h"
 #include "job/driver_job.h"
@@ -56,6 +58,22 @@ bool GetDocumentPageSize(int32_t* width, int32_t* height) {
     const std::optional<int32_t> fixedWidth = PointsToFixed(size.x);
     const std::optional<int32_t> fixedHeight = PointsToFixed(size.y);
     if (!fixedWidth || !fixedHeight) return false;
+    if (width != nullptr) *width = *fixedWidth;
+    if (height != nullptr) *height = *fixedHeight;
+    return true;
+}
+
+bool GetDocumentPageSizeAt(int32_t index, int32_t* width, int32_t* height) {
+    host::InterfacePtr<host::IDocument> document(QueryJobDocument());
+    host::InterfacePtr<host::IPageList> pages(document.get(), host::IID_IPAGELIST);
+    host::InterfacePtr<host::ILayoutUtils> layout(
+        static_cast<host::ILayoutUtils*>(host::UtilsBoss::QueryUtils(host::IID_ILAYOUTUTILS)));
+    if (!pages || !layout || index < 0 || index >= pages->GetPageCount()) return false;
+    const host::PMRect box =
+        layout->GetPageBounds(host::UIDRef(JobDatabase(), pages->GetNthPageUID(index)), host::PMMatrix{}, 1);
+    const std::optional<int32_t> fixedWidth = PointsToFixed(box.Width());
+    const std::optional<int32_t> fixedHeight = PointsToFixed(box.Height());
+    if (!fixedWidth || !fixedHeight || *fixedWidth <= 0 || *fixedHeight <= 0) return false;
     if (width != nullptr) *width = *fixedWidth;
     if (height != nullptr) *height = *fixedHeight;
     return true;

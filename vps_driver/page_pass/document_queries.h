@@ -20,6 +20,10 @@ bool GetDocumentPageSizePoints(host::PMPoint& size);
 // The same in 16.16 points (either may be null); false also when a side does
 // not fit 16.16 (outputs untouched).
 bool GetDocumentPageSize(int32_t* width, int32_t* height);
+// Width and height (16.16 points, either may be null) of page `index` of the
+// job's document as its own bounds give them: a page may differ from the
+// document's size. False without the page, or when a side does not fit 16.16.
+bool GetDocumentPageSizeAt(int32_t index, int32_t* width, int32_t* height);
 // The job's base name: the stored base job name of an automated job, else the
 // base name of the document's file; empty when the document or its file is
 // missing.

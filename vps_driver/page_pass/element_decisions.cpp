@@ -120,6 +120,7 @@ bool RunPagePass() {
         int32_t pageEntry = -1;
         AddPageEntry(bookletBase + info[0], info[1], page + job.pageOffset, (flags & kPageSkippedFlag) != 0 ? 1 : 0,
                      (flags & kBookletSkippedFlag) != 0 ? 1 : 0, info[2], info[3], &pageEntry);
+        SetPageEntrySize(pageEntry, page);
         CollectPageItems(page, &items, nullptr, &boxes);
         DecideItems(page, items, boxes, pageEntry, keepRunsOpen, relaxed);
         ResolvePendingPictures(items, page, boxes);

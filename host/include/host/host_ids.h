@@ -151,6 +151,8 @@ inline constexpr ClassID kOverrideMasterItemsCmdBoss{0x7123};
 inline constexpr ClassID kCreateTextFrameCmdBoss{0x7124};
 inline constexpr ClassID kDuplicateSpreadItemsCmdBoss{0x7125};
 inline constexpr ClassID kReplaceStoryTextCmdBoss{0x7126};
+// The item list names one spread; afterwards its copy at the document's end.
+inline constexpr ClassID kDuplicateSpreadCmdBoss{0x7127};
 
 // Document signals, in the order a document's life runs through them.
 inline constexpr ServiceID kBeforeNewDocSignal{3594};

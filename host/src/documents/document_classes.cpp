@@ -84,6 +84,7 @@ constexpr std::array kDuplicateSpreadItemsCmd{B{IID_ICOMMAND, kDuplicateSpreadIt
 constexpr std::array kReplaceStoryTextCmd{B{IID_ICOMMAND, kReplaceStoryTextCmdImpl},
                                           B{IID_IREPLACESTORYTEXTCMDDATA, kReplaceStoryTextCmdDataImpl}};
 constexpr std::array kOverrideMasterItemsCmd{B{IID_ICOMMAND, kOverrideMasterItemsCmdImpl}};
+constexpr std::array kDuplicateSpreadCmd{B{IID_ICOMMAND, kDuplicateSpreadCmdImpl}};
 constexpr std::array kSetEPSExportPrefsCmd{B{IID_ICOMMAND, kSetEPSExportPrefsCmdImpl},
                                            B{IID_IEPSEXPORTPREFSCMDDATA, kEPSExportPrefsImpl}};
 constexpr std::array kSetPDFExportPrefsCmd{B{IID_ICOMMAND, kSetPDFExportPrefsCmdImpl},
@@ -127,6 +128,7 @@ constexpr std::array kBosses{
     BossDefinition{kOverrideMasterItemsCmdBoss, kOverrideMasterItemsCmd},
     BossDefinition{kDuplicateSpreadItemsCmdBoss, kDuplicateSpreadItemsCmd},
     BossDefinition{kReplaceStoryTextCmdBoss, kReplaceStoryTextCmd},
+    BossDefinition{kDuplicateSpreadCmdBoss, kDuplicateSpreadCmd},
     BossDefinition{kSetEPSExportPrefsCmdBoss, kSetEPSExportPrefsCmd},
     BossDefinition{kSetPDFExportPrefsCmdBoss, kSetPDFExportPrefsCmd},
 };

@@ -81,5 +81,6 @@ inline constexpr ImplementationID kOverrideMasterItemsCmdImpl{0x749C};
 inline constexpr ImplementationID kCreateTextFrameCmdImpl{0x749D};
 inline constexpr ImplementationID kDuplicateSpreadItemsCmdImpl{0x749E};
 inline constexpr ImplementationID kReplaceStoryTextCmdImpl{0x749F};
+inline constexpr ImplementationID kDuplicateSpreadCmdImpl{0x74A0};
 
 }  // namespace host::doc

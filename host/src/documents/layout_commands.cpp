@@ -414,6 +414,36 @@ public:
     PMString* CreateName() override { return new PMString("Duplicate"); }
 };
 
+class DuplicateSpreadCmd final : public LayoutCommand {
+public:
+    using LayoutCommand::LayoutCommand;
+    // Copies the spread of the item list to the document's end as a page
+    // duplication does: every page keeps its size and place, its master
+    // spread, master page and overridden master items (its overriding copies
+    // come along with the items), and every item, with everything it holds,
+    // lands at its original's place on the same layer. The item list then
+    // names the new spread.
+    void Do() override {
+        DocumentDatabase* db = ListDb();
+        if (db == nullptr || itemList_.Length() != 1 || db->GetClass(itemList_.First()) != kSpreadBoss) return Fail();
+        const SpreadRecord source = *db->Get<SpreadRecord>(itemList_.First());
+        const auto pageCount = static_cast<int32_t>(source.pages.size());
+        const UID spread = AppendSpread(*db, false, pageCount, db->Workspace().pageSize, "");
+        const SpreadRecord& target = *db->Get<SpreadRecord>(spread);
+        for (size_t p = 0; p < source.pages.size(); ++p) {
+            PageRecord page = *db->Get<PageRecord>(source.pages[p]);
+            page.spread = spread;
+            *db->Edit<PageRecord>(target.pages[p]) = std::move(page);
+        }
+        for (size_t l = 0; l < source.layers.size() && l < target.layers.size(); ++l) {
+            const std::vector<UID>& children = db->Get<SpreadLayerRecord>(source.layers[l])->children;
+            for (size_t i = 0; i < children.size(); ++i) CopyItemTree(*db, children[i], target.layers[l], 0, 0);
+        }
+        itemList_ = UIDList(UIDRef(db, spread));
+    }
+    PMString* CreateName() override { return new PMString("Duplicate spread"); }
+};
+
 class ReplaceStoryTextCmd final : public LayoutCommand {
 public:
     using LayoutCommand::LayoutCommand;
@@ -454,6 +484,7 @@ void RegisterLayoutCommandImplementations(IImplementationRegistry& registry) {
     registry.Add(HostEntry<CreateTextFrameCmd>(kCreateTextFrameCmdImpl));
     registry.Add(HostEntry<DuplicateSpreadItemsCmd>(kDuplicateSpreadItemsCmdImpl));
     registry.Add(HostEntry<ReplaceStoryTextCmd>(kReplaceStoryTextCmdImpl));
+    registry.Add(HostEntry<DuplicateSpreadCmd>(kDuplicateSpreadCmdImpl));
 }
 
 }  // namespace host::doc

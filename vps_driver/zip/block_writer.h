@@ -57,7 +57,7 @@ public:
     // (below zero once its first bytes are gone and it can no longer be stored).
     void WindowSlid(uint32_t distance) { blockStart_ -= distance; }
     // True while the block holds symbols and its first bytes lie in the
-    // window's first half, the part that the next slide drops.
+    // window's first half, which the next slide drops.
     bool StorableBeforeSlide() const {
         return blockStart_ < static_cast<int64_t>(kWindowSize) && symbols_ > 0;
     }

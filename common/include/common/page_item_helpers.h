@@ -78,7 +78,7 @@ host::PMRect GetItemBoundsInSpread(const host::UIDRef& item);
 host::PMRect GetItemBoundsInSpread(const host::UIDRef& item, const host::IHierarchy* hierarchy);
 
 // What the item paints, in its spread's coordinates: its bounds grown by
-// the part of its stroke that lies outside its path. Overlap tests use these,
+// the half of its stroke that lies outside its path. Overlap tests use these,
 // since a border reaches past the path. Without a stroke that paints, the
 // same as GetItemBoundsInSpread.
 host::PMRect GetItemPaintedBoundsInSpread(const host::UIDRef& item);

@@ -172,9 +172,10 @@ std::string WithLineFeeds(const std::string& raw) {
 // blanks exactly.
 bool ParsePrefsText(const std::string& raw, TiXmlDocument& document) {
     std::string text = WithLineFeeds(raw);
-    if (!XmlNestingWithin(text)) return false;
     std::u16string unused;
-    const TiXmlEncoding encoding = UTF8ToWide(text, unused) ? TIXML_ENCODING_UTF8 : TIXML_ENCODING_LEGACY;
+    const bool utf8 = UTF8ToWide(text, unused);
+    if (!XmlNestingWithin(text, utf8 ? XmlReadEncoding::kUtf8 : XmlReadEncoding::kLegacy)) return false;
+    const TiXmlEncoding encoding = utf8 ? TIXML_ENCODING_UTF8 : TIXML_ENCODING_LEGACY;
     text.append(4, '\0');
     const bool condensed = TiXmlBase::IsWhiteSpaceCondensed();
     TiXmlBase::SetCondenseWhiteSpace(false);

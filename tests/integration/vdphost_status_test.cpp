@@ -113,14 +113,17 @@ TEST_F(VdphostStatusTest, ACancelReadOnlyAtTheEndLeavesTheJobComplete) {
     EXPECT_EQ(Merges(run.output), 5u) << run.output;
 }
 
+// Also behind a declaration the parser ends at its first '>' (not at "?>").
 TEST_F(VdphostStatusTest, ACommandFileNestedTooDeeplyEndsTheJobNormallyOnASmallStack) {
-    std::string nested;
-    for (int i = 0; i < 21'845; ++i) nested += "<a>";
-    std::ofstream(folder_ / "command.xml") << nested;
-    const vdptest::ProgramRun run = RunJob(20, "ulimit -s 1024; ");
-    EXPECT_EQ(run.exitCode, 0) << run.output;
-    EXPECT_NE(run.output.find("Elements are nested too deeply."), std::string::npos) << run.output;
-    EXPECT_EQ(Merges(run.output), 5u) << run.output;
+    for (const std::string start : {"", "<?xml version=\"1.0\">"}) {
+        std::string nested = start;
+        for (int i = 0; i < 21'800; ++i) nested += "<a>";
+        std::ofstream(folder_ / "command.xml", std::ios::trunc) << nested;
+        const vdptest::ProgramRun run = RunJob(20, "ulimit -s 1024; ");
+        EXPECT_EQ(run.exitCode, 0) << start << run.output;
+        EXPECT_NE(run.output.find("Elements are nested too deeply."), std::string::npos) << run.output;
+        EXPECT_EQ(Merges(run.output), 5u) << run.output;
+    }
 }
 
 TEST_F(VdphostStatusTest, ACancelingReplyEndsTheJob) {

@@ -278,7 +278,13 @@ INSTANTIATE_TEST_SUITE_P(
         // The parser steps over a multi-byte character whole: the file's end
         // must not be read past.
         CommandCase{"EndsInsideAMultiByteCharacter", "<?xml ?><a>\xD0", false, kLoadFailed, true},
-        CommandCase{"NestedBeyondTheLimit", Repeated("<a>", 21'845), false, kLoadFailed + kTooDeep, true}),
+        CommandCase{"NestedBeyondTheLimit", Repeated("<a>", 21'845), false, kLoadFailed + kTooDeep, true},
+        // The parser ends a declaration at its first '>', and an unknown tag
+        // there too, quotes or not: the nesting behind them counts.
+        CommandCase{"NestedBehindAnOpenDeclaration", "<?xml version=\"1.0\">" + Repeated("<a>", 21'800), false,
+                    kLoadFailed + kTooDeep, true},
+        CommandCase{"NestedBehindAnUnclosedQuote", "< x=\"" + Repeated("><a", 21'800), false, kLoadFailed + kTooDeep,
+                    true}),
     [](const ::testing::TestParamInfo<CommandCase>& info) { return info.param.name; });
 
 TEST_F(StatusChannelsTest, TheParserErrorFollowsTheLoadFailedText) {

@@ -42,7 +42,8 @@ void ShowCommandFileMessage(const std::string& text) {
 // Deep nesting is refused before it parses, as its recursion would exhaust the
 // stack (and take seconds at every due range).
 void ParseCommand(const std::string& name, std::string_view bytes, uint8_t* cancelFlag) {
-    if (!XmlNestingWithin(bytes)) {
+    // Parsed without an encoding: read byte by byte until the text names one.
+    if (!XmlNestingWithin(bytes, XmlReadEncoding::kDetect)) {
         ShowCommandFileMessage(std::string(kParseFailedText) + kTooDeepText);
         return;
     }

@@ -417,8 +417,14 @@ int main(int argc, char** argv) {
         host.LoadPlugIns();
         host.Startup();
         // What the plug-ins said while starting (a settings file they could
-        // not use) is not the job's, but the user must see it.
-        for (const host::AlertRecord& alert : host.Alerts()) std::printf("start-up alert: %s\n", alert.text.c_str());
+        // not use, and where they kept it) is not the job's, but the user
+        // must see it.
+        for (const host::AlertRecord& alert : host.Alerts())
+            std::printf("start-up %s: %s\n",
+                        alert.kind == host::CAlert::Kind::Information ? "note"
+                        : alert.kind == host::CAlert::Kind::Error     ? "error"
+                                                                      : "warning",
+                        alert.text.c_str());
         const int code = RunJob(host, jobFile, saveDocument, quiet, verbose, driverNotes, drawingWarnings);
         host.Shutdown();
         for (const std::string& p : host.Audit()) std::printf("reference audit: %s\n", p.c_str());

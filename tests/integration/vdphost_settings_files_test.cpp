@@ -111,7 +111,7 @@ INSTANTIATE_TEST_SUITE_P(
                         {"holds 4096 of the record's 834900 bytes (it was cut short) and has been replaced by the "
                          "default settings."}},
         DamagedSettings{"OtherVersion", [](std::string& d) { d[32] = static_cast<char>(179); },
-                        {"start-up alert: The preferences file of Vespren was written by another version and has "
+                        {"start-up warning: The preferences file of Vespren was written by another version and has "
                          "been replaced by the default settings.",
                          "was written by another version (it holds \"Vespren\" version 179; this one reads "
                          "\"Vespren\" version 180)."}},
@@ -130,12 +130,12 @@ TEST_F(VdphostSettingsFilesTest, UnreadableSettingsAreLeftAsTheyAre) {
 
     const ProgramRun run = RunJob(WithoutOverridingPermissions());
     EXPECT_EQ(run.exitCode, 0) << run.output;
-    EXPECT_NE(run.output.find("start-up alert: The preferences file \"" + DriverFile() +
+    EXPECT_NE(run.output.find("start-up warning: The preferences file \"" + DriverFile() +
                               "\" cannot be read (Permission denied). Vespren uses its default settings until the "
                               "next start and leaves the file as it is.\n"),
               std::string::npos)
         << run.output;
-    EXPECT_NE(run.output.find("start-up alert: The Jolex preferences file \"" + JolexFile() +
+    EXPECT_NE(run.output.find("start-up warning: The Jolex preferences file \"" + JolexFile() +
                               "\" cannot be read (Permission denied)."),
               std::string::npos)
         << run.output;
@@ -159,7 +159,7 @@ TEST_F(VdphostSettingsFilesTest, APipeAtTheJolexPreferencesDoesNotHoldTheStart) 
     ASSERT_EQ(mkfifo(JolexFile().c_str(), 0600), 0);
     const ProgramRun run = RunJob();
     EXPECT_EQ(run.exitCode, 0) << run.output;
-    EXPECT_NE(run.output.find("start-up alert: The Jolex preferences file \"" + JolexFile() +
+    EXPECT_NE(run.output.find("start-up warning: The Jolex preferences file \"" + JolexFile() +
                               "\" cannot be read (it is not a regular file)."),
               std::string::npos)
         << run.output;

@@ -6,13 +6,14 @@
 #include <cctype>
 #include <climits>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
+#include <cerrno>
+#include <cstring>
 #include <string_view>
 
 #include "activity_log.h"
 #include "common/config_folder.h"
+#include "common/outside_input.h"
+#include "common/prefs_file.h"
 #include "common/replacing_file.h"
 #include "common/text_conversion.h"
 #include "common/xml_nesting.h"
@@ -121,31 +122,57 @@ void ReadFields(const TiXmlElement* root) {
     ReadBool(watcher, "deleteFiles", p.folderWatcher.deleteFiles);
 }
 
-// The site's old file is its only record of engine, paths and mappings: keep
-// it before the defaults overwrite it. False when the copy could not be made.
-bool KeepRejectedFile(const std::string& path) {
-    std::error_code ec;
-    std::filesystem::copy_file(path, path + ".bak", std::filesystem::copy_options::overwrite_existing, ec);
-    return !ec;
+void WarnReset(const std::string& path, const std::string& why, const std::string& kept) {
+    host::CAlert::WarningAlert(host::PMString(kPrefsResetWarningKey, true));
+    host::CAlert::InformationAlert(host::PMString("The Jolex preferences file \"" + path + "\" could not be used (" +
+                                                  why + "). The old file was kept as \"" + kept + "\"."));
 }
 
-void WarnReset() { host::CAlert::WarningAlert(host::PMString(kPrefsResetWarningKey, true)); }
 void WarnNotKept() { host::CAlert::WarningAlert(host::PMString(kPrefsNotKeptWarningKey, true)); }
 
-// Set when a rejected file could not be kept: this session runs on the
-// defaults and the file stays as the site left it.
+// Set when the file cannot be read, or was rejected and no copy of it could
+// be kept: this session runs on the defaults and the file stays as the site
+// left it.
 bool gFileLeftAlone = false;
 
-enum class FileRead { kMissing, kEmpty, kRead };
+// A preferences file holds a few dozen settings and mappings; anything near
+// this size is not one, and is never read whole.
+constexpr int64_t kLargestPrefsFile = 4 * 1024 * 1024;
 
-// The whole file; empty when it holds nothing but blanks.
-FileRead ReadPrefsText(const std::string& path, std::string& text) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return FileRead::kMissing;
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    if (in.bad()) return FileRead::kMissing;
-    text = std::move(bytes).str();
+enum class FileRead { kMissing, kUnreadable, kEmpty, kRead };
+
+// The whole file; empty when it holds nothing but blanks. Opened as every
+// outside file is: a pipe or a device at the path is refused at once rather
+// than waited on, so the host's start-up cannot hang on it. `why` tells why
+// a file that is there could not be read.
+FileRead ReadPrefsText(const std::string& path, std::string& text, std::string& why) {
+    InputFile in(path.c_str());
+    if (!in) {
+        if (in.NotRegular()) {
+            why = "it is not a regular file";
+            return FileRead::kUnreadable;
+        }
+        if (errno == ENOENT) return FileRead::kMissing;
+        why = std::strerror(errno);
+        return FileRead::kUnreadable;
+    }
+    if (in.Size() > kLargestPrefsFile) {
+        why = "it holds " + std::to_string(in.Size()) + " bytes, more than the " + std::to_string(kLargestPrefsFile) +
+              " a preferences file may";
+        return FileRead::kUnreadable;
+    }
+    // One byte more than the limit tells a file that grew since it was opened.
+    text.resize(static_cast<size_t>(kLargestPrefsFile) + 1);
+    const int64_t read = in.ReadUpTo(text.data(), text.size());
+    if (read < 0) {
+        why = std::strerror(errno);
+        return FileRead::kUnreadable;
+    }
+    if (read > kLargestPrefsFile) {
+        why = "it grew past the " + std::to_string(kLargestPrefsFile) + " bytes a preferences file may hold";
+        return FileRead::kUnreadable;
+    }
+    text.resize(static_cast<size_t>(read));
     const bool blank = text.find_first_not_of(" \t\r\n") == std::string::npos;
     return blank ? FileRead::kEmpty : FileRead::kRead;
 }
@@ -169,18 +196,39 @@ std::string WithLineFeeds(const std::string& raw) {
 // never reads beyond it whatever the last bytes are. Text that is not UTF-8
 // (a value typed in another code page) is parsed byte by byte, so its bytes
 // are kept and read back the same after every rewrite. Values keep their
-// blanks exactly.
-bool ParsePrefsText(const std::string& raw, TiXmlDocument& document) {
+// blanks exactly. False with the reason when the text does not parse.
+bool ParsePrefsText(const std::string& raw, TiXmlDocument& document, std::string* why) {
     std::string text = WithLineFeeds(raw);
-    if (!XmlNestingWithin(text)) return false;
     std::u16string unused;
-    const TiXmlEncoding encoding = UTF8ToWide(text, unused) ? TIXML_ENCODING_UTF8 : TIXML_ENCODING_LEGACY;
+    const bool utf8 = UTF8ToWide(text, unused);
+    if (!XmlNestingWithin(text, utf8 ? XmlReadEncoding::kUtf8 : XmlReadEncoding::kLegacy)) {
+        *why = "its elements are nested more than " + std::to_string(kXmlNestingLimit) + " deep";
+        return false;
+    }
+    const TiXmlEncoding encoding = utf8 ? TIXML_ENCODING_UTF8 : TIXML_ENCODING_LEGACY;
     text.append(4, '\0');
     const bool condensed = TiXmlBase::IsWhiteSpaceCondensed();
     TiXmlBase::SetCondenseWhiteSpace(false);
     document.Parse(text.c_str(), nullptr, encoding);
     TiXmlBase::SetCondenseWhiteSpace(condensed);
-    return !document.Error();
+    if (!document.Error()) return true;
+    *why = std::string("it is not well-formed XML: ") + document.ErrorDesc() + " at line " +
+           std::to_string(document.ErrorRow());
+    return false;
+}
+
+// Reads the fields when `text` is a preferences file of ours; otherwise the
+// reason it is not.
+bool ReadPrefsFromText(const std::string& text, std::string* why) {
+    TiXmlDocument document;
+    if (!ParsePrefsText(text, document, why)) return false;
+    const TiXmlElement* root = document.FirstChildElement("configuration");
+    if (!HeaderIsOurs(root)) {
+        *why = std::string("it is not a Jolex preferences file of version ") + std::to_string(kPrefsVersion);
+        return false;
+    }
+    ReadFields(root);
+    return true;
 }
 
 // ---- writing ------------------------------------------------------------
@@ -329,35 +377,47 @@ int16_t LoadPreferences() {
     gFileLeftAlone = false;
     const std::string path = PrefsFilePath();
     std::string text;
-    const FileRead read = ReadPrefsText(path, text);
+    std::string why;
+    const FileRead read = ReadPrefsText(path, text, why);
+    if (read == FileRead::kUnreadable) {
+        // There, but not readable (permissions, a pipe, a folder): the site's
+        // settings all the same. Only a missing file is a first start.
+        gFileLeftAlone = true;
+        const std::string message = "The Jolex preferences file \"" + path + "\" cannot be read (" + why +
+                                    "). Jolex runs on the defaults until the next start; the file was left unchanged.";
+        host::CAlert::WarningAlert(host::PMString(message));
+        WriteLog("preferences file \"" + path + "\" cannot be read (" + why +
+                 "); the defaults are used for this session and the file is left as it is");
+        ResetPreferences();
+        return -1;
+    }
     // A missing file is a first start and an empty one holds nothing to
     // lose: both get the defaults without a word.
     if (read == FileRead::kRead) {
-        if (ReadPrefsFromText(text)) return 0;
+        if (ReadPrefsFromText(text, &why)) return 0;
         // A file that is there but cannot be used is the site's settings
-        // broken by an edit: never overwrite it without a copy.
-        if (!KeepRejectedFile(path)) {
+        // broken by an edit: never overwrite it without a copy, and never
+        // replace a copy kept before.
+        std::string error;
+        const std::string kept = KeepRejectedCopy(path, &error);
+        if (kept.empty()) {
             gFileLeftAlone = true;
             WarnNotKept();
-            WriteLog("preferences file \"" + path +
-                     "\" rejected and no copy could be kept; the defaults are used for this session and the "
-                     "file is left as it is");
+            WriteLog("preferences file \"" + path + "\" rejected (" + why + ") and no copy could be kept (" + error +
+                     "); the defaults are used for this session and the file is left as it is");
             ResetPreferences();
             return -1;
         }
-        WarnReset();
+        WarnReset(path, why, kept);
+        WriteLog("preferences file \"" + path + "\" rejected (" + why + "); kept as \"" + kept + "\"");
     }
     ResetPreferences();
     return SavePreferences();
 }
 
 bool ReadPrefsFromText(const std::string& text) {
-    TiXmlDocument document;
-    if (!ParsePrefsText(text, document)) return false;
-    const TiXmlElement* root = document.FirstChildElement("configuration");
-    if (!HeaderIsOurs(root)) return false;
-    ReadFields(root);
-    return true;
+    std::string why;
+    return ReadPrefsFromText(text, &why);
 }
 
 std::string PrefsXmlText() {

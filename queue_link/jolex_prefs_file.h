@@ -13,8 +13,10 @@ inline constexpr const char* kPrefsNotKeptWarningKey = "0x1A7300kJolexPrefsNotKe
 // 0 when a valid file was read; otherwise the defaults are set and written,
 // and the result of that write is answered. A missing or empty file gets the
 // defaults silently. A file with content that is rejected is kept beside the
-// new one as "<name>.bak" and the user is warned; when that copy cannot be
-// made the file is left alone for the session (defaults in memory, -1).
+// new one as "<name>.bak" (".bak.2" and on when earlier copies are there) and
+// the user is warned with the reason; a file that cannot be read (permissions,
+// not a regular file, too large) or whose copy cannot be made is left alone
+// for the session (defaults in memory, -1) with a warning.
 int16_t LoadPreferences();
 // 0 written; -1 the file cannot be written (the old file stays whole, and the
 // failure is logged) or is being left alone this session.

@@ -177,6 +177,12 @@ int RunJob(host::Host& host, const std::string& jobFile, const std::string& save
     }
     std::string error;
     if (!merge->LoadJob(jobFile, &error)) {
+        // A job file that cannot be used is a bad argument; a data source
+        // that cannot be read is a job that failed.
+        if (merge->DataSourceFailed()) {
+            std::fprintf(stderr, "vdphost: job failed: %s\n", error.c_str());
+            return kJobFailed;
+        }
         std::fprintf(stderr, "vdphost: %s\n", error.c_str());
         return kUsage;
     }
@@ -410,6 +416,15 @@ int main(int argc, char** argv) {
         std::signal(SIGTERM, OnSignal);
         host.LoadPlugIns();
         host.Startup();
+        // What the plug-ins said while starting (a settings file they could
+        // not use, and where they kept it) is not the job's, but the user
+        // must see it.
+        for (const host::AlertRecord& alert : host.Alerts())
+            std::printf("start-up %s: %s\n",
+                        alert.kind == host::CAlert::Kind::Information ? "note"
+                        : alert.kind == host::CAlert::Kind::Error     ? "error"
+                                                                      : "warning",
+                        alert.text.c_str());
         const int code = RunJob(host, jobFile, saveDocument, quiet, verbose, driverNotes, drawingWarnings);
         host.Shutdown();
         for (const std::string& p : host.Audit()) std::printf("reference audit: %s\n", p.c_str());

@@ -3,9 +3,25 @@
 // optimiser's temp-files folder. When the frame's linked file exists the
 // stand-in copies it there, names the copy through [632] and answers 1;
 // otherwise it answers 0. Other opcodes are refused with status -1.
+//
+// The temp-files folder is shared by every server of the site: another job
+// may be reading a copy there at any moment. A copy is therefore never
+// written in place: a new one is written whole under a hidden name and only
+// then given its name, which must still be free; a copy that already holds
+// the same bytes is used as it is; one that holds other bytes (another job's
+// picture of the same name) is never replaced, and the frame keeps its own
+// file (answer 0).
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <array>
+#include <cerrno>
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <random>
 #include <map>
+#include <cstring>
 #include <string>
 #include <system_error>
 
@@ -70,6 +86,54 @@ std::string LinkedFile(const host::UIDRef& frame) {
 // already points at: that frame would print the other picture.
 using CopiedFiles = std::map<fs::path, fs::path>;
 
+// True when the two files hold the same bytes.
+bool SameBytes(const fs::path& a, const fs::path& b) {
+    std::error_code error;
+    const uintmax_t size = fs::file_size(a, error);
+    if (error || fs::file_size(b, error) != size || error) return false;
+    std::ifstream first(a, std::ios::binary);
+    std::ifstream second(b, std::ios::binary);
+    char x[16384];
+    char y[16384];
+    while (first && second) {
+        first.read(x, sizeof x);
+        second.read(y, sizeof y);
+        if (first.gcount() != second.gcount() || std::memcmp(x, y, static_cast<size_t>(first.gcount())) != 0)
+            return false;
+    }
+    return first.eof() && second.eof();
+}
+
+// Writes `source` whole into a new hidden file in the copy's folder and
+// gives it the copy's name when that is still free. True when the copy is
+// there with the source's bytes (made now, or by another job meanwhile).
+bool CopyWhole(const fs::path& source, const fs::path& copy) {
+    std::random_device random;
+    char suffix[24];
+    std::snprintf(suffix, sizeof suffix, ".%08x%08x", random(), random());
+    const fs::path temporary = copy.parent_path() / ("." + copy.filename().string() + suffix);
+    const int out = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (out < 0) return false;
+    std::ifstream in(source, std::ios::binary);
+    bool good = static_cast<bool>(in);
+    char buffer[65536];
+    while (good && in) {
+        in.read(buffer, sizeof buffer);
+        for (std::streamsize done = 0; good && done < in.gcount();) {
+            const ssize_t n = ::write(out, buffer + done, static_cast<size_t>(in.gcount() - done));
+            if (n < 0 && errno == EINTR) continue;
+            good = n > 0;
+            done += n;
+        }
+    }
+    good = good && in.eof();
+    good = ::close(out) == 0 && good;
+    // A link gives the whole file its name, and fails when the name is taken.
+    const bool named = good && ::link(temporary.c_str(), copy.c_str()) == 0;
+    ::unlink(temporary.c_str());
+    return named || (good && SameBytes(source, copy));
+}
+
 void AnswerRelink(ParamRecord& params, CopiedFiles& copied) {
     auto* answer = static_cast<uint8_t*>(params.pointers[kAnswerSlot]);
     auto* file = static_cast<host::IDFile*>(params.pointers[kFileSlot]);
@@ -89,7 +153,11 @@ void AnswerRelink(ParamRecord& params, CopiedFiles& copied) {
     const fs::path copy = folder / source.filename();
     const auto earlier = copied.find(copy);
     if (earlier != copied.end() && earlier->second != source) return;
-    if (!fs::copy_file(source, copy, fs::copy_options::overwrite_existing, error)) return;
+    if (fs::exists(fs::symlink_status(copy, error))) {
+        if (!SameBytes(source, copy)) return;
+    } else if (!CopyWhole(source, copy)) {
+        return;
+    }
     copied[copy] = source;
     if (file != nullptr) file->SetPath(copy.string());
     *answer = 1;

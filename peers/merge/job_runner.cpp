@@ -11,10 +11,14 @@ namespace kvn_merge {
 
 bool LoadJob(MergeSession& session, const std::string& jobFile, std::string& error) {
     session.jobLoaded = false;
+    session.dataSourceFailed = false;
     JobDescription job;
     RecordSource source;
     if (!ReadJobDescription(jobFile, job, error)) return false;
-    if (!ReadRecordSource(job.dataSource, source, error)) return false;
+    if (!ReadRecordSource(job.dataSource, source, error)) {
+        session.dataSourceFailed = true;
+        return false;
+    }
     if (job.lastRecord == 0) job.lastRecord = source.Count();
     if (job.lastRecord > source.Count()) {
         error = "the record range ends at " + std::to_string(job.lastRecord) + " but the data source holds " +

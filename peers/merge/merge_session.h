@@ -54,6 +54,7 @@ struct MergeSession {
 
     // The job it drives
     bool jobLoaded = false;
+    bool dataSourceFailed = false;  // the last LoadJob could not read the data source
     JobDescription job;
     RecordSource source;
     MergeEngine engine;

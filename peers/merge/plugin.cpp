@@ -74,6 +74,7 @@ public:
         if (error != nullptr) *error = reason;
         return ok;
     }
+    bool DataSourceFailed() const override { return Session().dataSourceFailed; }
     std::string JobDocumentPath() const override { return Session().jobLoaded ? Session().job.document : ""; }
     int32_t StartJob(const host::UIDRef& document, std::string* error) override {
         std::string reason;

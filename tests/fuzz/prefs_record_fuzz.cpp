@@ -1,5 +1,6 @@
 // A plug-in's preferences record file: whatever the file holds, the record
 // read from it is written back, and that file reads to the same record.
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <vector>
@@ -30,6 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::memset(traits.record, 0x5A, traits.recordSize);
     ReadPrefsRecord(traits);
     FUZZ_CHECK(Record(traits) == first, "the record written does not read back");
+    // A refused file is kept beside it; the next input starts without the copy.
+    std::remove((file.GetPath() + ".bak").c_str());
     h.ClearAlerts();
     return 0;
 }

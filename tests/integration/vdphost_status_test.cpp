@@ -3,9 +3,11 @@
 // status file aside at every post; a cancel written into the command file, or
 // answered by the engine, ends the job with exit 3.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -113,14 +115,17 @@ TEST_F(VdphostStatusTest, ACancelReadOnlyAtTheEndLeavesTheJobComplete) {
     EXPECT_EQ(Merges(run.output), 5u) << run.output;
 }
 
+// Also behind a declaration the parser ends at its first '>' (not at "?>").
 TEST_F(VdphostStatusTest, ACommandFileNestedTooDeeplyEndsTheJobNormallyOnASmallStack) {
-    std::string nested;
-    for (int i = 0; i < 21'845; ++i) nested += "<a>";
-    std::ofstream(folder_ / "command.xml") << nested;
-    const vdptest::ProgramRun run = RunJob(20, "ulimit -s 1024; ");
-    EXPECT_EQ(run.exitCode, 0) << run.output;
-    EXPECT_NE(run.output.find("Elements are nested too deeply."), std::string::npos) << run.output;
-    EXPECT_EQ(Merges(run.output), 5u) << run.output;
+    for (const std::string start : {"", "<?xml version=\"1.0\">"}) {
+        std::string nested = start;
+        for (int i = 0; i < 21'800; ++i) nested += "<a>";
+        std::ofstream(folder_ / "command.xml", std::ios::trunc) << nested;
+        const vdptest::ProgramRun run = RunJob(20, "ulimit -s 1024; ");
+        EXPECT_EQ(run.exitCode, 0) << start << run.output;
+        EXPECT_NE(run.output.find("Elements are nested too deeply."), std::string::npos) << run.output;
+        EXPECT_EQ(Merges(run.output), 5u) << run.output;
+    }
 }
 
 TEST_F(VdphostStatusTest, ACancelingReplyEndsTheJob) {
@@ -132,5 +137,43 @@ TEST_F(VdphostStatusTest, ACancelingReplyEndsTheJob) {
     EXPECT_EQ(Bodies().size(), 2u);
     EXPECT_EQ(Merges(run.output), 2u) << run.output;
 }
+
+// A command file the driver does not read (too large, or not a regular file)
+// would hide a cancel: the job says so, once.
+struct UnreadCommandFile {
+    const char* name;
+    void (*make)(const std::string& path);
+    const char* reason;
+};
+
+void PrintTo(const UnreadCommandFile& c, std::ostream* os) { *os << c.name; }
+
+class VdphostUnreadCommandFileTest : public VdphostStatusTest,
+                                     public ::testing::WithParamInterface<UnreadCommandFile> {};
+
+TEST_P(VdphostUnreadCommandFileTest, IsSaidOnceAsADriverMessage) {
+    GetParam().make(folder_ / "command.xml");
+    const vdptest::ProgramRun run = RunJob(20, "ulimit -t 120; ");
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    const std::string message =
+        "driver message: The command file command.xml is not read: " + std::string(GetParam().reason) + "\n";
+    EXPECT_EQ(Count(run.output, message), 1u) << run.output;
+    EXPECT_EQ(Merges(run.output), 5u) << run.output;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, VdphostUnreadCommandFileTest,
+    ::testing::Values(
+        UnreadCommandFile{"LargerThanTheLimit",
+                          [](const std::string& path) {
+                              std::ofstream(path) << "<sessioncommand action=\"cancel\"/><!--" << std::string(65'536, ' ')
+                                                  << "-->";
+                          },
+                          "it holds 65576 bytes, more than the 65536 a command file may hold."},
+        UnreadCommandFile{"Folder", [](const std::string& path) { fs::create_directory(path); },
+                          "it is not a regular file."},
+        UnreadCommandFile{"PipeWithoutWriter", [](const std::string& path) { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); },
+                          "it is not a regular file."}),
+    [](const ::testing::TestParamInfo<UnreadCommandFile>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -111,6 +111,7 @@ TEST_F(VesprenPrefsTest, AForeignFileIsReplacedAfterOneWarning) {
         EXPECT_EQ(second.Warnings(), std::vector<std::string>{kForeignWarning});
     }
     EXPECT_EQ(ReadFile(File()), defaults);
+    EXPECT_EQ(ReadFile(File() + ".bak"), foreign) << "the refused file is kept beside the new one";
     {
         Session third(app_.path(), roaming_.path());
         EXPECT_TRUE(third.Warnings().empty());
@@ -118,8 +119,9 @@ TEST_F(VesprenPrefsTest, AForeignFileIsReplacedAfterOneWarning) {
 }
 
 // A file with the right header but values the options can never set (they
-// would overflow the job's arithmetic or run past a path field) is refused
-// like a foreign one: one warning, the defaults, and a file the next start takes.
+// would overflow the job's arithmetic or run past a path field) is refused:
+// one warning saying so, a copy kept, the defaults, and a file the next start
+// takes.
 struct UnusableValue {
     const char* name;
     size_t offset;
@@ -143,10 +145,17 @@ TEST_P(UnusableValueTest, IsRefusedAtReading) {
     std::ofstream(File(), std::ios::binary | std::ios::trunc)
         .write(reinterpret_cast<const char*>(crafted.data()), static_cast<std::streamsize>(crafted.size()));
     {
+        // Not "another version": the warning names what is wrong, and where
+        // the refused file went.
         Session second(app_.path(), roaming_.path());
-        EXPECT_EQ(second.Warnings(), std::vector<std::string>{kForeignWarning});
+        EXPECT_EQ(second.Warnings(),
+                  std::vector<std::string>{"The preferences file \"" + File() +
+                                           "\" holds a setting outside the values Vespren can work with and has "
+                                           "been replaced by the default settings. The old file was kept as \"" +
+                                           File() + ".bak\"."});
     }
     EXPECT_EQ(ReadFile(File()), defaults);
+    EXPECT_EQ(ReadFile(File() + ".bak"), crafted);
 }
 
 INSTANTIATE_TEST_SUITE_P(

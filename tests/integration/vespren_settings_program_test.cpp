@@ -178,22 +178,45 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"NoCommand", "", "usage:"}),
     [](const ::testing::TestParamInfo<Refusal>& info) { return info.param.name; });
 
-TEST_F(VesprenSettingsProgramTest, AForeignFileIsReportedNeverReplaced) {
-    fs::create_directories(folder_ / "roaming/Corvane/Config");
-    Bytes foreign(kRecordSize, 0);
-    const std::string name = "Vespren";
-    foreign[0] = static_cast<uint8_t>(name.size());
-    std::copy(name.begin(), name.end(), foreign.begin() + 1);
-    foreign[32] = 179;  // an older version
-    std::ofstream(RoamingFile(), std::ios::binary).write(reinterpret_cast<const char*>(foreign.data()),
-                                                         static_cast<std::streamsize>(foreign.size()));
-    for (const char* arguments : {"show", "set keepRunsOpen=0"}) {
+// A file the driver would refuse is reported, never changed: another
+// version, a file cut short (its missing part would silently become the
+// defaults), a value out of range.
+struct DamagedFile {
+    const char* name;
+    void (*damage)(Bytes& record);
+    const char* message;
+};
+
+void PrintTo(const DamagedFile& c, std::ostream* os) { *os << c.name; }
+
+class VesprenSettingsDamagedFileTest : public VesprenSettingsProgramTest,
+                                       public ::testing::WithParamInterface<DamagedFile> {};
+
+TEST_P(VesprenSettingsDamagedFileTest, IsReportedNeverReplaced) {
+    ASSERT_EQ(Settings("set keepRunsOpen=0").exitCode, 0);
+    Bytes damaged = ReadBytes(RoamingFile());
+    ASSERT_EQ(damaged.size(), kRecordSize);
+    GetParam().damage(damaged);
+    std::ofstream(RoamingFile(), std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(damaged.data()), static_cast<std::streamsize>(damaged.size()));
+    for (const char* arguments : {"show", "set keepRunsOpen=1"}) {
         const ProgramRun run = Settings(arguments);
         EXPECT_EQ(run.exitCode, 2) << arguments;
-        EXPECT_NE(run.errors.find("holds another record than Vespren version 180"), std::string::npos) << run.errors;
+        EXPECT_NE(run.errors.find(RoamingFile() + " " + GetParam().message), std::string::npos) << run.errors;
         EXPECT_EQ(run.output, "");
-        EXPECT_EQ(ReadBytes(RoamingFile()), foreign) << arguments;
+        EXPECT_EQ(ReadBytes(RoamingFile()), damaged) << arguments;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, VesprenSettingsDamagedFileTest,
+    ::testing::Values(
+        DamagedFile{"OlderVersion", [](Bytes& d) { d[32] = 179; },
+                    "was written by another version (it holds \"Vespren\" version 179; this one reads \"Vespren\" "
+                    "version 180)"},
+        DamagedFile{"CutShort", [](Bytes& d) { d.resize(1000); }, "holds 1000 of the record's 834900 bytes"},
+        DamagedFile{"OptimiserModeOutOfRange", [](Bytes& d) { d[0x4a648 + 0xb38] = 9; },
+                    "holds a setting outside the values Vespren can work with"}),
+    [](const ::testing::TestParamInfo<DamagedFile>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -2,6 +2,8 @@
 // temp-files folder before the runs; without the link plug-in nothing moves.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -128,6 +130,58 @@ protected:
 TEST_F(RelinkWithoutLinkPluginTest, NothingIsRelinkedButTheFolderIsMade) {
     EXPECT_EQ(Optimise(), 0);
     EXPECT_TRUE(fs::is_directory(TempFiles()));
+    EXPECT_EQ(LinkedPath(41), folder_ / "logo.eps");
+}
+
+std::string ReadContents(const fs::path& path) {
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The temp-files folder is shared by every job on the server: what another
+// job placed there may be read by it at any moment.
+struct SharedCopyCase {
+    const char* name;
+    const char* there;  // what another job left as "logo.eps" in the folder
+    bool relinked;      // the frame points at the folder's copy afterwards
+};
+
+void PrintTo(const SharedCopyCase& c, std::ostream* os) { *os << c.name; }
+
+class RelinkSharedFolderTest : public RelinkTest, public ::testing::WithParamInterface<SharedCopyCase> {};
+
+TEST_P(RelinkSharedFolderTest, ACopyAnotherJobMayReadIsNeverRewritten) {
+    fs::create_directories(TempFiles());
+    const fs::path copy = TempFiles() / "logo.eps";
+    std::ofstream(copy) << GetParam().there;
+    const auto inode = [](const fs::path& p) {
+        struct stat info {};
+        stat(p.c_str(), &info);
+        return info.st_ino;
+    };
+    const ino_t before = inode(copy);
+    EXPECT_EQ(Optimise(), 0);
+    EXPECT_EQ(ReadContents(copy), GetParam().there);
+    EXPECT_EQ(inode(copy), before) << "the copy is the same file, never written again";
+    EXPECT_EQ(LinkedPath(41), GetParam().relinked ? copy.string() : folder_ / "logo.eps");
+    EXPECT_EQ(std::distance(fs::directory_iterator(TempFiles()), fs::directory_iterator()), 1)
+        << "no hidden temporary file stays behind";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RelinkSharedFolderTest,
+    ::testing::Values(SharedCopyCase{"SameBytesAreUsedAsTheyAre", "%!PS-Adobe-3.0 EPSF-3.0\n", true},
+                      SharedCopyCase{"OtherBytesAreAnotherJobsPicture", "%!PS-Adobe-3.0 EPSF-3.0\n% other\n", false}),
+    [](const ::testing::TestParamInfo<SharedCopyCase>& info) { return std::string(info.param.name); });
+
+// A link planted at the copy's name is never written through.
+TEST_F(RelinkTest, ALinkAtTheCopysNameIsNotWrittenThrough) {
+    fs::create_directories(TempFiles());
+    const fs::path outside = fs::path(folder_.path()) / "outside.txt";
+    std::ofstream(outside) << "keep";
+    fs::create_symlink(outside, TempFiles() / "logo.eps");
+    EXPECT_EQ(Optimise(), 0);
+    EXPECT_EQ(ReadContents(outside), "keep");
     EXPECT_EQ(LinkedPath(41), folder_ / "logo.eps");
 }
 

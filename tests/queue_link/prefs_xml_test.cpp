@@ -2,11 +2,14 @@
 // rewrite that normalises an edited file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <regex>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <tinyxml.h>
 
 #include <csignal>
@@ -80,6 +83,14 @@ class PrefsXmlTest : public JolexTest {
 protected:
     std::string PrefsPath() const { return BaseFolder() + "/Config/KVN Jolex.prf"; }
     std::string Layout() const { return RunPython(kXmlReader, {PrefsPath()}); }
+    // The names in the configuration folder, sorted: hidden temporary files included.
+    std::vector<std::string> ConfigFolderEntries() const {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(BaseFolder() + "/Config"))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
     size_t ResetWarnings() {
         size_t n = 0;
         for (const host::AlertRecord& a : Host().Alerts())
@@ -237,6 +248,7 @@ TEST_F(PrefsXmlTest, AnEditedFileIsNormalisedOnTheNextStart) {
 struct RejectCase {
     const char* name;
     std::string content;
+    std::string why;  // the start of the reason the note gives
 };
 
 void PrintTo(const RejectCase& c, std::ostream* os) { *os << c.name; }
@@ -250,6 +262,15 @@ TEST_P(PrefsRejected, WarnsKeepsABackupAndWritesDefaults) {
     EXPECT_EQ(LoadPreferences(), 0);
     EXPECT_EQ(ResetWarnings(), 1u);
     EXPECT_EQ(ReadFile(PrefsPath() + ".bak"), GetParam().content);
+    // The note says why, and where the file went.
+    std::vector<std::string> notes;
+    for (const host::AlertRecord& a : Host().Alerts())
+        if (a.kind == host::CAlert::Kind::Information) notes.push_back(a.text);
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_TRUE(notes[0].starts_with("The Jolex preferences file \"" + PrefsPath() + "\" could not be used (" +
+                                     GetParam().why))
+        << notes[0];
+    EXPECT_TRUE(notes[0].ends_with("The old file was kept as \"" + PrefsPath() + ".bak\".")) << notes[0];
     EXPECT_EQ(Prefs().engine.engineName.Str(), "Pellmora");
     EXPECT_EQ(ScriptMappings().at("json"), "Launcher.jsx");
     EXPECT_EQ(Layout().substr(0, 15), "/configuration\n");
@@ -258,19 +279,34 @@ TEST_P(PrefsRejected, WarnsKeepsABackupAndWritesDefaults) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, PrefsRejected,
     ::testing::Values(
-        RejectCase{"SignatureDiffersInCase", Doc("", "", "", "<signature>jolex</signature><version>114</version>")},
-        RejectCase{"OtherVersion", Doc("", "", "", "<signature>Jolex</signature><version>115</version>")},
-        RejectCase{"NoVersion", Doc("", "", "", "<signature>Jolex</signature>")},
-        RejectCase{"EmptySignature", Doc("", "", "", "<signature></signature><version>114</version>")},
-        RejectCase{"SyntaxError", "<?xml version=\"1.0\" ?><configuration><signature>Jolex</signature><version>114"
-                                  "</version><queue><instanceHost>engine.site</instanceHost></configuration>"},
+        RejectCase{"SignatureDiffersInCase", Doc("", "", "", "<signature>jolex</signature><version>114</version>"),
+                   "it is not a Jolex preferences file of version 114"},
+        RejectCase{"OtherVersion", Doc("", "", "", "<signature>Jolex</signature><version>115</version>"),
+                   "it is not a Jolex preferences file"},
+        RejectCase{"NoVersion", Doc("", "", "", "<signature>Jolex</signature>"), "it is not a Jolex"},
+        RejectCase{"EmptySignature", Doc("", "", "", "<signature></signature><version>114</version>"),
+                   "it is not a Jolex"},
+        RejectCase{"SyntaxError",
+                   "<?xml version=\"1.0\" ?><configuration><signature>Jolex</signature><version>114"
+                   "</version><queue><instanceHost>engine.site</instanceHost></configuration>",
+                   "it is not well-formed XML: "},
         // Ends inside a two-byte character: nothing beyond the file may be read.
-        RejectCase{"EndsInsideACharacter", std::string("<?xml ?><a>\xD0", 12)},
-        RejectCase{"NestedTooDeep", Doc("", "", "", "<signature>Jolex</signature><version>114</version>" +
-                                                        NestedElements(100000))},
+        RejectCase{"EndsInsideACharacter", std::string("<?xml ?><a>\xD0", 12), "it is not well-formed XML"},
+        RejectCase{"NestedTooDeep",
+                   Doc("", "", "", "<signature>Jolex</signature><version>114</version>" + NestedElements(100000)),
+                   "its elements are nested more than 256 deep"},
         RejectCase{"NestedTooDeepInQuotedValues",
                    Doc("", "", "", "<signature>Jolex</signature><version>114</version>" +
-                                       Repeat("<a x=\"/>\" y='>'>", 100000))}),
+                                       Repeat("<a x=\"/>\" y='>'>", 100000)),
+                   "its elements are nested more than 256 deep"},
+        // The declaration ends at its first '>' for the parser, not at "?>":
+        // the nesting behind it is counted.
+        RejectCase{"NestedTooDeepBehindAnOpenDeclaration",
+                   "<?xml version=\"1.0\">" + Repeat("<a>", 100000) + "?>" + Doc(""),
+                   "its elements are nested more than 256 deep"},
+        RejectCase{"NestedTooDeepBehindAnUnclosedQuote",
+                   "< x=\"" + Repeat("><a", 100000) + Doc(""),
+                   "its elements are nested more than 256 deep"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PrefsXmlTest, AnEmptyFileGetsTheDefaultsSilently) {
@@ -285,9 +321,12 @@ TEST_F(PrefsXmlTest, AnEmptyFileGetsTheDefaultsSilently) {
 TEST_F(PrefsXmlTest, ARejectedFileThatCannotBeKeptIsLeftAloneForTheSession) {
     const std::string site = Doc("<engineName>Site</engineName>", "", "", "<signature>Jolex</signature><version>9</version>");
     WriteFile(PrefsPath(), site);
-    std::filesystem::create_directories(PrefsPath() + ".bak");  // the copy cannot be made
+    // Every name a copy could take is taken by an earlier one.
+    WriteFile(PrefsPath() + ".bak", "");
+    for (int i = 2; i <= 1000; ++i) WriteFile(PrefsPath() + ".bak." + std::to_string(i), "");
     EXPECT_NE(LoadPreferences(), 0);
     EXPECT_NE(SavePreferences(), 0);  // as start-up calls it next
+    EXPECT_EQ(ReadFile(PrefsPath() + ".bak"), "");
     EXPECT_EQ(ReadFile(PrefsPath()), site);
     EXPECT_EQ(ResetWarnings(), 0u);
     size_t notKept = 0;
@@ -295,9 +334,12 @@ TEST_F(PrefsXmlTest, ARejectedFileThatCannotBeKeptIsLeftAloneForTheSession) {
     EXPECT_EQ(notKept, 1u);
     EXPECT_EQ(Prefs().engine.engineName.Str(), "Pellmora");
     ASSERT_EQ(Log().size(), 1u);
-    EXPECT_TRUE(Log()[0].starts_with("preferences file \"" + PrefsPath() + "\" rejected and no copy could be kept"));
+    EXPECT_TRUE(Log()[0].starts_with("preferences file \"" + PrefsPath() +
+                                     "\" rejected (it is not a Jolex preferences file of version 114) and no copy "
+                                     "could be kept (every name up to \"" +
+                                     PrefsPath() + ".bak.1000\" is taken)"))
+        << Log()[0];
     // Once the site has sorted it out, the next start writes again.
-    std::filesystem::remove(PrefsPath() + ".bak");
     WriteFile(PrefsPath(), "");
     EXPECT_EQ(LoadPreferences(), 0);
     EXPECT_EQ(Layout().substr(0, 15), "/configuration\n");
@@ -318,7 +360,7 @@ TEST_F(PrefsXmlTest, AFailedWriteKeepsTheOldFileAndAnswersMinusOne) {
     setrlimit(RLIMIT_FSIZE, &saved);
     EXPECT_EQ(result, -1);
     EXPECT_EQ(ReadFile(PrefsPath()), before);
-    EXPECT_FALSE(std::filesystem::exists(PrefsPath() + ".new"));
+    EXPECT_EQ(ConfigFolderEntries(), std::vector<std::string>{"KVN Jolex.prf"}) << "no temporary file stays behind";
     ASSERT_FALSE(Log().empty());
     EXPECT_TRUE(Log().back().starts_with("preferences not saved, the file is left as it was: write")) << Log().back();
 }
@@ -414,17 +456,94 @@ TEST_F(PrefsXmlTest, ALinkedFileIsSavedWhereTheLinkPoints) {
     EXPECT_NE(ReadFile(shared).find("<engineName>Changed</engineName>"), std::string::npos);
 }
 
-// A ".new" left behind as a link must not lead the save into another file.
-TEST_F(PrefsXmlTest, ALeftoverNewFileLinkIsNotWrittenThrough) {
+// Links planted beside the file, where an older writer made its ".new" file
+// and where a rejected file is kept, never lead a write into another file:
+// the save writes a new hidden file of its own, and the kept copy takes the
+// next free name.
+TEST_F(PrefsXmlTest, LinksPlantedBesideTheFileAreNotWrittenThrough) {
     const std::string outside = BaseFolder() + "/outside.txt";
     WriteFile(outside, "keep");
     std::filesystem::create_directories(BaseFolder() + "/Config");
-    std::filesystem::create_symlink(outside, PrefsPath() + ".new");
-    ResetPreferences();
+    for (const char* suffix : {".new", ".bak"}) std::filesystem::create_symlink(outside, PrefsPath() + suffix);
+    const std::string rejected = Doc("", "", "", "<signature>Jolex</signature><version>9</version>");
+    WriteFile(PrefsPath(), rejected);
+    ASSERT_EQ(LoadPreferences(), 0);
     ASSERT_EQ(SavePreferences(), 0);
     EXPECT_EQ(ReadFile(outside), "keep");
+    EXPECT_EQ(ReadFile(PrefsPath() + ".bak.2"), rejected);
+    EXPECT_TRUE(std::filesystem::is_symlink(PrefsPath() + ".new"));
     EXPECT_EQ(Layout().substr(0, 15), "/configuration\n");
+    EXPECT_EQ(ConfigFolderEntries(),
+              (std::vector<std::string>{"KVN Jolex.prf", "KVN Jolex.prf.bak", "KVN Jolex.prf.bak.2", "KVN Jolex.prf.new"}));
 }
+
+// Every rejected file is kept: a later one never replaces an earlier copy.
+TEST_F(PrefsXmlTest, EachRejectedFileIsKeptUnderANameOfItsOwn) {
+    const std::string first = Doc("<engineName>First</engineName>", "", "", "<signature>Jolex</signature><version>9</version>");
+    const std::string second = "<configuration><signature>Jolex";
+    WriteFile(PrefsPath(), first);
+    ASSERT_EQ(LoadPreferences(), 0);
+    WriteFile(PrefsPath(), second);
+    ASSERT_EQ(LoadPreferences(), 0);
+    EXPECT_EQ(ReadFile(PrefsPath() + ".bak"), first);
+    EXPECT_EQ(ReadFile(PrefsPath() + ".bak.2"), second);
+    EXPECT_EQ(ResetWarnings(), 2u);
+}
+
+// A file that is there but cannot be read is the site's settings all the
+// same: the session runs on the defaults, with a warning, and the file is
+// never replaced. A pipe at the path is refused at once, never waited on.
+struct UnreadableCase {
+    const char* name;
+    void (*make)(const std::string& path);
+    const char* why;
+};
+
+void PrintTo(const UnreadableCase& c, std::ostream* os) { *os << c.name; }
+
+class PrefsUnreadable : public PrefsXmlTest, public ::testing::WithParamInterface<UnreadableCase> {};
+
+TEST_P(PrefsUnreadable, IsLeftAloneForTheSession) {
+    std::filesystem::create_directories(BaseFolder() + "/Config");
+    GetParam().make(PrefsPath());
+    const auto before = std::filesystem::symlink_status(PrefsPath()).type();
+    std::error_code error;
+    const uintmax_t size =
+        std::filesystem::is_regular_file(PrefsPath(), error) ? std::filesystem::file_size(PrefsPath()) : 0;
+    EXPECT_EQ(LoadPreferences(), -1);
+    EXPECT_EQ(SavePreferences(), -1);
+    EXPECT_EQ(Prefs().engine.engineName.Str(), "Pellmora");
+    EXPECT_EQ(std::filesystem::symlink_status(PrefsPath()).type(), before);
+    if (size != 0) {
+        EXPECT_EQ(std::filesystem::file_size(PrefsPath()), size);
+    }
+    EXPECT_EQ(ConfigFolderEntries(), std::vector<std::string>{"KVN Jolex.prf"});
+    std::vector<std::string> warnings;
+    for (const host::AlertRecord& a : Host().Alerts())
+        if (a.kind == host::CAlert::Kind::Warning) warnings.push_back(a.text);
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(warnings[0], "The Jolex preferences file \"" + PrefsPath() + "\" cannot be read (" + GetParam().why +
+                               "). Jolex runs on the defaults until the next start; the file was left unchanged.");
+    ASSERT_FALSE(Log().empty());
+    EXPECT_TRUE(Log().back().starts_with("preferences file \"" + PrefsPath() + "\" cannot be read")) << Log().back();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PrefsUnreadable,
+    ::testing::Values(
+        UnreadableCase{"PipeWithoutWriter", [](const std::string& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); },
+                       "it is not a regular file"},
+        UnreadableCase{"Folder", [](const std::string& p) { std::filesystem::create_directory(p); },
+                       "it is not a regular file"},
+        UnreadableCase{"LinkLoop", [](const std::string& p) { std::filesystem::create_symlink(p, p); },
+                       "Too many levels of symbolic links"},
+        UnreadableCase{"TooLarge",
+                       [](const std::string& p) {
+                           std::ofstream(p) << "<?xml version=\"1.0\" ?><configuration>";
+                           std::filesystem::resize_file(p, 5 * 1024 * 1024);
+                       },
+                       "it holds 5242880 bytes, more than the 4194304 a preferences file may"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // A site protects its settings by marking the file read-only: the file is
 // read, but never replaced, whoever runs the host.
@@ -439,7 +558,7 @@ TEST_F(PrefsXmlTest, AFileMarkedReadOnlyIsReadButNotReplaced) {
     EXPECT_EQ(ReadFile(PrefsPath()), before);
     EXPECT_EQ(std::filesystem::status(PrefsPath()).permissions() & std::filesystem::perms::owner_write,
               std::filesystem::perms::none);
-    EXPECT_FALSE(std::filesystem::exists(PrefsPath() + ".new"));
+    EXPECT_EQ(ConfigFolderEntries(), std::vector<std::string>{"KVN Jolex.prf"}) << "no temporary file stays behind";
     ASSERT_FALSE(Log().empty());
     EXPECT_EQ(Log().back(), "preferences not saved, the file is left as it was: replace \"" + PrefsPath() +
                                 "\": " + std::strerror(EACCES));

@@ -100,6 +100,7 @@ protected:
         commandFile_.SetPath(path);
         Job().commandFile = &commandFile_;
         Job().commandFileInterval = 10;
+        Job().commandFileRefusalShown = 0;  // as at the start of a job
     }
     void UseUrl(const std::string& url) {
         url_ = host::PMString(url);
@@ -272,14 +273,38 @@ INSTANTIATE_TEST_SUITE_P(
         CommandCase{"OtherElement", "<other action=\"cancel\"/>", false, kNotFound, true},
         CommandCase{"BrokenXml", "<sessioncommand action=\"cancel\"", false, kLoadFailed, true},
         CommandCase{"Empty", "", false, "", false}, CommandCase{"Missing", "<none>", false, "", false},
-        CommandCase{"APipe", "<fifo>", false, "", false}, CommandCase{"AFolder", "<folder>", false, "", false},
-        CommandCase{"LargerThan64KiB", "<sessioncommand action=\"cancel\"/>" + std::string(65'536, ' '), false, "",
+        // Never read, so a cancel in it would go unseen: the job says so.
+        CommandCase{"APipe", "<fifo>", false, "The command file command.xml is not read: it is not a regular file.",
+                    false},
+        CommandCase{"AFolder", "<folder>", false,
+                    "The command file command.xml is not read: it is not a regular file.", false},
+        CommandCase{"LargerThan64KiB", "<sessioncommand action=\"cancel\"/>" + std::string(65'536, ' '), false,
+                    "The command file command.xml is not read: it holds 65569 bytes, more than the 65536 a command "
+                    "file may hold.",
                     false},
         // The parser steps over a multi-byte character whole: the file's end
         // must not be read past.
         CommandCase{"EndsInsideAMultiByteCharacter", "<?xml ?><a>\xD0", false, kLoadFailed, true},
-        CommandCase{"NestedBeyondTheLimit", Repeated("<a>", 21'845), false, kLoadFailed + kTooDeep, true}),
+        CommandCase{"NestedBeyondTheLimit", Repeated("<a>", 21'845), false, kLoadFailed + kTooDeep, true},
+        // The parser ends a declaration at its first '>', and an unknown tag
+        // there too, quotes or not: the nesting behind them counts.
+        CommandCase{"NestedBehindAnOpenDeclaration", "<?xml version=\"1.0\">" + Repeated("<a>", 21'800), false,
+                    kLoadFailed + kTooDeep, true},
+        CommandCase{"NestedBehindAnUnclosedQuote", "< x=\"" + Repeated("><a", 21'800), false, kLoadFailed + kTooDeep,
+                    true}),
     [](const ::testing::TestParamInfo<CommandCase>& info) { return info.param.name; });
+
+// A command file that is not read is said once in a job, not at every range.
+TEST_F(StatusChannelsTest, ACommandFileNotReadIsSaidOnce) {
+    fs::create_directory(folder_ / "command.xml");
+    UseCommandFile(folder_ / "command.xml");
+    Merge().ClearRecords();
+    uint8_t cancel = 0;
+    vespren::ReadSessionCommand(&cancel);
+    vespren::ReadSessionCommand(&cancel);
+    EXPECT_EQ(Merge().DriverTexts().size(), 1u);
+    EXPECT_EQ(cancel, 0);
+}
 
 TEST_F(StatusChannelsTest, TheParserErrorFollowsTheLoadFailedText) {
     std::ofstream(folder_ / "command.xml") << "<sessioncommand action=\"cancel\"";

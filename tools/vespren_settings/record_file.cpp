@@ -52,16 +52,13 @@ LoadResult LoadSettingsRecord(const std::string& path, std::string* error) {
     }
     bytes.resize(static_cast<size_t>(read));
     if (bytes.empty()) return LoadResult::kDefaults;
-    if (!PrefsHeaderMatches(traits, bytes.data(), bytes.size())) {
-        *error = path + " holds another record than " + traits.recordName + " version " +
-                 std::to_string(traits.version) + "; the driver replaces it with its defaults at its next start";
-        return LoadResult::kForeign;
-    }
-    // A short file keeps the defaults behind its end, as the driver does.
-    std::memcpy(traits.record, bytes.data(), bytes.size());
-    if (traits.valuesUsable != nullptr && !traits.valuesUsable()) {
-        SetPrefsDefaults(traits);
-        *error = path + " holds values the driver refuses; it replaces them with its defaults at its next start";
+    // Refused as the driver refuses it: another record or version, a file
+    // cut short (its missing part would silently become the defaults), a
+    // value the driver cannot work with.
+    std::string fault;
+    if (!TakePrefsBytes(traits, bytes.data(), bytes.size(), &fault)) {
+        *error = path + " " + fault +
+                 "; the driver keeps a copy of it beside it (\".bak\") and starts on its defaults";
         return LoadResult::kForeign;
     }
     return LoadResult::kRead;

@@ -1,6 +1,6 @@
 // The driver's preferences file as this program reads and replaces it: the
-// driver's file name, folder rule and foreign-record rule, but a foreign or
-// unreadable file is reported instead of being replaced.
+// driver's file name, folder rule and rule for refusing a file, but a refused
+// or unreadable file is reported instead of being replaced.
 #pragma once
 
 #include <string>
@@ -10,7 +10,7 @@ namespace vespren_settings {
 enum class LoadResult {
     kRead,        // the file's record
     kDefaults,    // no file, or an empty one: the driver's defaults
-    kForeign,     // another record or version
+    kForeign,     // another record or version, cut short, or values the driver refuses
     kUnreadable,  // there, but cannot be read
 };
 

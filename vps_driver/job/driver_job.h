@@ -104,6 +104,7 @@ struct DriverJob {
     int32_t statusFileInterval = 0;      // percent
     host::IDFile* commandFile = nullptr;
     int32_t commandFileInterval = 0;
+    uint8_t commandFileRefusalShown = 0;  // the job said its command file is not read
     host::PMString* statusUrl = nullptr;
     int32_t statusUrlInterval = 0;
     host::PMString jobText;     // a copy of 306's R 216 text; not used further

@@ -155,6 +155,7 @@ void HandleStartJob(const ReplyRecord* reply, const ParamRecord* params) {
     job.statusFileInterval = in.statusFileInterval;
     job.commandFile = in.commandFile;
     job.commandFileInterval = in.commandFileInterval;
+    job.commandFileRefusalShown = 0;
     job.statusUrl = in.statusUrl;
     job.statusUrlInterval = in.statusUrlInterval;
     if (in.jobText != nullptr && in.jobText != &job.jobText) job.jobText = *in.jobText;

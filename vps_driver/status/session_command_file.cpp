@@ -20,7 +20,8 @@ namespace vespren {
 namespace {
 
 // A command is one short element; anything larger is not a command file and
-// is never read whole (it stays due, as a missing file does).
+// is never read whole (it stays due, as a missing file does, and the job
+// says once that it is not read).
 constexpr int64_t kLargestCommandFile = 64 * 1024;
 
 constexpr const char* kParseFailedText = "An error occurred while parsing the response file: LoadBuffer failed.";
@@ -42,7 +43,8 @@ void ShowCommandFileMessage(const std::string& text) {
 // Deep nesting is refused before it parses, as its recursion would exhaust the
 // stack (and take seconds at every due range).
 void ParseCommand(const std::string& name, std::string_view bytes, uint8_t* cancelFlag) {
-    if (!XmlNestingWithin(bytes)) {
+    // Parsed without an encoding: read byte by byte until the text names one.
+    if (!XmlNestingWithin(bytes, XmlReadEncoding::kDetect)) {
         ShowCommandFileMessage(std::string(kParseFailedText) + kTooDeepText);
         return;
     }
@@ -72,9 +74,21 @@ void ReadSessionCommand(uint8_t* cancelFlag) {
     // Only a regular file is read: a pipe at the path would hold the job
     // (and the host) until somebody wrote into it.
     InputFile file(job.commandFile->GetPath().c_str());
-    if (!file) return;
-    const int64_t size = file.Size();
-    if (size < 1 || size > kLargestCommandFile) return;
+    const int64_t size = file ? file.Size() : 0;
+    if (file.NotRegular() || size > kLargestCommandFile) {
+        // Never read, so a cancel in it is never seen: the job says so once.
+        if (job.commandFileRefusalShown == 0) {
+            job.commandFileRefusalShown = 1;
+            const std::string name = host::FileUtils::GetFileName(*job.commandFile).GetUTF8String();
+            ShowCommandFileMessage(
+                file.NotRegular() ? "The command file " + name + " is not read: it is not a regular file."
+                                  : "The command file " + name + " is not read: it holds " + std::to_string(size) +
+                                        " bytes, more than the " + std::to_string(kLargestCommandFile) +
+                                        " a command file may hold.");
+        }
+        return;
+    }
+    if (size < 1) return;
     BlockOwner block(AllocBlock(static_cast<uint32_t>(size)));
     if (!block) return;
     auto* bytes = static_cast<uint8_t*>(block.get());

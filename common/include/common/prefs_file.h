@@ -1,11 +1,21 @@
 // The preferences record file: one fixed-size binary record per plug-in, held
 // in memory for the whole session and stored whole in the configuration
-// folder. A file whose header names another record or version is replaced by
-// the defaults (with a warning); a missing, unreadable or empty one silently so.
+// folder.
+//
+// Only a missing file (or an empty one, which holds nothing to lose) is a
+// first start: the defaults are taken and written without a word. A file
+// that is there but cannot be read (permissions, not a regular file) is the
+// site's settings all the same: the user is warned, the session runs on the
+// defaults, and the file is left as it is. A file that is read and refused
+// (another record or version, shorter than the record, a value the
+// deliverable cannot work with) is kept beside it under a name of its own
+// before the defaults replace it, and the warning says what was wrong and
+// where the old file is; when no copy can be kept it is left alone as well.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "host/id_file.h"
 #include "host/pm_string.h"
@@ -52,9 +62,11 @@ struct PrefsTraits {
 const PrefsTraits& ThisPlugInPrefs();
 
 // Fills the global record from the file or with the defaults, writing the
-// defaults back at once when it took them. Returns 0.
+// defaults back at once when it took them (not over a file left alone).
+// Returns 0.
 int16_t ReadPrefs();
-// Writes the global record to the file; failures are silent. Returns 0.
+// Writes the global record to the file; failures are silent, and a file the
+// last read left alone is not written this session. Returns 0.
 int16_t WritePrefs();
 // The start-up order: Config flag reset, DetectConfigFolder, ReadPrefs,
 // WritePrefs, so that the file is rewritten at every start.
@@ -66,6 +78,22 @@ int16_t WritePrefsRecord(const PrefsTraits& traits);
 // True when `count` bytes read from a file carry this record's name and
 // version; a file that does not is foreign and is replaced by the defaults.
 bool PrefsHeaderMatches(const PrefsTraits& traits, const uint8_t* bytes, size_t count);
+// Takes `count` bytes read from a record's file into the global record
+// (the defaults behind them) when they can be taken: true. Otherwise the
+// record holds the defaults, `fault` says what is wrong as a phrase that
+// follows "The preferences file ... " ("was written by another version ...",
+// "holds 40 of the record's 64 bytes", "holds a setting ..."), and `foreign`
+// tells whether the header named another record or version.
+bool TakePrefsBytes(const PrefsTraits& traits, const uint8_t* bytes, size_t count, std::string* fault,
+                    bool* foreign = nullptr);
+// True while the last read of this record left its file alone.
+bool PrefsFileLeftAlone(const PrefsTraits& traits);
+
+// Keeps a copy of the settings file at `path` beside it, under the first
+// free name of "<name>.bak", "<name>.bak.2", "<name>.bak.3" ... (never over
+// an earlier copy, nor through a link planted at such a name), with the
+// file's permissions. The copy's path, or empty with the reason in `error`.
+std::string KeepRejectedCopy(const std::string& path, std::string* error);
 // Sets the record to its defaults.
 void SetPrefsDefaults(const PrefsTraits& traits);
 // The record's file: configuration folder / file name. Creates the folders

@@ -124,6 +124,9 @@ public:
     // Reads a job file (JSON) and its data source; false with the reason.
     // Its test hooks set the version answer and the completion delivery.
     virtual bool LoadJob(const std::string& jobFile, std::string* error) = 0;
+    // True when the last LoadJob failed on the data source itself (no header
+    // row, an unclosed quote), not on the job file.
+    virtual bool DataSourceFailed() const = 0;
     // The document file the loaded job names (empty without a job).
     virtual std::string JobDocumentPath() const = 0;
     // Reads the open document's template pages, pushes the job's options

@@ -13,6 +13,8 @@
 #include "job/job_tables.h"
 #include "job_file/postscript_text.h"
 #include "settings/driver_settings.h"
+#include "work_files/job_files.h"
+#include "zip/entry_name.h"
 
 namespace vespren {
 namespace {
@@ -80,6 +82,9 @@ private:
 // What every definition and placement of one job file shares.
 struct ElementLayout {
     bool inlineElements = false;
+    // External elements travel in the job's container, which names each by
+    // its entry name: "/F" must name the entry, byte for byte.
+    bool inContainer = false;
     uint8_t boxWidth[kPStringFieldSize] = {};
     uint8_t boxHeight[kPStringFieldSize] = {};
     int64_t centreX = 0;  // 16.16: the page with its bleeds centred on the paper
@@ -94,6 +99,7 @@ void TakeLayout(ElementLayout& layout) {
     const DriverJob& job = Job();
     const ExportOptions& bleeds = JobExportOptions();
     layout.inlineElements = Settings().vps.elementTypeIndex == kInlineElements;
+    layout.inContainer = ZipContainerOn() != 0;
     FixedToText(bleeds.bleedLeft + bleeds.bleedRight + job.pageWidth, layout.boxWidth);
     FixedToText(bleeds.bleedTop + bleeds.bleedBottom + job.pageHeight, layout.boxHeight);
     // Halved on the 16.16 value, truncating toward zero.
@@ -136,8 +142,11 @@ int16_t WriteElementDefinition(JobFileWriter& writer, ElementLayout& layout, con
     if (layout.inlineElements) {
         writer.WriteJobLine("/Length ", std::to_string(size));
     } else {
+        std::string_view fileName = PStrView(names.fileName);
+        std::string entryName;
+        if (layout.inContainer && MakeEntryName(fileName, &entryName) == kZipOk) fileName = entryName;
         line.assign("/F (");
-        AppendPostScriptString(line, PStrView(names.fileName));
+        AppendPostScriptString(line, fileName);
         writer.WriteJobLine(line, ")");
     }
     if (local) writer.WriteJobLine("/Type /Local");

@@ -240,6 +240,18 @@ INSTANTIATE_TEST_SUITE_P(
                        {"/Spring_Catalogue__North_P1 <<", "/BBox [0 0 450 306]",
                         "/F (Spring_Catalogue_\\(North_P1.eps)", "/Type /Local", ">> defineelement", "endelement",
                         "81 243 /Spring_Catalogue__North_P1 placeelement"},
+                       kPageClose, {"endbooklet"}})},
+        // A name beyond ASCII: the name token carries its bytes as "#" and
+        // hexadecimal digits, alike at definition and placement; the file
+        // name in the string stays as it is.
+        BodyCase{"NonAsciiElementFileNames",
+                 [](JobFileTest& t, const std::string&) {
+                     BodyTableTest::PlaceOn(t, BodyTableTest::PageOf(t, 0, 5, 0),
+                                            BodyTableTest::ElementOf(t, "Gr\xC3\xBC\xC3\x9F" "e_P1.eps"));
+                 },
+                 Join({{"%% Document 1 of 3, Records 4 to 6", "1 startbooklet", "%%Page: 1"},
+                       {"/Gr#C3#BC#C3#9Fe_P1 <<", "/BBox [0 0 450 306]", "/F (Gr\xC3\xBC\xC3\x9F" "e_P1.eps)",
+                        "/Type /Local", ">> defineelement", "endelement", "81 243 /Gr#C3#BC#C3#9Fe_P1 placeelement"},
                        kPageClose, {"endbooklet"}})}),
     [](const ::testing::TestParamInfo<BodyCase>& info) { return std::string(info.param.name); });
 

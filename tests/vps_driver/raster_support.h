@@ -29,6 +29,15 @@ struct Raster {
 // Empty raster (width 0) when Ghostscript failed; `error` then says why.
 Raster RenderElement(const std::string& file, std::string* error = nullptr);
 
+// A job file run by Ghostscript as it stands, with the VPS operators of
+// tests/support/vps_procset.ps: one raster per page it shows. `messages`
+// (may be null) receives Ghostscript's output and "exit N" last.
+std::vector<Raster> RunJobFile(const std::string& stream, std::string* messages = nullptr);
+
+// Pixels that differ by more than `tolerance` on a channel; rasters of
+// different sizes differ everywhere.
+int DifferentPixels(const Raster& a, const Raster& b, int tolerance = 48);
+
 // The whole file as bytes.
 std::string ReadWholeFile(const std::string& path);
 

@@ -1,0 +1,202 @@
+// Whole jobs through `vdphost job` whose job files Ghostscript runs as they
+// stand (tests/support/vps_procset.ps gives it the VPS operators): names
+// of jobs and documents in any language. The pages are probed where the
+// documents put their content, and the names are read back by independent
+// readers (tests/support/job_names.py, with python's zipfile).
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "page_pass_fixture.h"
+#include "raster_support.h"
+#include "support/program_run.h"
+#include "support/python_check.h"
+#include "support/temp_folder.h"
+
+namespace vesprentest {
+namespace {
+
+namespace fs = std::filesystem;
+
+using vdptest::ProgramRun;
+using vdptest::ShellQuoted;
+
+// A frame on the page's layer: its own bounds, the bounds of its content
+// (`file`), its stroke and fill (swatch names, may be empty).
+std::string Frame(int id, const std::string& bounds, const std::string& contentBounds, const std::string& file,
+                  const std::string& stroke = "None", double weight = 0, const std::string& fill = "None") {
+    std::ostringstream text;
+    text << "{\"id\": " << id << ", \"class\": \"frame\", \"bounds\": " << bounds << ", \"fill\": \"" << fill
+         << "\", \"stroke\": \"" << stroke << "\", \"strokeWeight\": " << weight
+         << ", \"content\": {\"id\": " << id + 1 << ", \"class\": \"placed\", \"bounds\": " << contentBounds
+         << ", \"link\": {\"id\": " << id + 2 << ", \"file\": \"" << file << "\"}}}";
+    return text.str();
+}
+
+// Every occurrence of `from` replaced.
+std::string Replaced(std::string text, const std::string& from, const std::string& to) {
+    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+class OwnDocumentJobTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const std::string script = std::string(VDP_SOURCE_DIR) + "/examples/make_postcard_data.py";
+        ASSERT_EQ(std::system(("python3 " + ShellQuoted(script) + " " + ShellQuoted(folder_.path()) + " 2").c_str()),
+                  0);
+        fs::create_directories(folder_ / "roaming");
+    }
+
+    void Set(const std::string& assignments) {
+        const ProgramRun run =
+            vdptest::RunProgram(ShellQuoted(std::string(VDP_BUILD_DIR) + "/bin/vespren-settings") +
+                                " --roaming-folder " + ShellQuoted(folder_ / "roaming") + " set " + assignments +
+                                " 2>&1");
+        ASSERT_EQ(run.exitCode, 0) << run.output;
+    }
+
+    // A one-page document of `items` under the file name `fileName` and
+    // the document name `name`.
+    void WriteDocument(const std::string& fileName, const std::string& name, const std::string& items) {
+        std::ofstream(folder_ / fileName) << Replaced(LayeredDocument({{"L", "", items}}, 1), "Doc.lyt", name);
+    }
+
+    // Both records through the document; `photoFrames` show the record's
+    // photo. An empty base job name leaves the job named after the document.
+    ProgramRun RunJob(const std::string& document, const std::string& baseJobName,
+                      const std::vector<int>& photoFrames) {
+        std::ostringstream fields;
+        for (size_t i = 0; i < photoFrames.size(); ++i)
+            fields << (i != 0 ? ", " : "") << "\"" << photoFrames[i] << "\": \"Photo\"";
+        std::ofstream(folder_ / "job.json")
+            << "{\"document\": \"" << document << "\", \"data\": \"postcard_data.csv\", \"pictureFields\": {"
+            << fields.str() << "}, \"options\": {"
+            << (baseJobName.empty() ? "" : "\"baseJobName\": \"" + baseJobName + "\", ") << "\"jobFolder\": \"out\"}}";
+        return vdptest::RunProgram(ShellQuoted(std::string(VDP_BUILD_DIR) + "/bin/vdphost") + " job " +
+                                   ShellQuoted(folder_ / "job.json") + " --roaming-folder " +
+                                   ShellQuoted(folder_ / "roaming") + " 2>&1");
+    }
+
+    // The one job file of the job folder, taken out of its container when
+    // the job packed it.
+    std::string JobFile() {
+        for (const auto& entry : fs::directory_iterator(folder_ / "out")) {
+            if (entry.path().extension() == ".vps") return entry.path().string();
+            if (entry.path().extension() == ".zip") {
+                const fs::path unpacked = folder_ / "unpacked";
+                EXPECT_EQ(std::system(("unzip -q -o " + ShellQuoted(entry.path().string()) + " -d " +
+                                       ShellQuoted(unpacked.string()))
+                                          .c_str()),
+                          0);
+                for (const auto& file : fs::directory_iterator(unpacked))
+                    if (file.path().extension() == ".vps") return file.path().string();
+            }
+        }
+        ADD_FAILURE() << "no job file";
+        return {};
+    }
+
+    // The job file's pages as Ghostscript prints them running the file.
+    std::vector<Raster> PrintedPages(std::string* messages) {
+        const std::string stream = JobFile();
+        if (stream.empty()) return {};
+        std::vector<Raster> pages = RunJobFile(stream, messages);
+        EXPECT_NE(messages->find("exit 0"), std::string::npos) << *messages;
+        return pages;
+    }
+
+    vdptest::TempFolder folder_;
+};
+
+// ---------------------------------------------------------------------------
+// Names outside ASCII.
+
+struct NameCase {
+    const char* name;
+    const char* document;     // its file and its name, without extension
+    const char* baseJobName;  // empty: the job takes the document's name
+    const char* settings;
+    const char* jobNameToken;  // the job's name after "/" in the job file
+    const char* readable;      // how the title and the settings block show the name
+    bool zip;
+};
+void PrintTo(const NameCase& c, std::ostream* os) { *os << c.name; }
+
+class JobNamesTest : public OwnDocumentJobTest, public ::testing::WithParamInterface<NameCase> {};
+
+const Rgb kPhotoA{200, 30, 30};  // customer00.jpg, the first record's photo
+const Rgb kPhotoB{30, 160, 40};  // customer01.jpg, the second record's
+
+// The job file runs in Ghostscript to its last page, every page shows its
+// record's photo over the static background, every name written as a
+// token is one name token of printable ASCII, and the names people read
+// (the title, the settings block, the files) keep the user's characters;
+// in a container the title is the entry's name.
+TEST_P(JobNamesTest, TheJobFileRunsAndTheNamesReadBack) {
+    const NameCase& c = GetParam();
+    Set(c.settings);
+    const std::string document = std::string(c.document) + ".json";
+    WriteDocument(document, std::string(c.document) + ".lyt",
+                  FrameItem(30, 230, 20, 420, 270) + ", " +
+                      Frame(34, BoundsText(18, 54, 198, 234), BoundsText(18, 54, 198, 234), "photos/customer.jpg"));
+    const ProgramRun run = RunJob(document, c.baseJobName, {34});
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+
+    std::string messages;
+    const std::vector<Raster> pages = PrintedPages(&messages);
+    EXPECT_NE(messages.find(std::string("job name: /") + c.jobNameToken + "\n"), std::string::npos) << messages;
+    ASSERT_EQ(pages.size(), 2u) << messages;
+    for (size_t p = 0; p < pages.size(); ++p) {
+        EXPECT_TRUE(pages[p].At(108, 144).Near(p == 0 ? kPhotoA : kPhotoB)) << "page " << p + 1;
+        EXPECT_TRUE(pages[p].At(300, 144).IsDark()) << "page " << p + 1;
+    }
+
+    int status = -1;
+    const std::string names = vdptest::RunPythonCheck("job_names.py", {folder_ / "out"}, &status);
+    ASSERT_EQ(status, 0) << names;
+    EXPECT_NE(names.find(std::string("\"jobName\": \"") + c.jobNameToken + "\""), std::string::npos) << names;
+    EXPECT_NE(names.find(std::string("\"baseJobName\": \"") + c.readable + "\""), std::string::npos) << names;
+    // Every external element is where its "/F" says, under that name.
+    EXPECT_NE(names.find("\"missingElementFiles\": []"), std::string::npos) << names;
+    // Every element name is printable ASCII.
+    const size_t elements = names.find("\"elements\": [");
+    ASSERT_NE(elements, std::string::npos) << names;
+    for (size_t i = elements; i < names.size() && names[i] != ']'; ++i)
+        EXPECT_TRUE(static_cast<unsigned char>(names[i]) < 0x80) << names.substr(elements, 200);
+    if (c.zip) {
+        // The title names the entry the container holds.
+        const size_t title = names.find("\"title\": \"");
+        ASSERT_NE(title, std::string::npos) << names;
+        const std::string titled = names.substr(title + 10, names.find('"', title + 10) - title - 10);
+        EXPECT_NE(names.find("\"entries\": [\"" + titled + "\""), std::string::npos) << names;
+        EXPECT_NE(names.find("\"file\": \"" + titled + "\""), std::string::npos) << names;
+    } else {
+        EXPECT_NE(names.find(std::string("\"title\": \"") + c.readable), std::string::npos) << names;
+        EXPECT_NE(names.find(std::string("\"files\": [\"") + c.readable), std::string::npos) << names;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, JobNamesTest,
+    ::testing::Values(
+        NameCase{"UmlautBaseName", "Doc", "\xC3\x96l-Preise", "enablePlenwise=0", "#C3#96l-Preise",
+                 "\xC3\x96l-Preise", false},
+        NameCase{"AcuteBaseNameExternal", "Doc", "CAF\xC3\x89", "elementTypeIndex=1 lineFeedType=3",
+                 "CAF#C3#89", "CAF\xC3\x89", false},
+        NameCase{"SharpSDocumentWithRuns", "Gr\xC3\xBC\xC3\x9F" "e", "", "lineFeedType=1", "Gr#C3#BC#C3#9Fe",
+                 "Gr\xC3\xBC\xC3\x9F" "e", false},
+        NameCase{"ApostropheInContainer", "Doc", "Joe\xE2\x80\x99s", "createZipContainer=1",
+                 "Joe#E2#80#99s", "Joe\xE2\x80\x99s", true},
+        NameCase{"EuroDocumentInContainer", "\xE2\x82\xAC Preise", "", "createZipContainer=1 elementTypeIndex=1",
+                 "#E2#82#AC_Preise", "\xE2\x82\xAC_Preise", true}),
+    [](const ::testing::TestParamInfo<NameCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace vesprentest

@@ -1,7 +1,8 @@
 // Whole jobs through `vdphost job` whose job files Ghostscript runs as they
 // stand (tests/support/vps_procset.ps gives it the VPS operators): names
-// of jobs and documents in any language. The pages are probed where the
-// documents put their content, and the names are read back by independent
+// of jobs and documents in any language, and pictures that recur with
+// another look. Each page is compared by pixel with the host's own export
+// of the same merged page, and the names are read back by independent
 // readers (tests/support/job_names.py, with python's zipfile).
 #include <gtest/gtest.h>
 
@@ -26,6 +27,11 @@ namespace fs = std::filesystem;
 using vdptest::ProgramRun;
 using vdptest::ShellQuoted;
 
+// Pixels of a 432 x 288 page that may differ from the export (edges of
+// pictures sampled apart): far fewer than a border, a quarter picture or a
+// turned picture covers.
+constexpr int kPixelsAllowedToDiffer = 600;
+
 // A frame on the page's layer: its own bounds, the bounds of its content
 // (`file`), its stroke and fill (swatch names, may be empty).
 std::string Frame(int id, const std::string& bounds, const std::string& contentBounds, const std::string& file,
@@ -36,6 +42,11 @@ std::string Frame(int id, const std::string& bounds, const std::string& contentB
          << ", \"content\": {\"id\": " << id + 1 << ", \"class\": \"placed\", \"bounds\": " << contentBounds
          << ", \"link\": {\"id\": " << id + 2 << ", \"file\": \"" << file << "\"}}}";
     return text.str();
+}
+
+std::string Group(int id, const std::string& matrix, const std::string& members) {
+    return "{\"id\": " + std::to_string(id) + ", \"class\": \"group\", \"matrix\": " + matrix + ", \"items\": [" +
+           members + "]}";
 }
 
 // Every occurrence of `from` replaced.
@@ -110,6 +121,19 @@ protected:
         std::vector<Raster> pages = RunJobFile(stream, messages);
         EXPECT_NE(messages->find("exit 0"), std::string::npos) << *messages;
         return pages;
+    }
+
+    // Page 1 of `document` as the host exports it, rendered.
+    Raster Exported(const std::string& document) {
+        const fs::path eps = folder_ / (document + ".eps");
+        const ProgramRun run = vdptest::RunProgram(ShellQuoted(std::string(VDP_BUILD_DIR) + "/bin/vdphost") +
+                                                   " export " + ShellQuoted(folder_ / document) + " " +
+                                                   ShellQuoted(eps.string()) + " --page 1 2>&1");
+        EXPECT_EQ(run.exitCode, 0) << run.output;
+        std::string error;
+        Raster raster = RenderElement(eps.string(), &error);
+        EXPECT_GT(raster.width, 0) << error;
+        return raster;
     }
 
     vdptest::TempFolder folder_;
@@ -197,6 +221,77 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{"EuroDocumentInContainer", "\xE2\x82\xAC Preise", "", "createZipContainer=1 elementTypeIndex=1",
                  "#E2#82#AC_Preise", "\xE2\x82\xAC_Preise", true}),
     [](const ::testing::TestParamInfo<NameCase>& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------
+// Pictures that recur with another look.
+
+struct LookCase {
+    const char* name;
+    const char* settings;
+    std::string items;  // frame 34, then frame 44 or the group that holds it
+    bool photoFields;   // both frames show the record's photo
+};
+void PrintTo(const LookCase& c, std::ostream* os) { *os << c.name; }
+
+class PictureLookTest : public OwnDocumentJobTest, public ::testing::WithParamInterface<LookCase> {
+protected:
+    void SetUp() override {
+        OwnDocumentJobTest::SetUp();
+        // A picture that shows which way it stands: black left, red right.
+        std::ofstream(folder_ / "halves.eps") << "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 100 100\n"
+                                                 "%%EndComments\n0 0 0 setrgbcolor 0 0 50 100 rectfill\n"
+                                                 "0.8 0.1 0.1 setrgbcolor 50 0 50 100 rectfill\n%%EOF\n";
+    }
+};
+
+const std::string kLeft = BoundsText(18, 54, 198, 234);
+const std::string kRight = BoundsText(234, 54, 414, 234);
+const std::string kRightQuarter = BoundsText(234, 54, 324, 144);
+const std::string kLeftQuarter = BoundsText(18, 54, 108, 144);
+constexpr const char* kPhoto = "photos/customer.jpg";
+constexpr const char* kHalves = "halves.eps";
+
+// Two frames of the same size show the same picture, the second with
+// something the first lacks: each page prints as the host exports it, so
+// the second frame never shows the first one's element.
+TEST_P(PictureLookTest, EachFramePrintsAsTheHostExportsIt) {
+    const LookCase& c = GetParam();
+    Set(c.settings);
+    WriteDocument("template.json", "Doc.lyt", c.items);
+    const ProgramRun run = RunJob("template.json", "Look", c.photoFields ? std::vector<int>{34, 44} : std::vector<int>{});
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    std::string messages;
+    const std::vector<Raster> pages = PrintedPages(&messages);
+    ASSERT_EQ(pages.size(), 2u) << messages;
+    for (size_t p = 0; p < pages.size(); ++p) {
+        // The merged page: the template with the record's photo.
+        const std::string merged = "merged" + std::to_string(p + 1) + ".json";
+        WriteDocument(merged, "Doc.lyt", Replaced(c.items, kPhoto, "photos/customer0" + std::to_string(p) + ".jpg"));
+        const Raster exported = Exported(merged);
+        EXPECT_LE(DifferentPixels(pages[p], exported), kPixelsAllowedToDiffer) << "page " << p + 1;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PictureLookTest,
+    ::testing::Values(
+        LookCase{"BorderOnTheSecondPhoto", "lineFeedType=3",
+                 Frame(34, kLeft, kLeft, kPhoto) + ", " + Frame(44, kRight, kRight, kPhoto, "Black", 8), true},
+        LookCase{"FillBehindTheSecondPhoto", "lineFeedType=3",
+                 Frame(34, kLeft, kLeftQuarter, kPhoto) + ", " +
+                     Frame(44, kRight, kRightQuarter, kPhoto, "None", 0, "Black"),
+                 true},
+        LookCase{"SmallerSecondPhoto", "lineFeedType=3",
+                 Frame(34, kLeft, kLeft, kPhoto) + ", " + Frame(44, kRight, kRightQuarter, kPhoto), true},
+        LookCase{"MirroredGroup", "enablePlenwise=0 lineFeedType=3",
+                 Frame(34, kLeft, kLeft, kHalves) + ", " +
+                     Group(50, "[-1, 0, 0, 1, 648, 0]", Frame(44, kRight, kRight, kHalves)),
+                 false},
+        LookCase{"TurnedGroup", "enablePlenwise=0 lineFeedType=3",
+                 Frame(34, kLeft, kLeft, kHalves) + ", " +
+                     Group(50, "[-1, 0, 0, -1, 648, 288]", Frame(44, kRight, kRight, kHalves)),
+                 false}),
+    [](const ::testing::TestParamInfo<LookCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace vesprentest

@@ -159,17 +159,19 @@ const Rgb kPhotoA{200, 30, 30};  // customer00.jpg, the first record's photo
 const Rgb kPhotoB{30, 160, 40};  // customer01.jpg, the second record's
 
 // The job file runs in Ghostscript to its last page, every page shows its
-// record's photo over the static background, every name written as a
-// token is one name token of printable ASCII, and the names people read
-// (the title, the settings block, the files) keep the user's characters;
-// in a container the title is the entry's name.
+// record's photo beside the static frame as the host exports the merged
+// page, every name written as a token is one name token of printable
+// ASCII, and the names people read (the title, the settings block, the
+// files) keep the user's characters; in a container the title is the
+// entry's name.
 TEST_P(JobNamesTest, TheJobFileRunsAndTheNamesReadBack) {
     const NameCase& c = GetParam();
     Set(c.settings);
     const std::string document = std::string(c.document) + ".json";
-    WriteDocument(document, std::string(c.document) + ".lyt",
-                  FrameItem(30, 230, 20, 420, 270) + ", " +
-                      Frame(34, BoundsText(18, 54, 198, 234), BoundsText(18, 54, 198, 234), "photos/customer.jpg"));
+    const std::string items =
+        FrameItem(30, 230, 20, 420, 270) + ", " +
+        Frame(34, BoundsText(18, 54, 198, 234), BoundsText(18, 54, 198, 234), "photos/customer.jpg");
+    WriteDocument(document, std::string(c.document) + ".lyt", items);
     const ProgramRun run = RunJob(document, c.baseJobName, {34});
     ASSERT_EQ(run.exitCode, 0) << run.output;
 
@@ -180,6 +182,10 @@ TEST_P(JobNamesTest, TheJobFileRunsAndTheNamesReadBack) {
     for (size_t p = 0; p < pages.size(); ++p) {
         EXPECT_TRUE(pages[p].At(108, 144).Near(p == 0 ? kPhotoA : kPhotoB)) << "page " << p + 1;
         EXPECT_TRUE(pages[p].At(300, 144).IsDark()) << "page " << p + 1;
+        const std::string merged = "merged" + std::to_string(p + 1) + ".json";
+        WriteDocument(merged, "Doc.lyt",
+                      Replaced(items, "photos/customer.jpg", "photos/customer0" + std::to_string(p) + ".jpg"));
+        EXPECT_LE(DifferentPixels(pages[p], Exported(merged)), kPixelsAllowedToDiffer) << "page " << p + 1;
     }
 
     int status = -1;

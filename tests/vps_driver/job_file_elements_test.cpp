@@ -11,7 +11,10 @@
 
 #include "job/driver_job.h"
 #include "job/job_tables.h"
+#include "job_file/job_file.h"
 #include "job_file_fixture.h"
+#include "settings/driver_settings.h"
+#include "support/python_check.h"
 
 namespace vesprentest {
 namespace {
@@ -240,8 +243,45 @@ INSTANTIATE_TEST_SUITE_P(
                        {"/Spring_Catalogue__North_P1 <<", "/BBox [0 0 450 306]",
                         "/F (Spring_Catalogue_\\(North_P1.eps)", "/Type /Local", ">> defineelement", "endelement",
                         "81 243 /Spring_Catalogue__North_P1 placeelement"},
+                       kPageClose, {"endbooklet"}})},
+        // A name beyond ASCII: the name token carries its bytes as "#" and
+        // hexadecimal digits, alike at definition and placement; the file
+        // name in the string stays as it is.
+        BodyCase{"NonAsciiElementFileNames",
+                 [](JobFileTest& t, const std::string&) {
+                     BodyTableTest::PlaceOn(t, BodyTableTest::PageOf(t, 0, 5, 0),
+                                            BodyTableTest::ElementOf(t, "Gr\xC3\xBC\xC3\x9F" "e_P1.eps"));
+                 },
+                 Join({{"%% Document 1 of 3, Records 4 to 6", "1 startbooklet", "%%Page: 1"},
+                       {"/Gr#C3#BC#C3#9Fe_P1 <<", "/BBox [0 0 450 306]", "/F (Gr\xC3\xBC\xC3\x9F" "e_P1.eps)",
+                        "/Type /Local", ">> defineelement", "endelement", "81 243 /Gr#C3#BC#C3#9Fe_P1 placeelement"},
                        kPageClose, {"endbooklet"}})}),
     [](const ::testing::TestParamInfo<BodyCase>& info) { return std::string(info.param.name); });
+
+// In a container an external element is named in "/F" as the container
+// names its entry (code page 437, the rule of every entry name), so a
+// reader of the container finds the file the stream names.
+TEST_F(JobFileBodyTest, AnExternalElementInAContainerIsNamedAsItsEntry) {
+    SetInline(false);
+    vespren::Settings().vps.createZipContainer = 1;
+    vespren::Job().createZipContainer = 1;
+    const std::string work = folder_ / "work";
+    const std::string kept = folder_ / "kept";
+    std::filesystem::create_directories(work);
+    std::filesystem::create_directories(kept);
+    Merge().SetWorkFolder(work);
+    Merge().SetWorkFolderKeeper(kept);
+    Place(Page(0, 1, 0), Element("Gr\xC3\xBC\xC3\x9F" "e_P1.eps", "%!PS\n"));
+    vespren::ProduceJobFile();
+    Merge().SetWorkFolderKeeper("");
+    const std::string stream = ReadFileBytes(kept + "/Postcard_1-3.vps");
+    EXPECT_NE(stream.find("/F (Gr\x81\xE1" "e_P1.eps)\n"), std::string::npos) << stream;
+    int status = -1;
+    const std::string names = vdptest::RunPythonCheck("job_names.py", {elements_}, &status);
+    ASSERT_EQ(status, 0) << names;
+    EXPECT_NE(names.find("\"elementFiles\": [\"Gr\xC3\xBC\xC3\x9F" "e_P1.eps\"]"), std::string::npos) << names;
+    EXPECT_NE(names.find("\"missingElementFiles\": []"), std::string::npos) << names;
+}
 
 // --- Positions ---------------------------------------------------------------
 

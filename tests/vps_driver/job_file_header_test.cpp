@@ -318,7 +318,8 @@ TEST_F(JobFileHeaderTest, SecondFileRepeatsTheErrorsOfTheFirst) {
 // --- Naming --------------------------------------------------------------------------------
 
 // The container's entry names must be ASCII: the written file's name is
-// replaced, the folder and the title line keep theirs.
+// replaced and the folder keeps its own; the title names the file as the
+// container holds it, the job name line as the job named it.
 TEST_F(JobFileHeaderTest, ContainerReplacesNonAsciiInTheFileNameOnly) {
     OnePage();
     const std::string work = folder_ / "Arbeit\xC3\xA9";
@@ -337,7 +338,9 @@ TEST_F(JobFileHeaderTest, ContainerReplacesNonAsciiInTheFileNameOnly) {
     EXPECT_TRUE(fs::exists(elements_ + "/Caf__1-3.zip"));
     const ReaderResult read = ReadStream(written);
     ASSERT_TRUE(read.ok()) << read.output;
-    EXPECT_EQ(Field(read.summary["header"], "title"), "Caf\xC3\xA9_1-3.vps");
+    EXPECT_EQ(Field(read.summary["header"], "title"), "Caf__1-3.vps");
+    EXPECT_EQ(Field(read.summary["header"], "jobNameLine").rfind("Caf\xC3\xA9_1-3.vps, ", 0), 0u)
+        << Field(read.summary["header"], "jobNameLine");
     EXPECT_EQ(Job().filesWritten, 1);
 }
 

@@ -34,6 +34,15 @@ Raster RenderElement(const std::string& file, std::string* error = nullptr);
 // render is an empty raster. `listing` gets the composer's output.
 std::vector<Raster> RenderStreamPages(const std::string& stream, const std::string& folder, std::string* listing);
 
+// A job file run by Ghostscript as it stands, with the VPS operators of
+// tests/support/vps_procset.ps: one raster per page it shows. `messages`
+// (may be null) receives Ghostscript's output and "exit N" last.
+std::vector<Raster> RunJobFile(const std::string& stream, std::string* messages = nullptr);
+
+// Pixels that differ by more than `tolerance` on a channel; rasters of
+// different sizes differ everywhere.
+int DifferentPixels(const Raster& a, const Raster& b, int tolerance = 48);
+
 // The whole file as bytes.
 std::string ReadWholeFile(const std::string& path);
 

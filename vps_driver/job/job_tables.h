@@ -65,6 +65,13 @@ struct PictureEntry {
     host::PMRect contentOffset; // only its top and left are compared
     double contentTransform[4] = {0, 0, 0, 0};
     int32_t contentIndex = 0;
+    // The rest of what the element draws: the frame's fill, stroke and
+    // stroke weight, and the linear part (a, b, c, d) of the item's whole
+    // transform to its spread, groups included.
+    uint32_t fillSwatch = 0;
+    uint32_t strokeSwatch = 0;
+    double strokeWeight = 0;
+    double spreadMatrix[4] = {1, 0, 0, 1};
 };
 
 // The tables hand out indexes that stay valid until they are released. The

@@ -243,9 +243,13 @@ void ProduceJobFile() {
     BuildWritePath(named, writePath.holder());
     char title[kPStringFieldSize * 4];
     GetPathFileName(title, sizeof title, named);
+    // The stream calls itself by the name it is written under: in a
+    // container that is its entry's name, which may not be the job's.
+    const char* const written = writePath.c_str() != nullptr ? writePath.c_str() : "";
+    char heading[kPStringFieldSize * 4];
+    GetPathFileName(heading, sizeof heading, written);
 
-    const JobFileOutcome outcome =
-        WriteVpsJob(writePath.c_str() != nullptr ? writePath.c_str() : "", title);
+    const JobFileOutcome outcome = WriteVpsJob(written, heading);
 
     job.jobFileFirstRecord = job.nextOutputRecord;
     SendJobFileWritten();

@@ -13,6 +13,8 @@
 #include "job/job_tables.h"
 #include "job_file/postscript_text.h"
 #include "settings/driver_settings.h"
+#include "work_files/job_files.h"
+#include "zip/entry_name.h"
 
 namespace vespren {
 namespace {
@@ -84,6 +86,9 @@ private:
 // lands whole and in one place, with every element of it.
 struct ElementLayout {
     bool inlineElements = false;
+    // External elements travel in the job's container, which names each by
+    // its entry name: "/F" must name the entry, byte for byte.
+    bool inContainer = false;
     ExportOptions bleeds;
     int32_t jobWidth = 0;  // 16.16: the document's page size
     int32_t jobHeight = 0;
@@ -150,6 +155,7 @@ void TakeLayout(ElementLayout& layout) {
     const DriverJob& job = Job();
     layout.bleeds = JobExportOptions();
     layout.inlineElements = Settings().vps.elementTypeIndex == kInlineElements;
+    layout.inContainer = ZipContainerOn() != 0;
     layout.jobWidth = job.pageWidth;
     layout.jobHeight = job.pageHeight;
     layout.UsePage(0, 0);
@@ -190,8 +196,11 @@ int16_t WriteElementDefinition(JobFileWriter& writer, ElementLayout& layout, con
     if (layout.inlineElements) {
         writer.WriteJobLine("/Length ", std::to_string(size));
     } else {
+        std::string_view fileName = PStrView(names.fileName);
+        std::string entryName;
+        if (layout.inContainer && MakeEntryName(fileName, &entryName) == kZipOk) fileName = entryName;
         line.assign("/F (");
-        AppendPostScriptString(line, PStrView(names.fileName));
+        AppendPostScriptString(line, fileName);
         writer.WriteJobLine(line, ")");
     }
     if (local) writer.WriteJobLine("/Type /Local");

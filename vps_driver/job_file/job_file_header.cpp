@@ -166,7 +166,10 @@ int16_t WriteVpsHeader(JobFileWriter& writer, std::string_view title, int64_t* p
                 "%% \tMore than 50 warnings - Choose \"Save Report\" to view the full list");
     writer.WriteCommentLine("%%");
     writer.WriteCommentLine("%% VPS Job Name");
-    writer.WriteCommentLine("%%\t", title, ", " + Number(pagesOutput) + " pages");
+    char named[kPStringFieldSize * 4] = {};
+    if (job.jobFilePath != nullptr) GetPathFileName(named, sizeof named, job.jobFilePath);
+    writer.WriteCommentLine("%%\t", job.jobFilePath != nullptr ? std::string_view(named) : title,
+                            ", " + Number(pagesOutput) + " pages");
     writer.WriteCommentLine("%%");
     writer.WriteCommentLine("%%Fonts (Count: ", Number(job.fontCount), ")");
     for (int32_t i = 0;; ++i) {

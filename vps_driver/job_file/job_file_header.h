@@ -13,8 +13,11 @@ namespace vespren {
 // is written.
 inline constexpr size_t kOutputTimeLineBytes = 55;
 
-// `title` is the job file's name as the job names it. `placeholderOffset`
-// receives the offset of the output time's placeholder line.
+// `title` is the name the job file is written under, which in a container is
+// its entry's name; the job name line shows the name the job gave it (the
+// job's `jobFilePath`, when set), with every character the user chose.
+// `placeholderOffset` receives the offset of the output time's placeholder
+// line.
 int16_t WriteVpsHeader(JobFileWriter& writer, std::string_view title, int64_t* placeholderOffset);
 
 // The settings as they are now, one comment line each.

@@ -6,25 +6,43 @@
 namespace vespren {
 namespace {
 
-// The bytes that would end a PostScript name, as a table: a name passes
-// here a byte at a time for every placement.
-constexpr std::array<bool, 256> kEndsPostScriptName = [] {
-    std::array<bool, 256> ends{};
-    for (const unsigned char c : std::string_view("\0\t\n\f\r ()<>[]{}/%", 16)) ends[c] = true;
-    return ends;
+// Table: byte => how a name carries it. A name passes here a byte at a time
+// for every element it names.
+enum class NameByte : unsigned char { kKept, kUnderscore, kEscaped };
+
+constexpr std::array<NameByte, 256> kNameBytes = [] {
+    std::array<NameByte, 256> bytes{};
+    for (int c = 0; c < 256; ++c)
+        bytes[static_cast<size_t>(c)] = c < 0x21 || c >= 0x7F ? NameByte::kEscaped : NameByte::kKept;
+    // White space and delimiters end a name; they have always been "_",
+    // which keeps the names of plain ASCII jobs as they were.
+    for (const unsigned char c : std::string_view("\0\t\n\f\r ()<>[]{}/%", 16))
+        bytes[c] = NameByte::kUnderscore;
+    return bytes;
 }();
 
-bool EndsPostScriptName(char c) { return kEndsPostScriptName[static_cast<unsigned char>(c)]; }
+constexpr char kHexDigits[] = "0123456789ABCDEF";
 
 }  // namespace
 
 void AppendPostScriptName(std::string& out, std::string_view text) {
-    // One byte out for each byte in: the room is made once, not per byte
-    // (every element's name passes here once per placement).
+    // The room is made once, not per byte: at most three bytes out for one in.
     const size_t at = out.size();
-    out.resize(at + text.size());
+    out.resize(at + 3 * text.size());
     char* to = out.data() + at;
-    for (const char c : text) *to++ = EndsPostScriptName(c) ? '_' : c;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        switch (kNameBytes[byte]) {
+            case NameByte::kKept: *to++ = c; break;
+            case NameByte::kUnderscore: *to++ = '_'; break;
+            case NameByte::kEscaped:
+                *to++ = '#';
+                *to++ = kHexDigits[byte >> 4];
+                *to++ = kHexDigits[byte & 0xF];
+                break;
+        }
+    }
+    out.resize(static_cast<size_t>(to - out.data()));
 }
 
 void AppendPostScriptString(std::string& out, std::string_view text) {

@@ -13,6 +13,8 @@
 #include "host/geometry.h"
 #include "host/hierarchy.h"
 #include "host/host_ids.h"
+#include "host/page_item.h"
+#include "host/pm_matrix.h"
 #include "host/session.h"
 #include "job/driver_job.h"
 #include "job/job_tables.h"
@@ -75,6 +77,39 @@ host::PMRect SpreadBounds(const UIDRef& item, const host::IHierarchy* hierarchy,
     return GetItemBoundsInSpread(item, hierarchy);
 }
 
+// What the element draws besides its picture: the frame's fill, stroke and
+// stroke weight, and how the item stands on its spread (turned, scaled,
+// mirrored), its groups' transforms included: an item's own transform is
+// only that within its group.
+struct ItemLook {
+    uint32_t fill = 0;
+    uint32_t stroke = 0;
+    double weight = 0;
+    TransformValues matrix = {1, 0, 0, 1};
+};
+
+ItemLook ReadLook(const UIDRef& item, const host::IHierarchy* hierarchy) {
+    ItemLook look;
+    InterfacePtr<host::IGraphicStyle> style(item, host::IID_IGRAPHICSTYLE);
+    if (style) {
+        look.fill = style->GetFillSwatch().Get();
+        look.stroke = style->GetStrokeSwatch().Get();
+        look.weight = style->GetStrokeWeight();
+    }
+    host::PMMatrix toSpread;
+    host::InnerToArbitraryParentMatrix(&toSpread, hierarchy, nullptr);
+    look.matrix[0] = toSpread.a;
+    look.matrix[1] = toSpread.b;
+    look.matrix[2] = toSpread.c;
+    look.matrix[3] = toSpread.d;
+    return look;
+}
+
+bool SameLook(const PictureEntry& entry, const ItemLook& look) {
+    return entry.fillSwatch == look.fill && entry.strokeSwatch == look.stroke && Near(entry.strokeWeight, look.weight) &&
+           SameTransform(entry.spreadMatrix, look.matrix);
+}
+
 // What one decision reads of the item, each at most once: its hierarchy,
 // its bounds in its spread, the box of the page in work it is measured
 // against and, at the first placement compared, its transform.
@@ -96,6 +131,11 @@ struct ItemFacts {
         return hasTransform;
     }
 
+    const ItemLook& Look() {
+        if (!look) look = ReadLook(item, hierarchy.get());
+        return *look;
+    }
+
     const UIDRef& item;
     InterfacePtr<host::IHierarchy> hierarchy;
     const host::PMRect bounds;
@@ -108,6 +148,7 @@ private:
     bool transformRead = false;
     bool hasTransform = false;
     TransformValues transform = {0, 0, 0, 0};
+    std::optional<ItemLook> look;
 };
 
 bool IsOptimiserFrame(const UIDRef& item) {
@@ -162,11 +203,16 @@ bool SamePlacementAs(const PictureEntry& entry, ItemFacts& facts) {
     if (static_cast<int32_t>(item.GetDataBase()->GetClass(item.GetUID()).Get()) != entry.itemClass ||
         !facts.Transform(transform) || !SameTransform(*transform, entry.itemTransform))
         return false;
+    if (!SameLook(entry, facts.Look())) return false;
     ContentPlacement content;
     if (!ReadContentPlacement(facts, content)) return false;
+    // The content's size as well as its place: a picture zoomed or cropped
+    // otherwise in a frame of the same size is another picture.
     return content.contentClass == entry.contentClass && SameTransform(content.transform, entry.contentTransform) &&
            Near(content.offset.Top(), entry.contentOffset.Top()) &&
-           Near(content.offset.Left(), entry.contentOffset.Left());
+           Near(content.offset.Left(), entry.contentOffset.Left()) &&
+           Near(content.offset.Width(), entry.contentOffset.Width()) &&
+           Near(content.offset.Height(), entry.contentOffset.Height());
 }
 
 }  // namespace
@@ -229,7 +275,8 @@ bool FindReusablePicture(const UIDRef& item, const PageBoxes& boxes, PathBlock* 
         pictures.Find(source.c_str(), GetPlacedContentIndex(item, facts.hierarchy.get()));
     if (candidates == nullptr) return false;
     // Each rule reads only what it compares: the page for the strict one,
-    // the overhangs for the relaxed one.
+    // the overhangs for the relaxed one. Both then compare all else the
+    // element draws, so an item reuses only an element that shows it.
     const int32_t page = relaxed ? -1 : GetItemPage(item, facts.hierarchy.get());
 
     const host::PMRect& bounds = facts.onPage;
@@ -242,7 +289,7 @@ bool FindReusablePicture(const UIDRef& item, const PageBoxes& boxes, PathBlock* 
                                          Near(entry.bounds.Height(), bounds.Height()) &&
                                          CoversOverhang(bleed, entry.bleedOverhang) &&
                                          CoversOverhang(paper, entry.paperOverhang) && SamePlacementAs(entry, facts)
-                                   : StrictMatch(entry, bounds, page);
+                                   : StrictMatch(entry, bounds, page) && SamePlacementAs(entry, facts);
         if (!match) continue;
         // A shift the job file cannot express places nothing: the item then
         // gets an element of its own.
@@ -282,6 +329,11 @@ bool AddPictureEntry(const UIDRef& item, const PageBoxes& boxes, int32_t element
     if (!ReadContentPlacement(facts, content)) return false;
     entry.contentClass = content.contentClass;
     entry.contentOffset = content.offset;
+    const ItemLook& look = facts.Look();
+    entry.fillSwatch = look.fill;
+    entry.strokeSwatch = look.stroke;
+    entry.strokeWeight = look.weight;
+    std::copy(std::begin(look.matrix), std::end(look.matrix), std::begin(entry.spreadMatrix));
     std::copy(std::begin(content.transform), std::end(content.transform), std::begin(entry.contentTransform));
     entry.useCount = 1;
 

@@ -8,10 +8,7 @@
 namespace host {
 
 void BossLayout::Finish() {
-    const size_t inPlaceOffset = Boss::InPlaceOffset(interfaces.size());
-    blockBytes = inPlaceOffset + inPlaceBytes;
-    for (Interface& in : interfaces)
-        if (in.place != kOnHeap) in.place += static_cast<uint32_t>(inPlaceOffset);
+    blockBytes = Boss::BlockBytes(interfaces.size());
     size_t probes = 1;
     while (probes < 4 * interfaces.size()) probes *= 2;
     lookup_.assign(probes, Probe{});
@@ -42,7 +39,7 @@ Boss::~Boss() {
     const uint32_t* order = MadeOrder();
     for (uint32_t made = madeCount_; made > 0; --made) {
         const uint32_t index = order[made - 1];
-        in[index].dispose(objects[index]);
+        in[index].entry->deleter(objects[index]);
     }
     model_.BossDestroyed(this);
 }
@@ -52,8 +49,7 @@ IPMUnknown* Boss::InstantiateHeld(uint32_t index) const {
     const RegistrationEntry* entry = in.entry;
     if (entry == nullptr || entry->factory == nullptr) return nullptr;
     Boss* self = const_cast<Boss*>(this);
-    IPMUnknown* object = in.place != BossLayout::kOnHeap ? entry->construct(Block() + in.place, self)
-                                                         : entry->factory(self);
+    IPMUnknown* object = entry->factory(self);
     if (object == nullptr) return nullptr;
     // One implementation may serve several interfaces: its object is kept
     // with the first of them (`index` is that one).

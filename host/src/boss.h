@@ -28,17 +28,9 @@ struct BossLayout {
         ImplementationID impl;
         const RegistrationEntry* entry;
         uint32_t owner;  // the first interface with the same implementation
-        // Where in the boss's block (from its start) the object is made, for
-        // an owner whose implementation can be made in place; kOnHeap otherwise.
-        uint32_t place;
-        // How an owner's object goes: destroyed in place or deleted.
-        ImplementationDestroyer dispose;
     };
-    static constexpr uint32_t kOnHeap = ~uint32_t{0};
     std::vector<Interface> interfaces;
-    // The storage for the objects made in place, behind the object table.
-    size_t inPlaceBytes = 0;
-    // The one block of a boss: the boss, its table, its objects made in place.
+    // The one block of a boss: the boss and its table.
     size_t blockBytes = 0;
     // Blocks of this class's bosses that were let go, kept for its next ones:
     // a merge job makes and drops a dozen bosses per record, and each went
@@ -51,9 +43,7 @@ struct BossLayout {
     BossLayout(const BossLayout&) = delete;
     BossLayout& operator=(const BossLayout&) = delete;
 
-    // Sizes the block, places the objects made in place behind the object
-    // table and indexes the interfaces, once `interfaces` (places counted
-    // from the first object made in place) and `inPlaceBytes` are complete.
+    // Sizes the block and indexes the interfaces, once `interfaces` is complete.
     void Finish();
 
     // The owner of the first interface with `iid`, or kNone. Every interface
@@ -89,11 +79,8 @@ public:
         return new (layout.spare.Take(layout.blockBytes)) Boss(model, cls, layout, db);
     }
     ~Boss() override;
-    // What a layout's block holds before the objects made in place.
-    static size_t InPlaceOffset(size_t count) {
-        constexpr size_t kAlign = alignof(std::max_align_t);
-        return (sizeof(Boss) + TableBytes(count) + kAlign - 1) / kAlign * kAlign;
-    }
+    // The bytes of a boss's block: the boss and its table.
+    static size_t BlockBytes(size_t count) { return sizeof(Boss) + TableBytes(count); }
     // Destroys the boss and gives its block back to its layout's spares.
     static void operator delete(Boss* boss, std::destroying_delete_t);
 
@@ -147,10 +134,6 @@ private:
     IPMUnknown** Objects() const { return reinterpret_cast<IPMUnknown**>(const_cast<Boss*>(this) + 1); }
     uint32_t* MadeOrder() const { return reinterpret_cast<uint32_t*>(Objects() + count_); }
     static size_t TableBytes(size_t count) { return count * (sizeof(IPMUnknown*) + sizeof(uint32_t)); }
-    // The host's own implementations keep no heap block each: the objects of
-    // a boss (several bosses per page exported) live in its one allocation,
-    // at the places its layout gives.
-    char* Block() const { return reinterpret_cast<char*>(const_cast<Boss*>(this)); }
     // Makes the object of owner `index` and gives a reference to it (null, and none, when it cannot be made).
     IPMUnknown* InstantiateHeld(uint32_t index) const;
     // Deletes the boss, whose last reference went; gives 0.

@@ -75,17 +75,7 @@ const BossLayout& ObjectModel::PrepareLayout(BossClass& bossClass) {
             }
         }
         const RegistrationEntry* entry = FindImplementation(bindings[i].impl);
-        uint32_t place = BossLayout::kOnHeap;
-        if (owner == i && entry != nullptr && entry->factory != nullptr && entry->construct != nullptr &&
-            entry->destroy != nullptr && entry->size != nullptr) {
-            constexpr size_t kAlign = alignof(std::max_align_t);
-            place = static_cast<uint32_t>(layout->inPlaceBytes);
-            layout->inPlaceBytes += (entry->size() + kAlign - 1) / kAlign * kAlign;
-        }
-        ImplementationDestroyer dispose = nullptr;
-        if (entry != nullptr) dispose = place != BossLayout::kOnHeap ? entry->destroy : entry->deleter;
-        layout->interfaces.push_back(
-            BossLayout::Interface{bindings[i].iid, bindings[i].impl, entry, owner, place, dispose});
+        layout->interfaces.push_back(BossLayout::Interface{bindings[i].iid, bindings[i].impl, entry, owner});
     }
     layout->Finish();
     bossClass.layout = layouts_.emplace_back(std::move(layout)).get();

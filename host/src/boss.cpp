@@ -65,9 +65,8 @@ int32_t Boss::Destroy() const {
     // The work of `delete`, without a second call on the way: every boss
     // made for a merged record's objects ends here.
     Boss* self = const_cast<Boss*>(this);
-    const BossLayout& layout = layout_;
     self->~Boss();
-    layout.spare.Give(self, layout.blockBytes);
+    ::operator delete(self);
     return 0;
 }
 

@@ -11,7 +11,6 @@
 #include "host/plugin.h"
 #include "host/pm_unknown.h"
 #include "host/uid.h"
-#include "spare_blocks.h"
 
 namespace host {
 
@@ -32,12 +31,6 @@ struct BossLayout {
     std::vector<Interface> interfaces;
     // The one block of a boss: the boss and its table.
     size_t blockBytes = 0;
-    // Blocks of this class's bosses that were let go, kept for its next ones:
-    // a merge job makes and drops a dozen bosses per record, and each went
-    // back to the allocator and was asked for again. At most kSpareLimit
-    // are kept, so what is held does not grow with the records.
-    static constexpr size_t kSpareLimit = 512;
-    mutable SpareBlocks spare{kSpareLimit};
 
     BossLayout() = default;
     BossLayout(const BossLayout&) = delete;
@@ -76,12 +69,12 @@ public:
     // A boss with no reference yet; `layout` must outlive it. The boss and its
     // table of objects are one allocation.
     static Boss* Make(ObjectModel& model, ClassID cls, const BossLayout& layout, BossDatabase* db) {
-        return new (layout.spare.Take(layout.blockBytes)) Boss(model, cls, layout, db);
+        return new (::operator new(layout.blockBytes)) Boss(model, cls, layout, db);
     }
     ~Boss() override;
     // The bytes of a boss's block: the boss and its table.
     static size_t BlockBytes(size_t count) { return sizeof(Boss) + TableBytes(count); }
-    // Destroys the boss and gives its block back to its layout's spares.
+    // Destroys the boss and frees its block.
     static void operator delete(Boss* boss, std::destroying_delete_t);
 
     // Kept small enough to be inlined where the caller holds a Boss, with

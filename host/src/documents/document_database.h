@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "../boss_database.h"
-#include "../spare_blocks.h"
 #include "host/id_file.h"
 #include "model_records.h"
 #include "uid_table.h"
@@ -40,16 +39,9 @@ enum class OwnedList : uint8_t {
 // before the sequence first touched it (nullopt: it did not exist), and the
 // plug-in data of each (object, implementation) before its first PreDirty.
 struct Journal {
-    using ObjectStates = std::map<UID, std::optional<ObjectRecord>, std::less<UID>,
-                                  SpareBlockAllocator<std::pair<const UID, std::optional<ObjectRecord>>>>;
-    // `nodes` keeps the map nodes of the states let go for the next ones; a
-    // journal hands its states to another of the same `nodes` only.
-    explicit Journal(SpareBlocks* nodes) : objects(ObjectStates::allocator_type(nodes)) {}
+    using ObjectStates = std::map<UID, std::optional<ObjectRecord>>;
 
-    // Objects that existed, with their records as they were. A command of a
-    // merged record that changes an object an earlier command made (a story
-    // filled, a link pointed at the record's picture) keeps its state here
-    // until the command ends and the state goes: the node is kept for the next.
+    // Objects that existed, with their records as they were.
     ObjectStates objects;
     // Objects that did not exist, in UID order: the state of most objects a
     // sequence touches (a merged record's copied items), kept without a map
@@ -188,10 +180,8 @@ public:
     void ReserveUIDs(uint32_t next) {
         if (next > nextUID_) nextUID_ = next;
     }
-    // The records in UID order. Their map nodes are kept for the next
-    // records when records go: a merged record makes about a dozen objects
-    // and the roll-back after its page drops them all again.
-    using RecordMap = std::map<UID, ObjectRecord, std::less<UID>, SpareBlockAllocator<std::pair<const UID, ObjectRecord>>>;
+    // The records in UID order.
+    using RecordMap = std::map<UID, ObjectRecord>;
     const RecordMap& Records() const { return records_; }
     // The pages of the document's spreads in spread order, kept until the
     // next change of any record (roll-backs included).
@@ -309,8 +299,7 @@ private:
     // What journals_ answered last, and at which of its generations.
     Journal* journal_ = nullptr;
     uint64_t journalAt_ = ~uint64_t{0};
-    SpareBlocks recordNodes_;  // before records_, which gives its nodes back here
-    RecordMap records_{RecordMap::allocator_type(&recordNodes_)};
+    RecordMap records_;
     uint64_t changes_ = 0;
     mutable std::vector<UID> pages_;
     mutable uint64_t pagesAtChange_ = ~uint64_t{0};

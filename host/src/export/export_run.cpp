@@ -15,7 +15,6 @@
 #include <utility>
 
 #include "../host_internal.h"
-#include "../recycled.h"
 #include "callback_timer.h"
 #include "ghostscript.h"
 #include "host/alert.h"
@@ -304,9 +303,7 @@ ErrorCode WritePDFFile(const std::string& target, const PSDocument& document) {
     return kSuccess;
 }
 
-// What one export fills and lets go: handed on to the next export, so that
-// the same strings and lists are not allocated and freed again for every
-// element file. Each export sets every part it reads.
+// What one export fills and lets go.
 struct ExportScratch {
     PrintData data;
     PageSelection selection;
@@ -320,17 +317,17 @@ ErrorCode Export(const ExportJob& job) {
     host.exportWarnings.clear();
     const char* what = job.pdf ? "PDF export" : "EPS export";
 
-    const Recycled<ExportScratch> scratch;
-    PrintData& data = scratch->data;
+    ExportScratch scratch;
+    PrintData& data = scratch.data;
     // Asked once: every hook, insertion and draw event of the export is a callback.
     const bool timeCallbacks = SpanTimingOn();
     PrintHooks hooks(timeCallbacks);
     data.Begin(job.target, hooks.Strategies());
-    PageSelection& selection = scratch->selection;
+    PageSelection& selection = scratch.selection;
     selection.Begin(job.db, job.pages);
     // The command's pages are read before any hook runs: one could change
     // the document they come from.
-    std::vector<UID>& chosen = scratch->chosen;
+    std::vector<UID>& chosen = scratch.chosen;
     chosen.assign(job.pages.begin(), job.pages.end());
 
     using P = IPrintSetupProvider;
@@ -338,7 +335,7 @@ ErrorCode Export(const ExportJob& job) {
     // A provider's target and pages count only when it says it handled the
     // step, and an empty target keeps the command's own.
     const bool fileHandled = hooks.Call(&P::SetOutputOptions, &data);
-    std::string& target = scratch->target;
+    std::string& target = scratch.target;
     target.assign(fileHandled && !data.File().empty() ? std::string_view(data.File()) : job.target);
     hooks.Call(&P::BeforePageSelection, &data);
     const bool pagesHandled = hooks.Call(&P::SetPageSelection, &data, static_cast<IPrintPageSelection*>(&selection));
@@ -358,7 +355,7 @@ ErrorCode Export(const ExportJob& job) {
     document.timeCallbacks = timeCallbacks;
     document.beforePage = [&] { hooks.Call(&P::BeforeOutputPage, &data); };
     document.afterPage = [&] { hooks.Call(&P::AfterOutputPage, &data); };
-    std::vector<OutputPage>& pages = scratch->pages;
+    std::vector<OutputPage>& pages = scratch.pages;
     pages.clear();
 
     ErrorCode result = kSuccess;

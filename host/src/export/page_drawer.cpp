@@ -148,7 +148,7 @@ int EventIndex(int32_t event) {
 inline std::span<IDrwEvtHandler* const> PageDrawer::HandlersOf(int32_t event) const {
     const int index = EventIndex(event);
     if (index < 0) return {};
-    return (*handlers_)[static_cast<size_t>(index)];
+    return handlers_[static_cast<size_t>(index)];
 }
 
 bool PageDrawer::ObjectEventSuppresses(UID object) {
@@ -203,10 +203,10 @@ void PageDrawer::DrawPage(UID page, const PMRect& area) {
     if (pageRecord == nullptr) return;
     // The handlers of the page as they were when it started: one that
     // unregisters while it runs does not disturb the dispatch.
-    for (std::vector<IDrwEvtHandler*>& list : *handlers_) list.clear();
+    for (std::vector<IDrwEvtHandler*>& list : handlers_) list.clear();
     for (const DrawHandlerRegistration& r : Host::Current()->impl().drawHandlers) {
         const int index = EventIndex(r.eventType);
-        if (r.handler != nullptr && index >= 0) (*handlers_)[static_cast<size_t>(index)].push_back(r.handler);
+        if (r.handler != nullptr && index >= 0) handlers_[static_cast<size_t>(index)].push_back(r.handler);
     }
     NotifyEvent(kDrawPageStartEvent, page);
     out_.Line("gsave");

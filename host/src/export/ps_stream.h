@@ -11,7 +11,6 @@
 #include <string>
 #include <string_view>
 
-#include "../recycled.h"
 #include "host/pm_rect.h"
 
 namespace host::exp {
@@ -144,9 +143,7 @@ private:
     void Fail();
 
     int descriptor_ = -1;
-    // The previous stream's: an export per record does not allocate and
-    // free it each time.
-    Recycled<Buffer> buffer_;
+    std::unique_ptr<Buffer> buffer_ = std::make_unique_for_overwrite<Buffer>();
     // The next byte of the buffer, and its end (at_ itself until opened and
     // once failed).
     char* at_ = buffer_->bytes;

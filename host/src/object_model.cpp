@@ -83,14 +83,9 @@ const BossLayout& ObjectModel::PrepareLayout(BossClass& bossClass) {
 }
 
 Boss* ObjectModel::NewBoss(ClassID cls, BossDatabase* db) {
-    // Fibonacci hashing: the top bits of the product are the well-mixed ones.
-    RecentClass& recent = recentClasses_[(cls.Get() * 0x9E3779B1u) >> (32 - kRecentClassBits)];
-    if (recent.bossClass == nullptr || recent.cls != cls) {
-        auto it = classes_.find(cls);
-        if (it == classes_.end()) return nullptr;
-        recent = RecentClass{cls, &it->second};
-    }
-    return Boss::Make(*this, cls, LayoutOf(*recent.bossClass), db);
+    auto it = classes_.find(cls);
+    if (it == classes_.end()) return nullptr;
+    return Boss::Make(*this, cls, LayoutOf(it->second), db);
 }
 
 IPMUnknown* ObjectModel::CreateObject(ClassID cls, PMIID iid) {

@@ -9,16 +9,8 @@ namespace host {
 
 void BossLayout::Finish() {
     blockBytes = Boss::BlockBytes(interfaces.size());
-    size_t probes = 1;
-    while (probes < 4 * interfaces.size()) probes *= 2;
-    lookup_.assign(probes, Probe{});
-    lookupMask_ = static_cast<uint32_t>(probes - 1);
-    for (const Interface& in : interfaces) {
-        uint32_t i = Home(in.iid.Get());
-        while (lookup_[i].owner != kNone && lookup_[i].iid != in.iid.Get()) i = (i + 1) & lookupMask_;
-        // The first interface with an id answers for it.
-        if (lookup_[i].owner == kNone) lookup_[i] = Probe{in.iid.Get(), in.owner};
-    }
+    // The first interface with an id answers for it.
+    for (const Interface& in : interfaces) owners_.emplace(in.iid.Get(), in.owner);
 }
 
 void Boss::operator delete(Boss* boss, std::destroying_delete_t) {

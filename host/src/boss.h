@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <new>
+#include <unordered_map>
 #include <vector>
 
 #include "host/host_ids.h"
@@ -39,29 +40,16 @@ struct BossLayout {
     // Sizes the block and indexes the interfaces, once `interfaces` is complete.
     void Finish();
 
-    // The owner of the first interface with `iid`, or kNone. Every interface
-    // a plug-in asks of any object comes here, over a hundred times per
-    // merged record: a class has up to a few dozen interfaces, and comparing
-    // them one by one cost more than the rest of the query.
+    // The owner of the first interface with `iid`, or kNone. A class has up
+    // to a few dozen interfaces.
     static constexpr uint32_t kNone = ~uint32_t{0};
     uint32_t OwnerOf(PMIID iid) const {
-        for (uint32_t i = Home(iid.Get());; i = (i + 1) & lookupMask_) {
-            const Probe& probe = lookup_[i];
-            if (probe.iid == iid.Get()) return probe.owner;
-            if (probe.owner == kNone) return kNone;
-        }
+        const auto it = owners_.find(iid.Get());
+        return it != owners_.end() ? it->second : kNone;
     }
 
 private:
-    // Open addressing at most a quarter full, so a look-up, hit or miss,
-    // usually ends at its first probe.
-    struct Probe {
-        uint32_t iid = 0;
-        uint32_t owner = kNone;  // kNone: an empty probe
-    };
-    std::vector<Probe> lookup_{Probe{}};
-    uint32_t lookupMask_ = 0;
-    uint32_t Home(uint32_t iid) const { return ((iid * 0x9E3779B1u) >> 16) & lookupMask_; }
+    std::unordered_map<uint32_t, uint32_t> owners_;  // by interface id
 };
 
 class Boss final : public IPMUnknown {

@@ -1,9 +1,6 @@
 #include "block_ledger.h"
 
 #include <cstdlib>
-#include <new>
-
-#include <sanitizer/asan_interface.h>
 
 namespace kvn_memory {
 
@@ -35,58 +32,10 @@ bool BlockLedger::NextAllocationFails() {
     return failFromAt_ != 0 && attempts_ >= failFromAt_;
 }
 
-BlockLedger::~BlockLedger() {
-    for (size_t i = 0; i < kClasses; ++i) {
-        for (void* block : kept_[i]) {
-            ASAN_UNPOISON_MEMORY_REGION(block, (i + 1) * kClassBytes);
-            std::free(block);
-        }
-    }
-}
-
-size_t BlockLedger::AllocatedBytes(uint32_t size) {
-    const size_t bytes = StorageBytes(size);
-    return bytes <= kKeptBlockMaxBytes ? (bytes + kClassBytes - 1) / kClassBytes * kClassBytes : bytes;
-}
-
-void* BlockLedger::TakeKept(uint32_t size) {
-    const size_t bytes = StorageBytes(size);
-    if (bytes > kKeptBlockMaxBytes) return nullptr;
-    std::vector<void*>& kept = kept_[(bytes - 1) / kClassBytes];
-    if (kept.empty()) return nullptr;
-    void* block = kept.back();
-    kept.pop_back();
-    // The bytes past the size asked stay poisoned for the address checker.
-    ASAN_UNPOISON_MEMORY_REGION(block, bytes);
-    keptBytes_ -= AllocatedBytes(size);
-    return block;
-}
-
-bool BlockLedger::Keep(void* block, uint32_t size) {
-    const size_t bytes = StorageBytes(size);
-    if (bytes > kKeptBlockMaxBytes) return false;
-    if (keptBytes_ + AllocatedBytes(size) > kKeptBytesMax) return false;
-    std::vector<void*>& kept = kept_[(bytes - 1) / kClassBytes];
-    try {
-        kept.push_back(block);
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
-    ASAN_POISON_MEMORY_REGION(block, AllocatedBytes(size));
-    keptBytes_ += AllocatedBytes(size);
-    return true;
-}
-
 void* BlockLedger::Allocate(uint32_t size) {
     if (NextAllocationFails()) return nullptr;
-    void* block = TakeKept(size);
-    if (block == nullptr) {
-        block = std::malloc(AllocatedBytes(size));
-        if (block == nullptr) return nullptr;
-        // Only the bytes asked for are the caller's, for the address checker too.
-        ASAN_POISON_MEMORY_REGION(static_cast<char*>(block) + StorageBytes(size),
-                                  AllocatedBytes(size) - StorageBytes(size));
-    }
+    void* block = std::malloc(StorageBytes(size));
+    if (block == nullptr) return nullptr;
     live_.Insert(block, size);
     return block;
 }
@@ -100,18 +49,8 @@ void* BlockLedger::Resize(void* block, uint32_t newSize) {
     LiveTable::Entry* entry = live_.Find(block);
     if (entry == nullptr) return nullptr;
     if (NextAllocationFails()) return nullptr;
-    // The whole block as allocated is the allocator's to copy; the tail past
-    // the new size is poisoned again once it has moved.
-    const uint32_t oldSize = entry->size;
-    ASAN_UNPOISON_MEMORY_REGION(block, AllocatedBytes(oldSize));
-    void* moved = std::realloc(block, AllocatedBytes(newSize));
-    if (moved == nullptr) {  // realloc left the old block as it was
-        ASAN_POISON_MEMORY_REGION(static_cast<char*>(block) + StorageBytes(oldSize),
-                                  AllocatedBytes(oldSize) - StorageBytes(oldSize));
-        return nullptr;
-    }
-    ASAN_POISON_MEMORY_REGION(static_cast<char*>(moved) + StorageBytes(newSize),
-                              AllocatedBytes(newSize) - StorageBytes(newSize));
+    void* moved = std::realloc(block, StorageBytes(newSize));
+    if (moved == nullptr) return nullptr;  // realloc left the old block as it was
     live_.Erase(entry);
     live_.Insert(moved, newSize);
     return moved;
@@ -124,10 +63,7 @@ void BlockLedger::Free(void* block) {
         ++badFrees_;
         return;
     }
-    const uint32_t size = entry->size;
     live_.Erase(entry);
-    if (Keep(block, size)) return;
-    ASAN_UNPOISON_MEMORY_REGION(block, AllocatedBytes(size));
     std::free(block);
 }
 

@@ -7,7 +7,6 @@
 // from one plug-in must not take down the others sharing the process.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <cstddef>
 #include <vector>
@@ -17,7 +16,6 @@ namespace kvn_memory {
 class BlockLedger {
 public:
     BlockLedger() = default;
-    ~BlockLedger();
     BlockLedger(const BlockLedger&) = delete;
     BlockLedger& operator=(const BlockLedger&) = delete;
 
@@ -42,30 +40,6 @@ public:
 
 private:
     bool NextAllocationFails();
-
-    // Small blocks freed are kept for the next allocation of their size
-    // class: paths and records come and go by the thousand in a job, and the
-    // process's allocator, shared with the host's own traffic, answered them
-    // mostly from its slow bins. A small block is always allocated with its
-    // whole class's bytes, so any block of a class can serve any size in it.
-    // A kept block is not live: freeing it again is a bad free, as before.
-    // The ledger lists its kept blocks in storage of its own, not in the
-    // blocks: a block written after it was freed cannot then lead the ledger
-    // astray, and a leak checker sees the kept blocks as the ledger's.
-    static constexpr uint32_t kClassBytes = 16;
-    static constexpr uint32_t kKeptBlockMaxBytes = 2048;
-    static constexpr uint32_t kClasses = kKeptBlockMaxBytes / kClassBytes;
-    // A job file's tables free their paths together at its end and make as
-    // many again over the next records: the kept blocks may hold this much.
-    static constexpr size_t kKeptBytesMax = 512 * 1024;
-    // The bytes a block of `size` is allocated with.
-    static size_t AllocatedBytes(uint32_t size);
-    void* TakeKept(uint32_t size);
-    // False when the kept blocks hold enough; the block is then the caller's to free.
-    bool Keep(void* block, uint32_t size);
-    // Per class its kept blocks, the one kept last at the back.
-    std::array<std::vector<void*>, kClasses> kept_;
-    size_t keptBytes_ = 0;
 
     // Live block => size asked for, in one open-addressed table: lookup by
     // pointer keeps every operation O(1), never reads memory behind a pointer

@@ -9,7 +9,7 @@
 
 #include <cstdint>
 #include <cstddef>
-#include <vector>
+#include <unordered_map>
 
 namespace kvn_memory {
 
@@ -30,7 +30,7 @@ public:
     // Null is ignored; a pointer that is not a live block is counted as a bad free.
     void Free(void* block);
 
-    int32_t LiveBlocks() const { return static_cast<int32_t>(live_.Count()); }
+    int32_t LiveBlocks() const { return static_cast<int32_t>(live_.size()); }
     int32_t BadFrees() const { return badFrees_; }
 
     // Fault injection, counted in allocation attempts from now (Allocate and
@@ -41,29 +41,9 @@ public:
 private:
     bool NextAllocationFails();
 
-    // Live block => size asked for, in one open-addressed table: lookup by
-    // pointer keeps every operation O(1), never reads memory behind a pointer
-    // the ledger does not own, and allocates nothing per block (messages come
-    // and go by the thousand).
-    class LiveTable {
-    public:
-        struct Entry {
-            const void* block = nullptr;  // null: a free place
-            uint32_t size = 0;
-        };
-        Entry* Find(const void* block);
-        const Entry* Find(const void* block) const { return const_cast<LiveTable*>(this)->Find(block); }
-        void Insert(const void* block, uint32_t size);
-        void Erase(Entry* entry);
-        size_t Count() const { return count_; }
-
-    private:
-        size_t Home(const void* block) const;
-        void Grow();
-        std::vector<Entry> entries_;  // a power of two in size, or empty
-        size_t count_ = 0;
-    };
-    LiveTable live_;
+    // Live block => size asked for. Looked up by pointer, so memory behind a
+    // pointer the ledger does not own is never read.
+    std::unordered_map<const void*, uint32_t> live_;
     int32_t badFrees_ = 0;
     // Allocation attempts so far; the fault rules are absolute attempt numbers
     // (0 = rule off) so that setting one never depends on the other.

@@ -37,7 +37,7 @@ struct DrawHandlerRegistration {
     int32_t priority;
 };
 
-// Trace records the host keeps in memory: this many of the latest.
+// Trace records the host keeps in memory: at least this many of the latest.
 inline constexpr size_t kTraceRecordsKept = 10'000;
 
 // The workspace's database: the workspace boss's persistent objects get the

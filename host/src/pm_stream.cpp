@@ -1,8 +1,7 @@
 #include "host/pm_stream.h"
 
 #include <algorithm>
-
-#include "copy_small.h"
+#include <cstring>
 
 namespace host {
 
@@ -70,7 +69,7 @@ int32_t MemoryStream::XferByte(uint8_t* buffer, int32_t count) {
     }
     const size_t available = in_.size() - pos_;
     const size_t n = std::min(static_cast<size_t>(count), available);
-    CopySmall(buffer, in_.data() + pos_, n);
+    if (n != 0) std::memcpy(buffer, in_.data() + pos_, n);
     pos_ += n;
     if (n < static_cast<size_t>(count)) good_ = false;
     return static_cast<int32_t>(n);

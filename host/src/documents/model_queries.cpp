@@ -135,14 +135,6 @@ UID OwnerPageOf(const DocumentDatabase& db, UID item) {
     return best;
 }
 
-UID KeptOwnerPageOf(const DocumentDatabase& db, UID item) {
-    UID page;
-    if (db.RecallOwnerPage(item, page)) return page;
-    page = OwnerPageOf(db, item);
-    db.RememberOwnerPage(item, page);
-    return page;
-}
-
 namespace {
 
 void AppendDescendants(const DocumentDatabase& db, UID uid, std::vector<UID>& out) {
@@ -162,7 +154,7 @@ void ItemsOnPage(const DocumentDatabase& db, UID spreadUID, int32_t position, bo
     if (includePage) out.push_back(page);
     for (UID layerUID : spread->layers) {
         for (UID child : db.Get<SpreadLayerRecord>(layerUID)->children) {
-            const UID owner = KeptOwnerPageOf(db, child);
+            const UID owner = OwnerPageOf(db, child);
             if (owner != page && !(includePasteboard && !owner.IsValid())) continue;
             out.push_back(child);
             if (!topLevelOnly) AppendDescendants(db, child, out);

@@ -83,23 +83,6 @@ struct Host::Impl {
     // plug-in that forgets to cancel has a fault the audit reports.
     int32_t timersReleasedArmed = 0;
 
-    // The exports' print-data helper strategies and PostScript insertion
-    // providers. They hold nothing but their boss and are the same for every
-    // export, so each kind is made at the first export that wants it and kept
-    // (held here, in the order made) until the host shuts down or a plug-in
-    // comes that may add to them: every element file would otherwise make and
-    // free them again. Print-setup providers are still made per output.
-    struct KeptExportProviders {
-        bool strategiesMade = false;
-        std::vector<IPrintDataHelperStrategy*> strategies;
-        bool insertionsMade = false;
-        std::vector<IPrintInsertPSProcProvider*> insertions;
-    } keptExportProviders;
-    // Releases them in the order made; the next export makes them anew.
-    void ReleaseKeptExportProviders();
-    // How many references of them `boss` holds (the audit's count of the host's own).
-    int32_t KeptExportReferences(const Boss* boss) const;
-
     ExportCounters exportCounters;  // callbackNanoseconds: from callbackTicks when read
     uint64_t callbackTicks = 0;
     std::vector<std::string> exportWarnings;  // of the last export

@@ -169,21 +169,6 @@ void MakeProviders(ServiceID service, PMIID iid, Providers<IK2ServiceProvider>& 
         if (auto* wanted = static_cast<I*>(p->QueryInterface(iid))) add(wanted);
 }
 
-// Providers the host keeps between exports: made into `kept` (their service
-// list into `services`) unless `made` says they are there already.
-template <class I>
-std::span<I* const> KeptProviders(bool& made, std::vector<I*>& kept, ServiceID service, PMIID iid,
-                                  Providers<IK2ServiceProvider>& services) {
-    if (!made) {
-        made = true;
-        MakeProviders<I>(service, iid, services, [&](I* p) { kept.push_back(p); });
-    }
-    return kept;
-}
-
-// The host's kept providers, of the host running the export.
-Host::Impl::KeptExportProviders& Kept() { return Host::Current()->impl().keptExportProviders; }
-
 // The plug-ins' print hooks of one export, each call timed as callback time.
 class PrintHooks {
 public:
@@ -191,8 +176,8 @@ public:
     explicit PrintHooks(bool timed) : timed_(timed) {
         // Both service lists are let go only once both kinds are made.
         Providers<IK2ServiceProvider> strategies;
-        strategies_ = KeptProviders(Kept().strategiesMade, Kept().strategies, kPrintDataHelperStrategyService,
-                                    IID_IPRINTDATAHELPERSTRATEGY, strategies);
+        MakeProviders<IPrintDataHelperStrategy>(kPrintDataHelperStrategyService, IID_IPRINTDATAHELPERSTRATEGY,
+                                                strategies, [&](IPrintDataHelperStrategy* p) { strategies_.Add(p); });
         Providers<IK2ServiceProvider> setups;
         MakeProviders<IPrintSetupProvider>(kPrintSetupService, IID_IPRINTSETUPPROVIDER, setups,
                                            [&](IPrintSetupProvider* p) { setups_.Add(p); });
@@ -200,7 +185,7 @@ public:
 
     // The strategies the print data asks about a selector, the first time
     // anybody wants to know whether it is claimed in this export.
-    std::span<IPrintDataHelperStrategy* const> Strategies() const { return strategies_; }
+    std::span<IPrintDataHelperStrategy* const> Strategies() const { return strategies_.Items(); }
 
     // Calls the hook on every provider, each with its handled flag preset to
     // 0; true when any of them set it. No provider's answer keeps the hook
@@ -233,8 +218,7 @@ private:
     }
 
     const bool timed_;
-    // The host's, kept between exports: a strategy holds nothing of one.
-    std::span<IPrintDataHelperStrategy* const> strategies_;
+    Providers<IPrintDataHelperStrategy> strategies_;
     Providers<IPrintSetupProvider> setups_;
 };
 
@@ -262,10 +246,10 @@ std::string FolderOf(const std::string& path) {
 }
 
 ErrorCode WriteEPSFile(const std::string& target, const PSDocument& document) {
-    // The host's, kept between exports: an insertion provider holds nothing of one.
+    Providers<IPrintInsertPSProcProvider> providers;
     Providers<IK2ServiceProvider> services;
-    const std::span<IPrintInsertPSProcProvider* const> providers = KeptProviders(
-        Kept().insertionsMade, Kept().insertions, kPrintInsertPSProcService, IID_IPRINTINSERTPSPROCPROVIDER, services);
+    MakeProviders<IPrintInsertPSProcProvider>(kPrintInsertPSProcService, IID_IPRINTINSERTPSPROCPROVIDER, services,
+                                              [&](IPrintInsertPSProcProvider* p) { providers.Add(p); });
     // A free name (every new element file: its name was just cleared) is
     // written in place, which spares the rename; a failed write removes what
     // was written, so no half file is left under the name. Whatever is at
@@ -276,7 +260,7 @@ ErrorCode WriteEPSFile(const std::string& target, const PSDocument& document) {
     const auto cannotWrite = [&] { return Refuse("EPS export: cannot write " + target + ": " + file.Error()); };
     if (!inPlace && file.ErrorNumber() != EEXIST) return cannotWrite();
     if (!inPlace && !file.MakeTemporary(FolderOf(target), ".vdpexport-", ".eps")) return cannotWrite();
-    if (!WriteEPS(file.TakeDescriptor(), document, providers))
+    if (!WriteEPS(file.TakeDescriptor(), document, providers.Items()))
         return Refuse("EPS export: writing " + target + " failed");
     if (!inPlace) return file.RenameTo(target) ? kSuccess : cannotWrite();
     file.Keep();

@@ -368,18 +368,7 @@ ErrorCode Export(const ExportJob& job) {
     if (result == kSuccess) result = job.pdf ? WritePDFFile(target, document) : WriteEPSFile(target, document);
 
     hooks.CallInTurn(&data, &P::AfterOutputPages, &P::EndPrint);
-    // The closing line is put together on the stack when it fits, as nearly
-    // every element file's name does: one per export.
-    const std::string_view verb = result == kSuccess ? " wrote " : " failed";
-    const std::string_view named = result == kSuccess ? std::string_view(target) : std::string_view();
-    const size_t size = std::strlen(what) + verb.size() + named.size();
-    char small[256];
-    std::string large;
-    char* const line = size <= sizeof small ? small : (large.resize(size), large.data());
-    char* out = std::copy_n(what, std::strlen(what), line);
-    out = std::copy_n(verb.data(), verb.size(), out);
-    std::copy_n(named.data(), named.size(), out);
-    TraceEvent("export", std::string_view(line, size));
+    TraceEvent("export", std::string(what) + (result == kSuccess ? " wrote " + target : std::string(" failed")));
     return result;
 }
 

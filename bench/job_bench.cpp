@@ -11,18 +11,23 @@
 // its floor: the bare file work each record needs. A postcard record makes
 // one element file (its variable part; the photos' elements are made once per
 // job file and reused); the floor makes a file of a job file's bytes per
-// record, writes it, renames it, reads it back and deletes it. The job's time per
-// record is reported as a multiple of the floor's (floor_multiple; goal: at
-// most 3), on disk (/tmp) and on tmpfs (/dev/shm): TMPDIR points the job's
-// work folder, its job folder and the floor there. Both are
-// timed by the process's CPU time (the file system's work is the calling
-// thread's; wall time on a shared machine swings with other work), and
-// alternate, so that each job is compared with the floor measured beside it;
-// the median of the pairs is reported with their range. Eleven pairs, not
-// five: a few seconds of other work on a shared machine slow the job (whose
-// data leaves the cache) more than the floor (whose loop stays in it), and
-// with five pairs two such seconds were enough to move the median and flip
-// the goal line between runs of the same build.
+// record, writes it, renames it, reads it back and deletes it. The job's time
+// per record and its multiple of the floor's (floor_multiple) are reported on
+// disk (/tmp) and on tmpfs (/dev/shm): TMPDIR points the job's work folder,
+// its job folder and the floor there. Both are timed by the process's CPU
+// time (the file system's work is the calling thread's; wall time on a shared
+// machine swings with other work), and alternate, so that each job is
+// compared with the floor measured beside it; the median of the pairs is
+// reported with their range.
+//
+// Beside them, the plug-ins' own share of a record's time: the driver's page
+// pass without the host's export work and without the other plug-ins'
+// answers to its messages (plugins_own_us_per_record), as a part of the
+// job's wall time per record (plugins_own_share). These are information, not
+// goals: most of a record's time is the host's and the merge's, and here
+// those are the stand-ins, which never ship; a goal on the whole job would
+// time them. The plug-ins' own speed goals are the page-pass, job-file,
+// deflate, optimiser and page-items benchmarks (bench/README).
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -38,6 +43,9 @@
 #include <string>
 #include <vector>
 
+#include "host/host_runtime.h"
+#include "host/tick_clock.h"
+#include "page_pass/element_decisions.h"
 #include "spread.h"
 #include "whole_job.h"
 
@@ -46,7 +54,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int32_t kMaxIdleSlices = 1'000'000;
-constexpr double kFloorGoal = 3.0;
 constexpr int kElementFilesPerRecord = 1;
 // Job/floor pairs per figure.
 constexpr int kPairs = 11;
@@ -74,9 +81,25 @@ private:
     std::string path_;
 };
 
+double WallSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// What one job's run took besides its CPU seconds.
+struct JobParts {
+    int64_t virtualMs = 0;   // the idle time given
+    double wallSeconds = 0;  // the job on the wall clock
+    // The plug-ins' own work on the wall clock: the page pass without the
+    // host's export work (the export less the plug-ins' callbacks in it) and
+    // without the answers of other plug-ins to the pass's messages.
+    double pluginsOwnSeconds = 0;
+};
+
 // One job on a fresh host; its CPU seconds (load and release not counted),
-// or -1 when it did not end normally. `virtualMs` gets the idle time given.
-double RunOneJob(const std::string& jobFile, benchmark::State& state, int64_t* virtualMs) {
+// or -1 when it did not end normally.
+double RunOneJob(const std::string& jobFile, benchmark::State& state, JobParts* parts) {
     state.PauseTiming();
     double seconds = -1;
     {
@@ -87,16 +110,26 @@ double RunOneJob(const std::string& jobFile, benchmark::State& state, int64_t* v
             state.ResumeTiming();
             return -1;
         }
+        const vespren::PagePassTotals before = vespren::PagePassTotal();
         state.ResumeTiming();
         const double start = ProcessSeconds();
+        const double wallStart = WallSeconds();
         if (!run.Start(&error)) {
             state.SkipWithError(error.c_str());
             return -1;
         }
-        *virtualMs = run.RunUntilIdle(kMaxIdleSlices);
+        parts->virtualMs = run.RunUntilIdle(kMaxIdleSlices);
         seconds = ProcessSeconds() - start;
+        parts->wallSeconds = WallSeconds() - wallStart;
         state.PauseTiming();
-        if (*virtualMs < 0 || !run.EndedNormally()) seconds = -1;
+        const vespren::PagePassTotals& after = vespren::PagePassTotal();
+        const host::ExportCounters& counters = run.ExportCounters();
+        const double hostExportNs =
+            static_cast<double>(counters.exportNanoseconds) - static_cast<double>(counters.callbackNanoseconds);
+        const double ownNs = static_cast<double>(after.nanoseconds - before.nanoseconds) - hostExportNs -
+                             static_cast<double>(after.answerNanoseconds - before.answerNanoseconds);
+        parts->pluginsOwnSeconds = std::max(0.0, ownNs) * 1e-9;
+        if (parts->virtualMs < 0 || !run.EndedNormally()) seconds = -1;
     }  // the host is released outside the timed part
     state.ResumeTiming();
     if (seconds < 0) state.SkipWithError("the job did not end normally");
@@ -175,14 +208,20 @@ void BM_DemoJob(benchmark::State& state, const std::string& parent) {
     }
     std::vector<double> jobPerRecord;
     std::vector<double> multiples;
+    std::vector<double> ownPerRecord;
+    std::vector<double> ownShares;
     double floorPerRecord = 0;
     int64_t virtualMs = 0;
     size_t elementBytes = 0;
+    // The callbacks' and answers' times are counted only while asked for.
+    const bool wasTiming = host::SetSpanTiming(true);
     for (auto _ : state) {
-        int64_t ms = 0;
-        const double seconds = RunOneJob(jobFile, state, &ms);
+        JobParts parts;
+        const double seconds = RunOneJob(jobFile, state, &parts);
         if (seconds < 0) break;
-        virtualMs += ms;
+        virtualMs += parts.virtualMs;
+        ownPerRecord.push_back(parts.pluginsOwnSeconds / static_cast<double>(records));
+        if (parts.wallSeconds > 0) ownShares.push_back(parts.pluginsOwnSeconds / parts.wallSeconds);
         state.PauseTiming();
         // The element's size: a job file's bytes per element file.
         if (elementBytes == 0)
@@ -204,6 +243,7 @@ void BM_DemoJob(benchmark::State& state, const std::string& parent) {
         floorPerRecord = floor / static_cast<double>(records);
         multiples.push_back(seconds / floor);
     }
+    host::SetSpanTiming(wasTiming);
     if (multiples.empty()) return;
     state.SetItemsProcessed(state.iterations() * records);
     const double perRecord = Median(jobPerRecord);
@@ -212,13 +252,17 @@ void BM_DemoJob(benchmark::State& state, const std::string& parent) {
     state.counters["floor_us_per_record"] = floorPerRecord * 1e6;
     state.counters["element_bytes"] = static_cast<double>(elementBytes);
     state.counters["floor_multiple"] = Median(multiples);
+    state.counters["plugins_own_us_per_record"] = Median(ownPerRecord) * 1e6;
+    const double ownShare = ownShares.empty() ? 0.0 : Median(ownShares);
+    state.counters["plugins_own_share"] = ownShare;
     state.counters["idle_virtual_ms_per_job"] =
         benchmark::Counter(static_cast<double>(virtualMs), benchmark::Counter::kAvgIterations);
     const auto [low, high] = std::minmax_element(multiples.begin(), multiples.end());
-    char label[160];
-    std::snprintf(label, sizeof label, "%s: job %.1f x floor per record [%.1f..%.1f over %zu pairs] (goal <= %.0f x): %s",
-                  parent.c_str(), Median(multiples), *low, *high, multiples.size(), kFloorGoal,
-                  Median(multiples) <= kFloorGoal ? "met" : "NOT met");
+    char label[200];
+    std::snprintf(label, sizeof label,
+                  "%s: job %.1f x floor per record [%.1f..%.1f over %zu pairs], plug-ins' own %.0f%% of a record "
+                  "(information)",
+                  parent.c_str(), Median(multiples), *low, *high, multiples.size(), ownShare * 100.0);
     state.SetLabel(label);
 }
 

@@ -21,7 +21,7 @@ int32_t gOwnMessageCode = 0;
 uint64_t gAnswerTicks = 0;  // a job sends thousands of messages: the cheap clock times them, when asked
 
 // What came of a message, as its trace line ends; kept in a fixed room, as
-// the lines are.
+// the prefixes are.
 constexpr size_t kOutcomeRoom = 32;
 struct Outcome {
     char text[kOutcomeRoom] = {};
@@ -40,26 +40,15 @@ constexpr size_t kOpcodeRoom = 12;  // an int32 in decimal
 
 // What this plug-in keeps of each code it sends to (a long job sends several
 // messages for every record, each routed and traced): the code's route row,
-// its target as kept while the plug-in runs, and its latest trace lines. A
-// line starts "<plug-in> -> '<code>' opcode ", the same for every message of
-// the code; a code's messages repeat a few opcodes and outcomes, so their
-// whole lines are kept and a line is put together only for a new ending.
+// its target as kept while the plug-in runs, and the start of its trace line,
+// "<plug-in> -> '<code>' opcode ", the same for every message of the code.
 constexpr size_t kPrefixRoom = 64;
-struct KeptLine {
-    int32_t opcode = 0;
-    const Outcome* outcome = nullptr;  // null: a free place
-    size_t length = 0;
-    char text[kPrefixRoom + kOpcodeRoom + kOutcomeRoom];
-};
-constexpr size_t kKeptLines = 4;
 struct CodeEntry {
     PluginCode code = 0;
     const RouteEntry* route = nullptr;  // null: not a route of this plug-in
     KeptInterfaceSlot target;
     size_t prefixLength = 0;  // 0: a free place
     char prefix[kPrefixRoom];
-    std::array<KeptLine, kKeptLines> lines;
-    size_t nextLine = 0;  // the place a new line takes, in turn
 };
 std::array<CodeEntry, 8> gCodes{};
 
@@ -110,24 +99,12 @@ char* PutEnding(char* at, int32_t opcode, const Outcome& outcome) {
     return at + outcome.length;
 }
 
-// The code's line for the opcode and outcome, put together when it is not kept.
-const KeptLine& LineOf(CodeEntry& entry, int32_t opcode, const Outcome& outcome) {
-    for (const KeptLine& kept : entry.lines)
-        if (kept.outcome == &outcome && kept.opcode == opcode) return kept;
-    KeptLine& line = entry.lines[entry.nextLine];
-    entry.nextLine = (entry.nextLine + 1) % kKeptLines;
-    // The whole room is copied: a fixed size copies in a few moves.
-    std::memcpy(line.text, entry.prefix, kPrefixRoom);
-    line.length = static_cast<size_t>(PutEnding(line.text + entry.prefixLength, opcode, outcome) - line.text);
-    line.opcode = opcode;
-    line.outcome = &outcome;
-    return line;
-}
-
-void TraceRoute(CodeEntry* entry, PluginCode code, int32_t opcode, const Outcome& outcome) {
+void TraceRoute(const CodeEntry* entry, PluginCode code, int32_t opcode, const Outcome& outcome) {
     if (entry != nullptr) {
-        const KeptLine& line = LineOf(*entry, opcode, outcome);
-        host::TraceEvent("route", std::string_view(line.text, line.length));
+        char line[kPrefixRoom + kOpcodeRoom + kOutcomeRoom];
+        std::memcpy(line, entry->prefix, entry->prefixLength);
+        const char* const end = PutEnding(line + entry->prefixLength, opcode, outcome);
+        host::TraceEvent("route", std::string_view(line, static_cast<size_t>(end - line)));
         return;
     }
     const std::string_view name = ThisPlugIn().name;

@@ -8,20 +8,9 @@
 namespace host {
 
 void BossLayout::Finish() {
-    const size_t inPlaceOffset = Boss::InPlaceOffset(interfaces.size());
-    blockBytes = inPlaceOffset + inPlaceBytes;
-    for (Interface& in : interfaces)
-        if (in.place != kOnHeap) in.place += static_cast<uint32_t>(inPlaceOffset);
-    size_t probes = 1;
-    while (probes < 4 * interfaces.size()) probes *= 2;
-    lookup_.assign(probes, Probe{});
-    lookupMask_ = static_cast<uint32_t>(probes - 1);
-    for (const Interface& in : interfaces) {
-        uint32_t i = Home(in.iid.Get());
-        while (lookup_[i].owner != kNone && lookup_[i].iid != in.iid.Get()) i = (i + 1) & lookupMask_;
-        // The first interface with an id answers for it.
-        if (lookup_[i].owner == kNone) lookup_[i] = Probe{in.iid.Get(), in.owner};
-    }
+    blockBytes = Boss::BlockBytes(interfaces.size());
+    // The first interface with an id answers for it.
+    for (const Interface& in : interfaces) owners_.emplace(in.iid.Get(), in.owner);
 }
 
 void Boss::operator delete(Boss* boss, std::destroying_delete_t) {
@@ -42,7 +31,7 @@ Boss::~Boss() {
     const uint32_t* order = MadeOrder();
     for (uint32_t made = madeCount_; made > 0; --made) {
         const uint32_t index = order[made - 1];
-        in[index].dispose(objects[index]);
+        in[index].entry->deleter(objects[index]);
     }
     model_.BossDestroyed(this);
 }
@@ -52,8 +41,7 @@ IPMUnknown* Boss::InstantiateHeld(uint32_t index) const {
     const RegistrationEntry* entry = in.entry;
     if (entry == nullptr || entry->factory == nullptr) return nullptr;
     Boss* self = const_cast<Boss*>(this);
-    IPMUnknown* object = in.place != BossLayout::kOnHeap ? entry->construct(Block() + in.place, self)
-                                                         : entry->factory(self);
+    IPMUnknown* object = entry->factory(self);
     if (object == nullptr) return nullptr;
     // One implementation may serve several interfaces: its object is kept
     // with the first of them (`index` is that one).
@@ -69,9 +57,8 @@ int32_t Boss::Destroy() const {
     // The work of `delete`, without a second call on the way: every boss
     // made for a merged record's objects ends here.
     Boss* self = const_cast<Boss*>(this);
-    const BossLayout& layout = layout_;
     self->~Boss();
-    layout.spare.Give(self, layout.blockBytes);
+    ::operator delete(self);
     return 0;
 }
 

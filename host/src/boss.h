@@ -5,13 +5,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <new>
+#include <unordered_map>
 #include <vector>
 
 #include "host/host_ids.h"
 #include "host/plugin.h"
 #include "host/pm_unknown.h"
 #include "host/uid.h"
-#include "spare_blocks.h"
 
 namespace host {
 
@@ -28,57 +28,28 @@ struct BossLayout {
         ImplementationID impl;
         const RegistrationEntry* entry;
         uint32_t owner;  // the first interface with the same implementation
-        // Where in the boss's block (from its start) the object is made, for
-        // an owner whose implementation can be made in place; kOnHeap otherwise.
-        uint32_t place;
-        // How an owner's object goes: destroyed in place or deleted.
-        ImplementationDestroyer dispose;
     };
-    static constexpr uint32_t kOnHeap = ~uint32_t{0};
     std::vector<Interface> interfaces;
-    // The storage for the objects made in place, behind the object table.
-    size_t inPlaceBytes = 0;
-    // The one block of a boss: the boss, its table, its objects made in place.
+    // The one block of a boss: the boss and its table.
     size_t blockBytes = 0;
-    // Blocks of this class's bosses that were let go, kept for its next ones:
-    // a merge job makes and drops a dozen bosses per record, and each went
-    // back to the allocator and was asked for again. At most kSpareLimit
-    // are kept, so what is held does not grow with the records.
-    static constexpr size_t kSpareLimit = 512;
-    mutable SpareBlocks spare{kSpareLimit};
 
     BossLayout() = default;
     BossLayout(const BossLayout&) = delete;
     BossLayout& operator=(const BossLayout&) = delete;
 
-    // Sizes the block, places the objects made in place behind the object
-    // table and indexes the interfaces, once `interfaces` (places counted
-    // from the first object made in place) and `inPlaceBytes` are complete.
+    // Sizes the block and indexes the interfaces, once `interfaces` is complete.
     void Finish();
 
-    // The owner of the first interface with `iid`, or kNone. Every interface
-    // a plug-in asks of any object comes here, over a hundred times per
-    // merged record: a class has up to a few dozen interfaces, and comparing
-    // them one by one cost more than the rest of the query.
+    // The owner of the first interface with `iid`, or kNone. A class has up
+    // to a few dozen interfaces.
     static constexpr uint32_t kNone = ~uint32_t{0};
     uint32_t OwnerOf(PMIID iid) const {
-        for (uint32_t i = Home(iid.Get());; i = (i + 1) & lookupMask_) {
-            const Probe& probe = lookup_[i];
-            if (probe.iid == iid.Get()) return probe.owner;
-            if (probe.owner == kNone) return kNone;
-        }
+        const auto it = owners_.find(iid.Get());
+        return it != owners_.end() ? it->second : kNone;
     }
 
 private:
-    // Open addressing at most a quarter full, so a look-up, hit or miss,
-    // usually ends at its first probe.
-    struct Probe {
-        uint32_t iid = 0;
-        uint32_t owner = kNone;  // kNone: an empty probe
-    };
-    std::vector<Probe> lookup_{Probe{}};
-    uint32_t lookupMask_ = 0;
-    uint32_t Home(uint32_t iid) const { return ((iid * 0x9E3779B1u) >> 16) & lookupMask_; }
+    std::unordered_map<uint32_t, uint32_t> owners_;  // by interface id
 };
 
 class Boss final : public IPMUnknown {
@@ -86,15 +57,12 @@ public:
     // A boss with no reference yet; `layout` must outlive it. The boss and its
     // table of objects are one allocation.
     static Boss* Make(ObjectModel& model, ClassID cls, const BossLayout& layout, BossDatabase* db) {
-        return new (layout.spare.Take(layout.blockBytes)) Boss(model, cls, layout, db);
+        return new (::operator new(layout.blockBytes)) Boss(model, cls, layout, db);
     }
     ~Boss() override;
-    // What a layout's block holds before the objects made in place.
-    static size_t InPlaceOffset(size_t count) {
-        constexpr size_t kAlign = alignof(std::max_align_t);
-        return (sizeof(Boss) + TableBytes(count) + kAlign - 1) / kAlign * kAlign;
-    }
-    // Destroys the boss and gives its block back to its layout's spares.
+    // The bytes of a boss's block: the boss and its table.
+    static size_t BlockBytes(size_t count) { return sizeof(Boss) + TableBytes(count); }
+    // Destroys the boss and frees its block.
     static void operator delete(Boss* boss, std::destroying_delete_t);
 
     // Kept small enough to be inlined where the caller holds a Boss, with
@@ -147,10 +115,6 @@ private:
     IPMUnknown** Objects() const { return reinterpret_cast<IPMUnknown**>(const_cast<Boss*>(this) + 1); }
     uint32_t* MadeOrder() const { return reinterpret_cast<uint32_t*>(Objects() + count_); }
     static size_t TableBytes(size_t count) { return count * (sizeof(IPMUnknown*) + sizeof(uint32_t)); }
-    // The host's own implementations keep no heap block each: the objects of
-    // a boss (several bosses per page exported) live in its one allocation,
-    // at the places its layout gives.
-    char* Block() const { return reinterpret_cast<char*>(const_cast<Boss*>(this)); }
     // Makes the object of owner `index` and gives a reference to it (null, and none, when it cannot be made).
     IPMUnknown* InstantiateHeld(uint32_t index) const;
     // Deletes the boss, whose last reference went; gives 0.

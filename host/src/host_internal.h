@@ -37,7 +37,7 @@ struct DrawHandlerRegistration {
     int32_t priority;
 };
 
-// Trace records the host keeps in memory: this many of the latest.
+// Trace records the host keeps in memory: at least this many of the latest.
 inline constexpr size_t kTraceRecordsKept = 10'000;
 
 // The workspace's database: the workspace boss's persistent objects get the
@@ -82,23 +82,6 @@ struct Host::Impl {
     // Timers released while still armed: the host drops their call, but a
     // plug-in that forgets to cancel has a fault the audit reports.
     int32_t timersReleasedArmed = 0;
-
-    // The exports' print-data helper strategies and PostScript insertion
-    // providers. They hold nothing but their boss and are the same for every
-    // export, so each kind is made at the first export that wants it and kept
-    // (held here, in the order made) until the host shuts down or a plug-in
-    // comes that may add to them: every element file would otherwise make and
-    // free them again. Print-setup providers are still made per output.
-    struct KeptExportProviders {
-        bool strategiesMade = false;
-        std::vector<IPrintDataHelperStrategy*> strategies;
-        bool insertionsMade = false;
-        std::vector<IPrintInsertPSProcProvider*> insertions;
-    } keptExportProviders;
-    // Releases them in the order made; the next export makes them anew.
-    void ReleaseKeptExportProviders();
-    // How many references of them `boss` holds (the audit's count of the host's own).
-    int32_t KeptExportReferences(const Boss* boss) const;
 
     ExportCounters exportCounters;  // callbackNanoseconds: from callbackTicks when read
     uint64_t callbackTicks = 0;

@@ -92,25 +92,10 @@ void Host::Impl::ReleaseHostObjects() {
     sessionInterface = nullptr;
 }
 
-void Host::Impl::ReleaseKeptExportProviders() {
-    KeptExportProviders kept = std::exchange(keptExportProviders, {});
-    for (IPrintDataHelperStrategy* s : kept.strategies) s->Release();
-    for (IPrintInsertPSProcProvider* p : kept.insertions) p->Release();
-}
-
-int32_t Host::Impl::KeptExportReferences(const Boss* boss) const {
-    int32_t held = 0;
-    for (const IPMUnknown* s : keptExportProviders.strategies) held += Boss::From(s) == boss ? 1 : 0;
-    for (const IPMUnknown* p : keptExportProviders.insertions) held += Boss::From(p) == boss ? 1 : 0;
-    return held;
-}
-
 Host::Host(HostOptions options) : impl_(std::make_unique<Impl>(std::move(options))) { gCurrentHost = this; }
 
 Host::~Host() {
     if (impl_->started && !impl_->shutDown) Shutdown();
-    // Exports run on a host that never started keep theirs until now.
-    impl_->ReleaseKeptExportProviders();
     impl_->scheduler.ReleaseAll();
     // Bosses created by plug-in code must go before the plug-in's code does.
     impl_->documents->Release();
@@ -176,8 +161,6 @@ bool Host::AddPlugInObject(IPlugIn* plugIn) {
 }
 
 bool Host::AddPlugIn(const std::string& name, const std::string& path, void* handle, IPlugIn* plugIn) {
-    // Its providers join the services' lists: the next export makes all anew.
-    impl_->ReleaseKeptExportProviders();
     const size_t before = impl_->model.ImplementationCount();
     plugIn->RegisterImplementations(impl_->model);
     const ResourceTable& resources = plugIn->Resources();
@@ -236,8 +219,6 @@ void Host::Shutdown() {
     impl_->serviceNames.clear();
     // The document list and the responders' bosses go with the services.
     impl_->documents->Release();
-    // No export runs from here on; the plug-ins' code is still loaded.
-    impl_->ReleaseKeptExportProviders();
     impl_->AddTrace("shutdown", "all services shut down");
 }
 
@@ -325,7 +306,6 @@ std::vector<std::string> Host::Audit() const {
         const bool hostOwned =
             boss == im.session || boss == im.workspace || boss == im.application || boss == im.utils;
         if (hostOwned && boss->RefCount() == 1) continue;
-        if (const int32_t kept = im.KeptExportReferences(boss); kept > 0 && boss->RefCount() == kept) continue;
         std::snprintf(line, sizeof line, "boss of class 0x%X still has %d reference(s)%s", boss->Class().Get(),
                       hostOwned ? boss->RefCount() - 1 : boss->RefCount(),
                       hostOwned ? " beyond the host's own" : "");

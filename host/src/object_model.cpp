@@ -75,17 +75,7 @@ const BossLayout& ObjectModel::PrepareLayout(BossClass& bossClass) {
             }
         }
         const RegistrationEntry* entry = FindImplementation(bindings[i].impl);
-        uint32_t place = BossLayout::kOnHeap;
-        if (owner == i && entry != nullptr && entry->factory != nullptr && entry->construct != nullptr &&
-            entry->destroy != nullptr && entry->size != nullptr) {
-            constexpr size_t kAlign = alignof(std::max_align_t);
-            place = static_cast<uint32_t>(layout->inPlaceBytes);
-            layout->inPlaceBytes += (entry->size() + kAlign - 1) / kAlign * kAlign;
-        }
-        ImplementationDestroyer dispose = nullptr;
-        if (entry != nullptr) dispose = place != BossLayout::kOnHeap ? entry->destroy : entry->deleter;
-        layout->interfaces.push_back(
-            BossLayout::Interface{bindings[i].iid, bindings[i].impl, entry, owner, place, dispose});
+        layout->interfaces.push_back(BossLayout::Interface{bindings[i].iid, bindings[i].impl, entry, owner});
     }
     layout->Finish();
     bossClass.layout = layouts_.emplace_back(std::move(layout)).get();
@@ -93,14 +83,9 @@ const BossLayout& ObjectModel::PrepareLayout(BossClass& bossClass) {
 }
 
 Boss* ObjectModel::NewBoss(ClassID cls, BossDatabase* db) {
-    // Fibonacci hashing: the top bits of the product are the well-mixed ones.
-    RecentClass& recent = recentClasses_[(cls.Get() * 0x9E3779B1u) >> (32 - kRecentClassBits)];
-    if (recent.bossClass == nullptr || recent.cls != cls) {
-        auto it = classes_.find(cls);
-        if (it == classes_.end()) return nullptr;
-        recent = RecentClass{cls, &it->second};
-    }
-    return Boss::Make(*this, cls, LayoutOf(*recent.bossClass), db);
+    auto it = classes_.find(cls);
+    if (it == classes_.end()) return nullptr;
+    return Boss::Make(*this, cls, LayoutOf(it->second), db);
 }
 
 IPMUnknown* ObjectModel::CreateObject(ClassID cls, PMIID iid) {

@@ -2,7 +2,6 @@
 // add-ins, services and string tables, and the set of live bosses.
 #pragma once
 
-#include <array>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -81,16 +80,6 @@ private:
         const BossLayout* layout = nullptr;
     };
     std::unordered_map<ClassID, BossClass> classes_;
-    // The classes bosses were made of lately, by a hash of their id: a merged
-    // record makes a dozen bosses of a few classes and its commands a few
-    // more, and the table's look-up divides by its bucket count (twice), a
-    // slow instruction. Classes are never removed, so an entry's class stays.
-    struct RecentClass {
-        ClassID cls;
-        BossClass* bossClass = nullptr;
-    };
-    static constexpr int kRecentClassBits = 4;
-    std::array<RecentClass, size_t{1} << kRecentClassBits> recentClasses_{};
     // Every layout prepared so far: a boss keeps pointing at its own even
     // when a later plug-in changes its class.
     std::vector<std::unique_ptr<BossLayout>> layouts_;

@@ -1,8 +1,7 @@
 #include "host/pm_stream.h"
 
 #include <algorithm>
-
-#include "copy_small.h"
+#include <cstring>
 
 namespace host {
 
@@ -25,41 +24,20 @@ MemoryStream* MemoryStream::CreateReadingInPlace(std::span<const uint8_t> bytes)
     return stream;
 }
 
-namespace {
-
-// A plug-in object streams itself a few bytes at a time; its data (tens of
-// bytes, captured for every copy of a tagged item) then grows the buffer
-// once instead of doubling it from four bytes up.
-constexpr size_t kFirstReserveBytes = 256;
-
-}  // namespace
-
-MemoryStream* MemoryStream::CreateWriting() {
-    auto* stream = new MemoryStream(false);
-    stream->data_.reserve(kFirstReserveBytes);
-    return stream;
-}
+MemoryStream* MemoryStream::CreateWriting() { return new MemoryStream(false); }
 
 void MemoryStream::XferInt32(int32_t& value) {
+    uint8_t bytes[4];
     if (reading_) {
-        // Four bytes there: read where they are. Fewer: read what there is,
-        // as a byte transfer does, and leave the value as it was.
-        if (in_.size() - pos_ < 4) {
-            uint8_t bytes[4];
-            XferByte(bytes, 4);
-            return;
-        }
-        const uint8_t* bytes = in_.data() + pos_;
-        pos_ += 4;
+        if (XferByte(bytes, 4) != 4) return;
         value = static_cast<int32_t>(static_cast<uint32_t>(bytes[0]) | (static_cast<uint32_t>(bytes[1]) << 8) |
                                      (static_cast<uint32_t>(bytes[2]) << 16) |
                                      (static_cast<uint32_t>(bytes[3]) << 24));
         return;
     }
     const auto v = static_cast<uint32_t>(value);
-    const uint8_t bytes[4] = {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v >> 16),
-                              static_cast<uint8_t>(v >> 24)};
-    data_.insert(data_.end(), bytes, bytes + 4);
+    for (int i = 0; i < 4; ++i) bytes[i] = static_cast<uint8_t>(v >> (8 * i));
+    XferByte(bytes, 4);
 }
 
 int32_t MemoryStream::XferByte(uint8_t* buffer, int32_t count) {
@@ -70,7 +48,7 @@ int32_t MemoryStream::XferByte(uint8_t* buffer, int32_t count) {
     }
     const size_t available = in_.size() - pos_;
     const size_t n = std::min(static_cast<size_t>(count), available);
-    CopySmall(buffer, in_.data() + pos_, n);
+    if (n != 0) std::memcpy(buffer, in_.data() + pos_, n);
     pos_ += n;
     if (n < static_cast<size_t>(count)) good_ = false;
     return static_cast<int32_t>(n);

@@ -1,10 +1,8 @@
-// One trace line put together on the stack: the host traces a few lines per
-// exported page, and the trace takes the text as it is.
+// One trace line put together from text and numbers.
 #pragma once
 
-#include <algorithm>
-#include <charconv>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace host {
@@ -12,21 +10,17 @@ namespace host {
 class TraceLine {
 public:
     TraceLine& operator<<(std::string_view part) {
-        const size_t n = std::min(part.size(), sizeof text_ - size_);
-        std::copy_n(part.data(), n, text_ + size_);
-        size_ += n;
+        text_.append(part);
         return *this;
     }
     TraceLine& operator<<(int64_t number) {
-        char digits[24];
-        const char* end = std::to_chars(digits, digits + sizeof digits, number).ptr;
-        return *this << std::string_view(digits, static_cast<size_t>(end - digits));
+        text_ += std::to_string(number);
+        return *this;
     }
-    std::string_view Text() const { return std::string_view(text_, size_); }
+    std::string_view Text() const { return text_; }
 
 private:
-    char text_[160];
-    size_t size_ = 0;
+    std::string text_;
 };
 
 }  // namespace host

@@ -2,8 +2,7 @@
 
 #include <cstdlib>
 #include <new>
-
-#include <sanitizer/asan_interface.h>
+#include <utility>
 
 namespace kvn_memory {
 
@@ -12,8 +11,6 @@ namespace {
 // malloc(0) may give null, which callers would take for failure; a zero-size
 // block still needs an address of its own.
 size_t StorageBytes(uint32_t size) { return size != 0 ? size : 1; }
-
-constexpr size_t kFirstTableSize = 1024;
 
 uint64_t AttemptFromNow(uint64_t attempts, int32_t n) {
     return n > 0 ? attempts + static_cast<uint64_t>(n) : 0;
@@ -35,163 +32,47 @@ bool BlockLedger::NextAllocationFails() {
     return failFromAt_ != 0 && attempts_ >= failFromAt_;
 }
 
-BlockLedger::~BlockLedger() {
-    for (size_t i = 0; i < kClasses; ++i) {
-        for (void* block : kept_[i]) {
-            ASAN_UNPOISON_MEMORY_REGION(block, (i + 1) * kClassBytes);
-            std::free(block);
-        }
-    }
-}
-
-size_t BlockLedger::AllocatedBytes(uint32_t size) {
-    const size_t bytes = StorageBytes(size);
-    return bytes <= kKeptBlockMaxBytes ? (bytes + kClassBytes - 1) / kClassBytes * kClassBytes : bytes;
-}
-
-void* BlockLedger::TakeKept(uint32_t size) {
-    const size_t bytes = StorageBytes(size);
-    if (bytes > kKeptBlockMaxBytes) return nullptr;
-    std::vector<void*>& kept = kept_[(bytes - 1) / kClassBytes];
-    if (kept.empty()) return nullptr;
-    void* block = kept.back();
-    kept.pop_back();
-    // The bytes past the size asked stay poisoned for the address checker.
-    ASAN_UNPOISON_MEMORY_REGION(block, bytes);
-    keptBytes_ -= AllocatedBytes(size);
-    return block;
-}
-
-bool BlockLedger::Keep(void* block, uint32_t size) {
-    const size_t bytes = StorageBytes(size);
-    if (bytes > kKeptBlockMaxBytes) return false;
-    if (keptBytes_ + AllocatedBytes(size) > kKeptBytesMax) return false;
-    std::vector<void*>& kept = kept_[(bytes - 1) / kClassBytes];
-    try {
-        kept.push_back(block);
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
-    ASAN_POISON_MEMORY_REGION(block, AllocatedBytes(size));
-    keptBytes_ += AllocatedBytes(size);
-    return true;
-}
-
 void* BlockLedger::Allocate(uint32_t size) {
     if (NextAllocationFails()) return nullptr;
-    void* block = TakeKept(size);
-    if (block == nullptr) {
-        block = std::malloc(AllocatedBytes(size));
-        if (block == nullptr) return nullptr;
-        // Only the bytes asked for are the caller's, for the address checker too.
-        ASAN_POISON_MEMORY_REGION(static_cast<char*>(block) + StorageBytes(size),
-                                  AllocatedBytes(size) - StorageBytes(size));
+    void* block = std::malloc(StorageBytes(size));
+    if (block == nullptr) return nullptr;
+    try {
+        live_.emplace(block, size);
+    } catch (const std::bad_alloc&) {
+        std::free(block);
+        return nullptr;
     }
-    live_.Insert(block, size);
     return block;
 }
 
 uint32_t BlockLedger::Size(const void* block) const {
-    const LiveTable::Entry* entry = live_.Find(block);
-    return entry != nullptr ? entry->size : 0;
+    const auto it = live_.find(block);
+    return it != live_.end() ? it->second : 0;
 }
 
 void* BlockLedger::Resize(void* block, uint32_t newSize) {
-    LiveTable::Entry* entry = live_.Find(block);
-    if (entry == nullptr) return nullptr;
+    const auto it = live_.find(block);
+    if (it == live_.end()) return nullptr;
     if (NextAllocationFails()) return nullptr;
-    // The whole block as allocated is the allocator's to copy; the tail past
-    // the new size is poisoned again once it has moved.
-    const uint32_t oldSize = entry->size;
-    ASAN_UNPOISON_MEMORY_REGION(block, AllocatedBytes(oldSize));
-    void* moved = std::realloc(block, AllocatedBytes(newSize));
-    if (moved == nullptr) {  // realloc left the old block as it was
-        ASAN_POISON_MEMORY_REGION(static_cast<char*>(block) + StorageBytes(oldSize),
-                                  AllocatedBytes(oldSize) - StorageBytes(oldSize));
-        return nullptr;
-    }
-    ASAN_POISON_MEMORY_REGION(static_cast<char*>(moved) + StorageBytes(newSize),
-                              AllocatedBytes(newSize) - StorageBytes(newSize));
-    live_.Erase(entry);
-    live_.Insert(moved, newSize);
+    void* moved = std::realloc(block, StorageBytes(newSize));
+    if (moved == nullptr) return nullptr;  // realloc left the old block as it was
+    // The map's node is reused for the moved block: nothing to allocate.
+    auto node = live_.extract(it);
+    node.key() = moved;
+    node.mapped() = newSize;
+    live_.insert(std::move(node));
     return moved;
 }
 
 void BlockLedger::Free(void* block) {
     if (block == nullptr) return;
-    LiveTable::Entry* entry = live_.Find(block);
-    if (entry == nullptr) {
+    const auto it = live_.find(block);
+    if (it == live_.end()) {
         ++badFrees_;
         return;
     }
-    const uint32_t size = entry->size;
-    live_.Erase(entry);
-    if (Keep(block, size)) return;
-    ASAN_UNPOISON_MEMORY_REGION(block, AllocatedBytes(size));
+    live_.erase(it);
     std::free(block);
-}
-
-size_t BlockLedger::LiveTable::Home(const void* block) const {
-    // Blocks are at least 16-byte aligned: the low bits say nothing.
-    const uint64_t bits = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(block)) >> 4;
-    return static_cast<size_t>(bits * 0x9E3779B97F4A7C15ull >> 20) & (entries_.size() - 1);
-}
-
-BlockLedger::LiveTable::Entry* BlockLedger::LiveTable::Find(const void* block) {
-    if (block == nullptr || entries_.empty()) return nullptr;
-    const size_t mask = entries_.size() - 1;
-    for (size_t i = Home(block);; i = (i + 1) & mask) {
-        Entry& e = entries_[i];
-        if (e.block == block) return &e;
-        if (e.block == nullptr) return nullptr;
-    }
-}
-
-void BlockLedger::LiveTable::Insert(const void* block, uint32_t size) {
-    // At most three quarters full, so every probe meets a free place.
-    if ((count_ + 1) * 4 > entries_.size() * 3) Grow();
-    const size_t mask = entries_.size() - 1;
-    for (size_t i = Home(block);; i = (i + 1) & mask) {
-        Entry& e = entries_[i];
-        if (e.block == block) {
-            e.size = size;
-            return;
-        }
-        if (e.block == nullptr) {
-            e = Entry{block, size};
-            ++count_;
-            return;
-        }
-    }
-}
-
-void BlockLedger::LiveTable::Erase(Entry* entry) {
-    // Later entries of the same run move back into the gap, so that no
-    // probe stops early at it.
-    const size_t mask = entries_.size() - 1;
-    size_t gap = static_cast<size_t>(entry - entries_.data());
-    for (size_t i = (gap + 1) & mask; entries_[i].block != nullptr; i = (i + 1) & mask) {
-        const size_t home = Home(entries_[i].block);
-        // The entry may fill the gap when its home is not after the gap
-        // (cyclically) within the run up to its own place.
-        const bool homeInGapToI = gap <= i ? (home > gap && home <= i) : (home > gap || home <= i);
-        if (homeInGapToI) continue;
-        entries_[gap] = entries_[i];
-        gap = i;
-    }
-    entries_[gap] = Entry{};
-    --count_;
-}
-
-void BlockLedger::LiveTable::Grow() {
-    std::vector<Entry> old;
-    old.swap(entries_);
-    // A job keeps hundreds of blocks alive at once (the paths of its tables):
-    // the first table has room for them, so a job seldom waits for a regrowth.
-    entries_.assign(old.empty() ? kFirstTableSize : old.size() * 2, Entry{});
-    count_ = 0;
-    for (const Entry& e : old)
-        if (e.block != nullptr) Insert(e.block, e.size);
 }
 
 void BlockLedger::FailAllocation(int32_t n) { failOnceAt_ = AttemptFromNow(attempts_, n); }

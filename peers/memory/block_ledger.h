@@ -7,17 +7,15 @@
 // from one plug-in must not take down the others sharing the process.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <cstddef>
-#include <vector>
+#include <unordered_map>
 
 namespace kvn_memory {
 
 class BlockLedger {
 public:
     BlockLedger() = default;
-    ~BlockLedger();
     BlockLedger(const BlockLedger&) = delete;
     BlockLedger& operator=(const BlockLedger&) = delete;
 
@@ -32,7 +30,7 @@ public:
     // Null is ignored; a pointer that is not a live block is counted as a bad free.
     void Free(void* block);
 
-    int32_t LiveBlocks() const { return static_cast<int32_t>(live_.Count()); }
+    int32_t LiveBlocks() const { return static_cast<int32_t>(live_.size()); }
     int32_t BadFrees() const { return badFrees_; }
 
     // Fault injection, counted in allocation attempts from now (Allocate and
@@ -43,53 +41,9 @@ public:
 private:
     bool NextAllocationFails();
 
-    // Small blocks freed are kept for the next allocation of their size
-    // class: paths and records come and go by the thousand in a job, and the
-    // process's allocator, shared with the host's own traffic, answered them
-    // mostly from its slow bins. A small block is always allocated with its
-    // whole class's bytes, so any block of a class can serve any size in it.
-    // A kept block is not live: freeing it again is a bad free, as before.
-    // The ledger lists its kept blocks in storage of its own, not in the
-    // blocks: a block written after it was freed cannot then lead the ledger
-    // astray, and a leak checker sees the kept blocks as the ledger's.
-    static constexpr uint32_t kClassBytes = 16;
-    static constexpr uint32_t kKeptBlockMaxBytes = 2048;
-    static constexpr uint32_t kClasses = kKeptBlockMaxBytes / kClassBytes;
-    // A job file's tables free their paths together at its end and make as
-    // many again over the next records: the kept blocks may hold this much.
-    static constexpr size_t kKeptBytesMax = 512 * 1024;
-    // The bytes a block of `size` is allocated with.
-    static size_t AllocatedBytes(uint32_t size);
-    void* TakeKept(uint32_t size);
-    // False when the kept blocks hold enough; the block is then the caller's to free.
-    bool Keep(void* block, uint32_t size);
-    // Per class its kept blocks, the one kept last at the back.
-    std::array<std::vector<void*>, kClasses> kept_;
-    size_t keptBytes_ = 0;
-
-    // Live block => size asked for, in one open-addressed table: lookup by
-    // pointer keeps every operation O(1), never reads memory behind a pointer
-    // the ledger does not own, and allocates nothing per block (messages come
-    // and go by the thousand).
-    class LiveTable {
-    public:
-        struct Entry {
-            const void* block = nullptr;  // null: a free place
-            uint32_t size = 0;
-        };
-        Entry* Find(const void* block);
-        const Entry* Find(const void* block) const { return const_cast<LiveTable*>(this)->Find(block); }
-        void Insert(const void* block, uint32_t size);
-        void Erase(Entry* entry);
-        size_t Count() const { return count_; }
-
-    private:
-        size_t Home(const void* block) const;
-        void Grow();
-        std::vector<Entry> entries_;  // a power of two in size, or empty
-        size_t count_ = 0;
-    };
-    LiveTable live_;
+    // Live block => size asked for. Looked up by pointer, so memory behind a
+    // pointer the ledger does not own is never read.
+    std::unordered_map<const void*, uint32_t> live_;
     int32_t badFrees_ = 0;
     // Allocation attempts so far; the fault rules are absolute attempt numbers
     // (0 = rule off) so that setting one never depends on the other.

@@ -20,6 +20,7 @@
 #include "host/script_args.h"
 #include "host/spread.h"
 #include "host/text_model.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -270,7 +271,9 @@ TEST_F(LayoutCommandTest, RelinkLooksAtWhatThePathNames) {
     auto linkUtils = InterfacePtr<host::ILinkUtils>(
         static_cast<host::ILinkUtils*>(host::UtilsBoss::QueryUtils(host::IID_ILINKUTILS)));
     ASSERT_TRUE(linkUtils);
-    const std::filesystem::path folder = std::filesystem::path(::testing::TempDir()) / "relink_folder";
+    // A folder of this run's own: test runs of other builds share the system's temporary folder.
+    const vdptest::TempFolder temporary;
+    const std::filesystem::path folder = std::filesystem::path(temporary.path()) / "relink_folder";
     std::filesystem::create_directories(folder);
     const std::string file = (folder / "b.eps").string();
     std::ofstream(file) << "%!PS";

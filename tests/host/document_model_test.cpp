@@ -243,7 +243,6 @@ TEST(DocumentModelTest, ObjectsThatComeAndGoLeaveNoTableBehind) {
             item.bounds = host::PMRect(0, 0, 10, 10);
             const UID uid = db->Create(host::kFrameItemBoss, item);
             ASSERT_NE(db->BossOf(uid), nullptr);
-            db->RememberOwnerPage(uid, UID{21});
             db->Remove(uid);
         }
     };

@@ -320,9 +320,8 @@ TEST_F(ExportHooksTest, AnExportStartsWithNothingOfTheExportBefore) {
     EXPECT_TRUE(data->GetFile().empty());
 }
 
-// The strategies outlive an export, and whether a selector is claimed is
-// asked when a hook first wants it: a later export asks again and sees what
-// the strategies answer then.
+// Whether a selector is claimed is asked of the strategies when a hook first
+// wants it: a later export asks again and sees what they answer then.
 TEST_F(ExportHooksTest, ALaterExportSeesTheClaimsTheStrategiesMakeThen) {
     const host::UIDRef doc = f_.OpenPostcard();
     ASSERT_EQ(f_.ExportEPS(doc, f_.Path("first.eps"), {0}, 0), host::kSuccess);

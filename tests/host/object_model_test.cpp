@@ -111,9 +111,9 @@ TEST_F(ObjectModelTest, AuditNamesAReferenceLeftBehind) {
     EXPECT_TRUE((*host_)->Audit().empty());
 }
 
-// Objects the host can make inside the boss's own storage and objects on the
-// heap share one boss: one implementation behind two interfaces is one
-// object, and they all go in the reverse order of their making.
+// Objects of entries made by MakeRegistrationEntry and by a plug-in's own
+// registration share one boss: one implementation behind two interfaces is
+// one object, and they all go in the reverse order of their making.
 std::vector<std::string> gMade;
 
 template <int N>
@@ -124,14 +124,13 @@ public:
     const char* Name() const override { return "recorder"; }
 };
 
-TEST(BossStorageTest, ObjectsInPlaceAndOnTheHeapShareOneBossAndGoInReverseOrder) {
+TEST(BossStorageTest, ObjectsShareOneBossAndGoInReverseOrder) {
     constexpr PMIID kA{0x7E0011}, kB{0x7E0012}, kC{0x7E0013}, kD{0x7E0014};
     constexpr uint32_t kMixedClass = 0x7E0110;
-    const host::RegistrationEntry inPlace1 = host::MakeRegistrationEntry<Recorder<1>>(host::ImplementationID{0x7E0211});
-    const host::RegistrationEntry inPlace3 = host::MakeRegistrationEntry<Recorder<3>>(host::ImplementationID{0x7E0213});
-    ASSERT_NE(inPlace1.construct, nullptr);
+    const host::RegistrationEntry made1 = host::MakeRegistrationEntry<Recorder<1>>(host::ImplementationID{0x7E0211});
+    const host::RegistrationEntry made3 = host::MakeRegistrationEntry<Recorder<3>>(host::ImplementationID{0x7E0213});
     vdptest::FakePlugIn plugIn;
-    plugIn.Entry(inPlace1).Implementation<Recorder<2>>(0x7E0212).Entry(inPlace3);
+    plugIn.Entry(made1).Implementation<Recorder<2>>(0x7E0212).Entry(made3);
     plugIn.Class(kMixedClass, {{kA, host::ImplementationID{0x7E0211}},
                                {kB, host::ImplementationID{0x7E0212}},
                                {kC, host::ImplementationID{0x7E0211}},

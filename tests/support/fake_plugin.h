@@ -22,7 +22,6 @@ public:
         e.id = host::ImplementationID{id};
         e.factory = [](host::IPMUnknown* boss) -> host::IPMUnknown* { return new (std::nothrow) T(boss); };
         e.deleter = [](host::IPMUnknown* object) { delete static_cast<T*>(object); };
-        e.size = []() -> size_t { return sizeof(T); };
         if constexpr (requires(T& t, host::IPMStream* s, host::ImplementationID i) { t.ReadWrite(s, i); }) {
             if (persistent)
                 e.persist = [](host::IPMUnknown* o, host::IPMStream* s, host::ImplementationID i) {

@@ -126,9 +126,7 @@ void DropOutside(UIDList& work, int32_t first, const host::PMRect& area, Collect
 // their leaves that reach into it (appended, not walked again) and dropping
 // the rest; then sorts it back to front and moves it to `out`. The bounds of
 // the items kept go to `kept`. `layersPrint`: `work` came from a walk of
-// the printing layers only, so each item's layer is known to print, and
-// the walk handed the items back to front: dropping some keeps that order,
-// so only the leaves of a group, appended at the end, call for the sort.
+// the printing layers only, so each item's layer is known to print.
 void KeepAndSort(UIDList& work, const UIDRef& documentPage, bool masterItems, bool layersPrint,
                  const host::PMRect& area, UIDList* out, int32_t* count, CollectedBounds& kept) {
     InterfacePtr<host::IMasterPageUtils> masterUtils;
@@ -136,7 +134,6 @@ void KeepAndSort(UIDList& work, const UIDRef& documentPage, bool masterItems, bo
     host::IDataBase* db = work.GetDataBase();
     // A page's items lie on a few layers: each layer is asked once.
     LayerPrinting layers;
-    bool inStackingOrder = layersPrint;
     for (int32_t i = work.Length() - 1; i >= 0; --i) {
         const UIDRef item(db, work.At(i));
         // One hierarchy serves the layer and the bounds.
@@ -155,14 +152,13 @@ void KeepAndSort(UIDList& work, const UIDRef& documentPage, bool masterItems, bo
                 const int32_t leaves = work.Length();
                 CollectGroupLeaves(item, work);
                 DropOutside(work, leaves, area, kept);
-                inStackingOrder = inStackingOrder && work.Length() == leaves;
             }
         }
         work.Remove(i);
     }
-    // The host's sort measures every item's place from its layer up: a
-    // page asks it of every item it collects.
-    if (!inStackingOrder) host::Arranger(&work).SortItemsBackToFront();
+    // Whatever order a walk hands the items in, the host's sort is what puts
+    // them back to front.
+    host::Arranger(&work).SortItemsBackToFront();
     if (out != nullptr) out->Append(work);
     if (count != nullptr) *count += work.Length();
     work.Clear();

@@ -15,12 +15,7 @@ class IPMStream;
 
 using ImplementationFactory = IPMUnknown* (*)(IPMUnknown* boss);
 using ImplementationDeleter = void (*)(IPMUnknown* object);
-using ImplementationSize = size_t (*)();
 using ImplementationPersist = void (*)(IPMUnknown* object, IPMStream* stream, ImplementationID id);
-// Makes the object in storage the host provides (`ImplementationSize` bytes,
-// aligned for any scalar); the matching destroyer ends it without freeing.
-using ImplementationConstructor = IPMUnknown* (*)(void* place, IPMUnknown* boss);
-using ImplementationDestroyer = void (*)(IPMUnknown* object);
 
 // One implementation class. Entries form a singly linked list that static
 // initialisers build at library load.
@@ -28,13 +23,8 @@ struct RegistrationEntry {
     ImplementationID id;
     ImplementationFactory factory = nullptr;
     ImplementationDeleter deleter = nullptr;
-    ImplementationSize size = nullptr;
     ImplementationPersist persist = nullptr;  // null for classes that are not persistent
     const RegistrationEntry* next = nullptr;
-    // Optional: when both are set, the host may keep the object inside the
-    // boss's own storage instead of a heap block of its own.
-    ImplementationConstructor construct = nullptr;
-    ImplementationDestroyer destroy = nullptr;
 };
 
 // The entry of a class that is not persistent: made with the boss, destroyed
@@ -42,16 +32,12 @@ struct RegistrationEntry {
 // plug-in can chain its entries as constants.
 template <class T>
 constexpr RegistrationEntry MakeRegistrationEntry(ImplementationID id, const RegistrationEntry* next = nullptr) {
-    constexpr bool kInPlace = alignof(T) <= alignof(std::max_align_t);
     return RegistrationEntry{
         id,
         [](IPMUnknown* boss) -> IPMUnknown* { return new (std::nothrow) T(boss); },
         [](IPMUnknown* object) { delete static_cast<T*>(object); },
-        []() -> size_t { return sizeof(T); },
         nullptr,
         next,
-        kInPlace ? +[](void* place, IPMUnknown* boss) -> IPMUnknown* { return new (place) T(boss); } : nullptr,
-        kInPlace ? +[](IPMUnknown* object) { static_cast<T*>(object)->~T(); } : nullptr,
     };
 }
 

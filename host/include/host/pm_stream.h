@@ -58,14 +58,6 @@ public:
     // per merged record); the caller keeps `bytes` alive and unchanged.
     static MemoryStream* CreateReadingInPlace(std::span<const uint8_t> bytes);
     static MemoryStream* CreateWriting();
-    // Starts a stream over as a reading one of `bytes`, read where they are
-    // (as CreateReadingInPlace): one stream serves restore after restore.
-    void ReadInPlace(std::span<const uint8_t> bytes) {
-        reading_ = true;
-        good_ = true;
-        pos_ = 0;
-        in_ = bytes;
-    }
 
     bool IsReading() const override { return reading_; }
     bool IsWriting() const override { return !reading_; }
@@ -76,12 +68,6 @@ public:
     void Close() override {}
 
     const std::vector<uint8_t>& Data() const { return data_; }
-    // Starts a writing stream over, empty and good, keeping its buffer's
-    // room: one stream serves capture after capture without reallocating.
-    void Rewind() {
-        data_.clear();
-        good_ = true;
-    }
     // What was written, handed over; the stream is empty afterwards.
     std::vector<uint8_t> TakeData() { return std::move(data_); }
 

@@ -2,10 +2,8 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <optional>
 #include <vector>
 
-#include "../recycled.h"
 #include "document_database.h"
 #include "model_queries.h"
 
@@ -21,29 +19,14 @@ struct Keyed {
     UID uid;
 };
 
-// What a sort fills: the keys of all items share one array.
-struct SortRoom {
-    std::vector<int64_t> keys;
-    std::vector<Keyed> keyed;
-};
-
-// A large page's room is let go after its sort rather than held for the rest
-// of the job.
-constexpr size_t kKeptItems = 1024;
-
 }  // namespace
 
 void Arranger::SortItemsBackToFront() {
     doc::DocumentDatabase* db = doc::AsDocument(list_->GetDataBase());
     if (db == nullptr) return;
-    // The driver sorts the items of every page it exports: the room is handed
-    // on from sort to sort, so a page's sort allocates nothing.
-    const Recycled<SortRoom> room;
-    std::vector<int64_t>& keys = room->keys;
-    std::vector<Keyed>& keyed = room->keyed;
-    keys.clear();
-    keyed.clear();
-    keys.reserve(8 * list_->Items().size());
+    // The keys of all items share one array.
+    std::vector<int64_t> keys;
+    std::vector<Keyed> keyed;
     keyed.reserve(list_->Items().size());
     for (UID uid : *list_) {
         const size_t begin = keys.size();
@@ -56,20 +39,10 @@ void Arranger::SortItemsBackToFront() {
         return std::lexicographical_compare(keys.begin() + a.begin, keys.begin() + a.begin + a.size,
                                             keys.begin() + b.begin, keys.begin() + b.begin + b.size);
     };
-    if (keyed.size() <= 16) {
-        // A page's few items: stable in place, without the merge buffer.
-        for (size_t i = 1; i < keyed.size(); ++i) {
-            const Keyed item = keyed[i];
-            size_t j = i;
-            for (; j > 0 && before(item, keyed[j - 1]); --j) keyed[j] = keyed[j - 1];
-            keyed[j] = item;
-        }
-    } else {
-        std::stable_sort(keyed.begin(), keyed.end(), before);
-    }
+    // A list already in order is left as it is.
+    if (std::is_sorted(keyed.begin(), keyed.end(), before)) return;
+    std::stable_sort(keyed.begin(), keyed.end(), before);
     for (size_t i = 0; i < keyed.size(); ++i) list_->Items()[i] = keyed[i].uid;
-    if (keyed.capacity() > kKeptItems) std::vector<Keyed>().swap(keyed);
-    if (keys.capacity() > 8 * kKeptItems) std::vector<int64_t>().swap(keys);
 }
 
 bool Arranger::IsLessThan(const UIDRef& a, const UIDRef& b) {

@@ -43,7 +43,7 @@ Journal& CommandProcessor::JournalOf(Level& level, const DocumentDatabase& db) {
         if (of == &db) return journal;
     // The list may move: the journals handed out before are elsewhere now.
     NextGeneration();
-    return journals.emplace_back(&db, Journal(&journalNodes_)).second;
+    return journals.emplace_back(&db, Journal()).second;
 }
 
 Journal* CommandProcessor::CurrentJournal(const DocumentDatabase& db) {

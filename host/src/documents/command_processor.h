@@ -47,10 +47,6 @@ private:
     // Undoes the journals of the levels from `level` up and empties them.
     void RollBackFrom(size_t level);
 
-    // The map nodes of every journal's object states: each journal's nodes
-    // come from here and go back here, and states move from one journal to
-    // another without a copy (before stack_, which gives its nodes back here).
-    SpareBlocks journalNodes_;
     // The open levels are stack_[0, depth_). The levels above stay where they
     // are, emptied, for the next ones: every command opens a level of its
     // own, and a new level's journal then starts with the lists the last one

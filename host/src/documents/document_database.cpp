@@ -20,8 +20,6 @@ DocumentDatabase::~DocumentDatabase() {
         if (boss->RefCount() > 1) boss->SetDatabase(nullptr);
         boss->Release();
     });
-    if (captureStream_ != nullptr) captureStream_->Release();
-    if (restoreStream_ != nullptr) restoreStream_->Release();
 }
 
 ClassID DocumentDatabase::GetClass(UID uid) const {
@@ -59,13 +57,6 @@ const std::vector<UID>& DocumentDatabase::Pages() const {
     }
     pagesAtChange_ = changes_;
     return pages_;
-}
-
-void DocumentDatabase::RememberOwnerPage(UID item, UID page) const {
-    ObjectSlot* slot = objects_.Find(item);
-    if (slot == nullptr) return;
-    slot->ownerPageAtChange = changes_ + 1;
-    slot->ownerPage = page;
 }
 
 size_t DocumentDatabase::PositionIn(std::span<const UID> list, UID uid) const {
@@ -383,19 +374,8 @@ void DocumentDatabase::ObjectCreated(Boss& boss, ImplementationID impl, const Re
 
 void DocumentDatabase::Restore(const RegistrationEntry& entry, IPMUnknown* object, ImplementationID impl,
                                std::span<const uint8_t> bytes) const {
-    // A restore started while this one streams (none is known) gets a stream of its own.
-    InterfacePtr<MemoryStream> stream(std::exchange(restoreStream_, nullptr));
-    if (stream)
-        stream->ReadInPlace(bytes);
-    else
-        stream.reset(MemoryStream::CreateReadingInPlace(bytes));
+    InterfacePtr<MemoryStream> stream(MemoryStream::CreateReadingInPlace(bytes));
     entry.persist(object, stream.get(), impl);
-    // Kept for the next restore only when the object kept no hold on it.
-    stream->AddRef();
-    const bool held = stream->Release() > 1;
-    if (held || restoreStream_ != nullptr) return;
-    stream->ReadInPlace({});
-    restoreStream_ = stream.forget();
 }
 
 PluginData DocumentDatabase::CapturePluginData(UID uid) const {
@@ -403,29 +383,16 @@ PluginData DocumentDatabase::CapturePluginData(UID uid) const {
     Boss* boss = LiveBoss(uid);
     if (boss == nullptr) return data;
     boss->ForEachObject([&](ImplementationID impl, const RegistrationEntry& entry, IPMUnknown* object) {
-        if (entry.persist != nullptr) data.insert_or_assign(impl.Get(), Capture(uid, impl, entry, object));
+        if (entry.persist != nullptr) data.insert_or_assign(impl.Get(), Capture(impl, entry, object));
     });
     return data;
 }
 
-PluginBytes DocumentDatabase::Capture(UID uid, ImplementationID impl, const RegistrationEntry& entry,
+PluginBytes DocumentDatabase::Capture(ImplementationID impl, const RegistrationEntry& entry,
                                       IPMUnknown* object) const {
-    // A capture started while this one streams (none is known) gets a stream of its own.
-    InterfacePtr<MemoryStream> stream(std::exchange(captureStream_, nullptr));
-    if (stream)
-        stream->Rewind();
-    else
-        stream.reset(MemoryStream::CreateWriting());
+    InterfacePtr<MemoryStream> stream(MemoryStream::CreateWriting());
     entry.persist(object, stream.get(), impl);
-    const std::span<const uint8_t> bytes = stream->Data();
-    if (captureStream_ == nullptr) captureStream_ = stream.forget();
-    Captured* slot = nullptr;
-    for (Captured& captured : captured_)
-        if (captured.uid == uid && captured.impl == impl.Get()) slot = &captured;
-    if (slot != nullptr && std::ranges::equal(slot->bytes, bytes)) return slot->bytes;
-    if (slot == nullptr) slot = &captured_[nextCaptured_++ % captured_.size()];
-    *slot = Captured{uid, impl.Get(), PluginBytes(bytes)};
-    return slot->bytes;
+    return PluginBytes(stream->Data());
 }
 
 void DocumentDatabase::PreDirty(const IPMUnknown* object, ImplementationID impl, int32_t flag) {

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <algorithm>
-#include <array>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -14,7 +13,6 @@
 #include <vector>
 
 #include "../boss_database.h"
-#include "../spare_blocks.h"
 #include "host/id_file.h"
 #include "model_records.h"
 #include "uid_table.h"
@@ -40,16 +38,9 @@ enum class OwnedList : uint8_t {
 // before the sequence first touched it (nullopt: it did not exist), and the
 // plug-in data of each (object, implementation) before its first PreDirty.
 struct Journal {
-    using ObjectStates = std::map<UID, std::optional<ObjectRecord>, std::less<UID>,
-                                  SpareBlockAllocator<std::pair<const UID, std::optional<ObjectRecord>>>>;
-    // `nodes` keeps the map nodes of the states let go for the next ones; a
-    // journal hands its states to another of the same `nodes` only.
-    explicit Journal(SpareBlocks* nodes) : objects(ObjectStates::allocator_type(nodes)) {}
+    using ObjectStates = std::map<UID, std::optional<ObjectRecord>>;
 
-    // Objects that existed, with their records as they were. A command of a
-    // merged record that changes an object an earlier command made (a story
-    // filled, a link pointed at the record's picture) keeps its state here
-    // until the command ends and the state goes: the node is kept for the next.
+    // Objects that existed, with their records as they were.
     ObjectStates objects;
     // Objects that did not exist, in UID order: the state of most objects a
     // sequence touches (a merged record's copied items), kept without a map
@@ -188,23 +179,12 @@ public:
     void ReserveUIDs(uint32_t next) {
         if (next > nextUID_) nextUID_ = next;
     }
-    // The records in UID order. Their map nodes are kept for the next
-    // records when records go: a merged record makes about a dozen objects
-    // and the roll-back after its page drops them all again.
-    using RecordMap = std::map<UID, ObjectRecord, std::less<UID>, SpareBlockAllocator<std::pair<const UID, ObjectRecord>>>;
+    // The records in UID order.
+    using RecordMap = std::map<UID, ObjectRecord>;
     const RecordMap& Records() const { return records_; }
     // The pages of the document's spreads in spread order, kept until the
     // next change of any record (roll-backs included).
     const std::vector<UID>& Pages() const;
-    // The page an item is on as a query last found it, while no record has
-    // changed since: the driver asks it for the same items several times a page.
-    bool RecallOwnerPage(UID item, UID& page) const {
-        const ObjectSlot* slot = objects_.Find(item);
-        if (slot == nullptr || slot->ownerPageAtChange != changes_ + 1) return false;
-        page = slot->ownerPage;
-        return true;
-    }
-    void RememberOwnerPage(UID item, UID page) const;
     // Where `uid` stands in `list` (a child list, the document's layers or
     // spreads); list.size() when it is not there. Each object remembers
     // where it was last found, and that is checked against the list itself,
@@ -282,10 +262,8 @@ private:
     void SetBoss(UID uid, Boss* boss) const;
     // Makes the boss of the object in `slot`, which has a record and no boss yet.
     Boss* MakeBoss(UID uid, ObjectSlot& slot) const;
-    // Streams one persistent plug-in object. Bytes the same as the object's
-    // last capture are that capture's, shared: the template item a merge
-    // copies for every record streams the same bytes each time.
-    PluginBytes Capture(UID uid, ImplementationID impl, const RegistrationEntry& entry, IPMUnknown* object) const;
+    // Streams one persistent plug-in object.
+    PluginBytes Capture(ImplementationID impl, const RegistrationEntry& entry, IPMUnknown* object) const;
     // Streams `bytes` into a persistent plug-in object: its data restored.
     void Restore(const RegistrationEntry& entry, IPMUnknown* object, ImplementationID impl,
                  std::span<const uint8_t> bytes) const;
@@ -309,8 +287,7 @@ private:
     // What journals_ answered last, and at which of its generations.
     Journal* journal_ = nullptr;
     uint64_t journalAt_ = ~uint64_t{0};
-    SpareBlocks recordNodes_;  // before records_, which gives its nodes back here
-    RecordMap records_{RecordMap::allocator_type(&recordNodes_)};
+    RecordMap records_;
     uint64_t changes_ = 0;
     mutable std::vector<UID> pages_;
     mutable uint64_t pagesAtChange_ = ~uint64_t{0};
@@ -320,28 +297,10 @@ private:
     struct ObjectSlot {
         ObjectRecord* record = nullptr;
         Boss* boss = nullptr;  // made on first use, null for none yet
-        // The page a query last found the item on, valid while changes_ + 1
-        // is what it was then (0: never found).
-        uint64_t ownerPageAtChange = 0;
-        UID ownerPage;
         uint32_t position = 0;  // where PositionIn last found the object
     };
     mutable UIDTable<ObjectSlot> objects_;
     std::vector<UID> orphans_;
-    // The stream captures are written into, its room kept between them
-    // (null while a capture uses it), and the latest captures of a few
-    // objects, replaced in turn: a bounded memory of what was streamed.
-    mutable MemoryStream* captureStream_ = nullptr;
-    // The same for restores: the copy of a tagged item that every merged
-    // record makes has its plug-in object restored when it is first asked for.
-    mutable MemoryStream* restoreStream_ = nullptr;
-    struct Captured {
-        UID uid;
-        uint32_t impl = 0;
-        PluginBytes bytes;
-    };
-    mutable std::array<Captured, 8> captured_;
-    mutable size_t nextCaptured_ = 0;
     uint32_t nextUID_ = 3;
     std::optional<IDFile> file_;
     std::optional<IDFile> readFrom_;

@@ -37,8 +37,6 @@ PMRect BoundsInSpread(const DocumentDatabase& db, UID uid);
 
 // The page the item is on (spread.h has the rule), kInvalidUID for none.
 UID OwnerPageOf(const DocumentDatabase& db, UID item);
-// The same, found again only after a change of a record.
-UID KeptOwnerPageOf(const DocumentDatabase& db, UID item);
 // Items on page `position` of a spread; see ISpread::GetItemsOnPage.
 void ItemsOnPage(const DocumentDatabase& db, UID spread, int32_t position, bool includePage, bool includePasteboard,
                  bool topLevelOnly, std::vector<UID>& out);

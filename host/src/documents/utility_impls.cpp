@@ -34,7 +34,7 @@ public:
     UID GetOwnerPageUID(const IHierarchy* item) const override {
         UID uid;
         DocumentDatabase* db = DatabaseOf(item, uid);
-        return db != nullptr ? KeptOwnerPageOf(*db, uid) : kInvalidUID;
+        return db != nullptr ? OwnerPageOf(*db, uid) : kInvalidUID;
     }
 };
 

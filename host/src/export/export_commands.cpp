@@ -4,7 +4,6 @@
 
 #include "../documents/model_queries.h"
 #include "../host_internal.h"
-#include "../recycled.h"
 #include "../trace_line.h"
 #include "export_ids.h"
 #include "export_registrations.h"
@@ -86,13 +85,11 @@ public:
         job.db = db;
         job.target = data->GetFile().GetPath();
         const std::vector<UID>& all = doc::DocumentPages(*db);
-        // Every element's export names its page: the lists are handed on
-        // from one export to the next rather than made for each.
-        const Recycled<PageRangeChoice> choice;
+        PageRangeChoice choice;
         if (prefs->GetPageRangeFormat() == 4) {
             const PMString range = prefs->GetPageRange();
-            std::vector<int32_t>& numbers = choice->numbers;
-            std::vector<UID>& pages = choice->pages;
+            std::vector<int32_t>& numbers = choice.numbers;
+            std::vector<UID>& pages = choice.pages;
             numbers.clear();
             pages.clear();
             if (!ParsePageRange(range.GetUTF16(), numbers))

@@ -15,7 +15,6 @@
 #include <utility>
 
 #include "../host_internal.h"
-#include "../recycled.h"
 #include "callback_timer.h"
 #include "ghostscript.h"
 #include "host/alert.h"
@@ -170,21 +169,6 @@ void MakeProviders(ServiceID service, PMIID iid, Providers<IK2ServiceProvider>& 
         if (auto* wanted = static_cast<I*>(p->QueryInterface(iid))) add(wanted);
 }
 
-// Providers the host keeps between exports: made into `kept` (their service
-// list into `services`) unless `made` says they are there already.
-template <class I>
-std::span<I* const> KeptProviders(bool& made, std::vector<I*>& kept, ServiceID service, PMIID iid,
-                                  Providers<IK2ServiceProvider>& services) {
-    if (!made) {
-        made = true;
-        MakeProviders<I>(service, iid, services, [&](I* p) { kept.push_back(p); });
-    }
-    return kept;
-}
-
-// The host's kept providers, of the host running the export.
-Host::Impl::KeptExportProviders& Kept() { return Host::Current()->impl().keptExportProviders; }
-
 // The plug-ins' print hooks of one export, each call timed as callback time.
 class PrintHooks {
 public:
@@ -192,8 +176,8 @@ public:
     explicit PrintHooks(bool timed) : timed_(timed) {
         // Both service lists are let go only once both kinds are made.
         Providers<IK2ServiceProvider> strategies;
-        strategies_ = KeptProviders(Kept().strategiesMade, Kept().strategies, kPrintDataHelperStrategyService,
-                                    IID_IPRINTDATAHELPERSTRATEGY, strategies);
+        MakeProviders<IPrintDataHelperStrategy>(kPrintDataHelperStrategyService, IID_IPRINTDATAHELPERSTRATEGY,
+                                                strategies, [&](IPrintDataHelperStrategy* p) { strategies_.Add(p); });
         Providers<IK2ServiceProvider> setups;
         MakeProviders<IPrintSetupProvider>(kPrintSetupService, IID_IPRINTSETUPPROVIDER, setups,
                                            [&](IPrintSetupProvider* p) { setups_.Add(p); });
@@ -201,7 +185,7 @@ public:
 
     // The strategies the print data asks about a selector, the first time
     // anybody wants to know whether it is claimed in this export.
-    std::span<IPrintDataHelperStrategy* const> Strategies() const { return strategies_; }
+    std::span<IPrintDataHelperStrategy* const> Strategies() const { return strategies_.Items(); }
 
     // Calls the hook on every provider, each with its handled flag preset to
     // 0; true when any of them set it. No provider's answer keeps the hook
@@ -234,8 +218,7 @@ private:
     }
 
     const bool timed_;
-    // The host's, kept between exports: a strategy holds nothing of one.
-    std::span<IPrintDataHelperStrategy* const> strategies_;
+    Providers<IPrintDataHelperStrategy> strategies_;
     Providers<IPrintSetupProvider> setups_;
 };
 
@@ -263,10 +246,10 @@ std::string FolderOf(const std::string& path) {
 }
 
 ErrorCode WriteEPSFile(const std::string& target, const PSDocument& document) {
-    // The host's, kept between exports: an insertion provider holds nothing of one.
+    Providers<IPrintInsertPSProcProvider> providers;
     Providers<IK2ServiceProvider> services;
-    const std::span<IPrintInsertPSProcProvider* const> providers = KeptProviders(
-        Kept().insertionsMade, Kept().insertions, kPrintInsertPSProcService, IID_IPRINTINSERTPSPROCPROVIDER, services);
+    MakeProviders<IPrintInsertPSProcProvider>(kPrintInsertPSProcService, IID_IPRINTINSERTPSPROCPROVIDER, services,
+                                              [&](IPrintInsertPSProcProvider* p) { providers.Add(p); });
     // A free name (every new element file: its name was just cleared) is
     // written in place, which spares the rename; a failed write removes what
     // was written, so no half file is left under the name. Whatever is at
@@ -277,7 +260,7 @@ ErrorCode WriteEPSFile(const std::string& target, const PSDocument& document) {
     const auto cannotWrite = [&] { return Refuse("EPS export: cannot write " + target + ": " + file.Error()); };
     if (!inPlace && file.ErrorNumber() != EEXIST) return cannotWrite();
     if (!inPlace && !file.MakeTemporary(FolderOf(target), ".vdpexport-", ".eps")) return cannotWrite();
-    if (!WriteEPS(file.TakeDescriptor(), document, providers))
+    if (!WriteEPS(file.TakeDescriptor(), document, providers.Items()))
         return Refuse("EPS export: writing " + target + " failed");
     if (!inPlace) return file.RenameTo(target) ? kSuccess : cannotWrite();
     file.Keep();
@@ -304,9 +287,7 @@ ErrorCode WritePDFFile(const std::string& target, const PSDocument& document) {
     return kSuccess;
 }
 
-// What one export fills and lets go: handed on to the next export, so that
-// the same strings and lists are not allocated and freed again for every
-// element file. Each export sets every part it reads.
+// What one export fills and lets go.
 struct ExportScratch {
     PrintData data;
     PageSelection selection;
@@ -320,17 +301,17 @@ ErrorCode Export(const ExportJob& job) {
     host.exportWarnings.clear();
     const char* what = job.pdf ? "PDF export" : "EPS export";
 
-    const Recycled<ExportScratch> scratch;
-    PrintData& data = scratch->data;
+    ExportScratch scratch;
+    PrintData& data = scratch.data;
     // Asked once: every hook, insertion and draw event of the export is a callback.
     const bool timeCallbacks = SpanTimingOn();
     PrintHooks hooks(timeCallbacks);
     data.Begin(job.target, hooks.Strategies());
-    PageSelection& selection = scratch->selection;
+    PageSelection& selection = scratch.selection;
     selection.Begin(job.db, job.pages);
     // The command's pages are read before any hook runs: one could change
     // the document they come from.
-    std::vector<UID>& chosen = scratch->chosen;
+    std::vector<UID>& chosen = scratch.chosen;
     chosen.assign(job.pages.begin(), job.pages.end());
 
     using P = IPrintSetupProvider;
@@ -338,7 +319,7 @@ ErrorCode Export(const ExportJob& job) {
     // A provider's target and pages count only when it says it handled the
     // step, and an empty target keeps the command's own.
     const bool fileHandled = hooks.Call(&P::SetOutputOptions, &data);
-    std::string& target = scratch->target;
+    std::string& target = scratch.target;
     target.assign(fileHandled && !data.File().empty() ? std::string_view(data.File()) : job.target);
     hooks.Call(&P::BeforePageSelection, &data);
     const bool pagesHandled = hooks.Call(&P::SetPageSelection, &data, static_cast<IPrintPageSelection*>(&selection));
@@ -358,7 +339,7 @@ ErrorCode Export(const ExportJob& job) {
     document.timeCallbacks = timeCallbacks;
     document.beforePage = [&] { hooks.Call(&P::BeforeOutputPage, &data); };
     document.afterPage = [&] { hooks.Call(&P::AfterOutputPage, &data); };
-    std::vector<OutputPage>& pages = scratch->pages;
+    std::vector<OutputPage>& pages = scratch.pages;
     pages.clear();
 
     ErrorCode result = kSuccess;
@@ -387,18 +368,7 @@ ErrorCode Export(const ExportJob& job) {
     if (result == kSuccess) result = job.pdf ? WritePDFFile(target, document) : WriteEPSFile(target, document);
 
     hooks.CallInTurn(&data, &P::AfterOutputPages, &P::EndPrint);
-    // The closing line is put together on the stack when it fits, as nearly
-    // every element file's name does: one per export.
-    const std::string_view verb = result == kSuccess ? " wrote " : " failed";
-    const std::string_view named = result == kSuccess ? std::string_view(target) : std::string_view();
-    const size_t size = std::strlen(what) + verb.size() + named.size();
-    char small[256];
-    std::string large;
-    char* const line = size <= sizeof small ? small : (large.resize(size), large.data());
-    char* out = std::copy_n(what, std::strlen(what), line);
-    out = std::copy_n(verb.data(), verb.size(), out);
-    std::copy_n(named.data(), named.size(), out);
-    TraceEvent("export", std::string_view(line, size));
+    TraceEvent("export", std::string(what) + (result == kSuccess ? " wrote " + target : std::string(" failed")));
     return result;
 }
 

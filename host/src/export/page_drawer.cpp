@@ -1,7 +1,6 @@
 #include "page_drawer.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -25,48 +24,27 @@ bool IsDrawnLayer(const doc::LayerRecord* layer) {
 
 // The Latin-1 form of a story: anchors left out, a surrogate pair one "?",
 // "?" for any other character beyond Latin-1. Only a story's return stays a
-// return, so its paragraphs split as the story's do. A frame's text (an
-// address, a name) fits the room on the stack.
+// return, so its paragraphs split as the story's do.
 class Latin1Story {
 public:
     explicit Latin1Story(const std::u16string& text) {
-        char* out = text.size() <= sizeof small_ ? small_ : (large_.resize(text.size()), large_.data());
-        char* const begin = out;
+        text_.reserve(text.size());
         for (size_t i = 0; i < text.size(); ++i) {
-            // Four Latin-1 characters at a time, as nearly all of a story is.
-            if constexpr (std::endian::native == std::endian::little) {
-                while (i + 4 <= text.size()) {
-                    uint64_t four = 0;
-                    std::memcpy(&four, text.data() + i, sizeof four);
-                    if ((four & 0xFF00FF00FF00FF00u) != 0) break;
-                    four = (four | (four >> 8)) & 0x0000FFFF0000FFFFu;
-                    const auto bytes = static_cast<uint32_t>(four | (four >> 16));
-                    std::memcpy(out, &bytes, sizeof bytes);
-                    out += 4;
-                    i += 4;
-                }
-                if (i == text.size()) break;
-            }
             const char16_t c = text[i];
-            if (c < 0x100) {  // nearly every character of a story
-                *out++ = static_cast<char>(c);
+            if (c < 0x100) {
+                text_ += static_cast<char>(c);
                 continue;
             }
             if (c == kAnchorChar) continue;
             if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF)
                 ++i;
-            *out++ = '?';
+            text_ += '?';
         }
-        text_ = std::string_view(begin, static_cast<size_t>(out - begin));
     }
-    Latin1Story(const Latin1Story&) = delete;
-    Latin1Story& operator=(const Latin1Story&) = delete;
     std::string_view Text() const { return text_; }
 
 private:
-    char small_[512];
-    std::string large_;
-    std::string_view text_;
+    std::string text_;
 };
 
 // Sets a story as LayoutStory does, handing each line to `emit` with its
@@ -148,7 +126,7 @@ int EventIndex(int32_t event) {
 inline std::span<IDrwEvtHandler* const> PageDrawer::HandlersOf(int32_t event) const {
     const int index = EventIndex(event);
     if (index < 0) return {};
-    return (*handlers_)[static_cast<size_t>(index)];
+    return handlers_[static_cast<size_t>(index)];
 }
 
 bool PageDrawer::ObjectEventSuppresses(UID object) {
@@ -203,10 +181,10 @@ void PageDrawer::DrawPage(UID page, const PMRect& area) {
     if (pageRecord == nullptr) return;
     // The handlers of the page as they were when it started: one that
     // unregisters while it runs does not disturb the dispatch.
-    for (std::vector<IDrwEvtHandler*>& list : *handlers_) list.clear();
+    for (std::vector<IDrwEvtHandler*>& list : handlers_) list.clear();
     for (const DrawHandlerRegistration& r : Host::Current()->impl().drawHandlers) {
         const int index = EventIndex(r.eventType);
-        if (r.handler != nullptr && index >= 0) (*handlers_)[static_cast<size_t>(index)].push_back(r.handler);
+        if (r.handler != nullptr && index >= 0) handlers_[static_cast<size_t>(index)].push_back(r.handler);
     }
     NotifyEvent(kDrawPageStartEvent, page);
     out_.Line("gsave");

@@ -10,7 +10,6 @@
 
 #include "../documents/document_database.h"
 #include "../host_internal.h"
-#include "../recycled.h"
 #include "host/pm_matrix.h"
 #include "ps_stream.h"
 
@@ -48,11 +47,10 @@ private:
     const bool timeCallbacks_;
     // The handlers of each of the page's four events, in registration order:
     // every object dispatches two events, and each would otherwise walk the
-    // registrations of all four. The previous page's lists, refilled: a page
-    // per element file.
+    // registrations of all four.
     static constexpr size_t kPageEvents = 4;
     using PageHandlers = std::array<std::vector<IDrwEvtHandler*>, kPageEvents>;
-    Recycled<PageHandlers> handlers_;
+    PageHandlers handlers_;
     // The handlers of `event` on this page; none for an event of no page.
     std::span<IDrwEvtHandler* const> HandlersOf(int32_t event) const;
 };

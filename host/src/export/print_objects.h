@@ -1,6 +1,5 @@
-// The print data and the page selection of an export. Each serves one export
-// at a time, from its Begin to the export's end, and is handed on to the next
-// with the room its strings and lists took: their reference counts are
+// The print data and the page selection of an export. Each serves one
+// export, from its Begin to the export's end: their reference counts are
 // nominal.
 #pragma once
 
@@ -18,7 +17,7 @@ namespace host::exp {
 class PrintData final : public IPrintData {
 public:
     // Starts an export to the command's file; both it and the export's
-    // print-data helper strategies outlive the export.
+    // print-data helper strategies outlive the print data's use.
     void Begin(std::string_view commandFile, std::span<IPrintDataHelperStrategy* const> strategies) {
         commandFile_ = commandFile;
         file_.assign(commandFile);

@@ -16,10 +16,9 @@ namespace host::exp {
 
 namespace {
 
-// The room the digits before a number's point take ("-1000000000" is the
-// longest number PSNumber makes without places, a sign, nine digits and four
-// places the longest with them).
-constexpr size_t kWholeDigitsRoom = 11;
+// The room of a number with its four places before they are trimmed
+// ("-1000000000.0000"); once trimmed, "-999999999.9999" is the longest.
+constexpr size_t kDigitsRoom = 16;
 static_assert(kLongestNumber >= 15);
 
 }  // namespace
@@ -168,9 +167,7 @@ void PSStream::String(std::string_view latin1) {
     EmitPSString(latin1, [this](std::string_view piece) { Write(piece); });
 }
 
-// A page's every coordinate passes here, so the number is made from
-// integers: no format is parsed and no general double-to-text conversion runs.
-char* PutAnyNumber(char* out, double value) {
+char* PutNumber(char* out, double value) {
     // Coordinates beyond this are no page's; PostScript's own limit is far lower.
     constexpr double kLargest = 1e9;
     if (!(value >= -kLargest && value <= kLargest)) {
@@ -180,41 +177,15 @@ char* PutAnyNumber(char* out, double value) {
         }
         value = value < 0 ? -kLargest : kLargest;
     }
-    // A whole number (most of a page's coordinates) needs no rounding; -0 is "0".
-    const auto whole = static_cast<int64_t>(value);
-    if (static_cast<double>(whole) == value) return std::to_chars(out, out + kWholeDigitsRoom, whole).ptr;
-    // Rounded as "%.4f" rounds: the exact binary value to the nearest
-    // ten-thousandth, a tie to the even one. |value| = m / 2^shift exactly,
-    // with m below 2^53 and shift at least 23 (the value is below 2^30 and
-    // not whole), so m * 10^4 fits 128 bits and the rounding is exact.
-    int exponent = 0;
-    const auto m = static_cast<uint64_t>(std::ldexp(std::frexp(std::fabs(value), &exponent), 53));
-    const int shift = 53 - exponent;
-    uint64_t scaled = 0;  // |value| * 10^4, rounded
-    // From 68 on, m * 10^4 (below 2^67) is under half a unit: it rounds to 0.
-    if (shift < 68) {
-        __extension__ using Wide = unsigned __int128;
-        const Wide n = static_cast<Wide>(m) * 10000u;
-        const Wide half = static_cast<Wide>(1) << (shift - 1);
-        scaled = static_cast<uint64_t>(n >> shift);
-        const Wide rest = n - (static_cast<Wide>(scaled) << shift);
-        if (rest > half || (rest == half && (scaled & 1) != 0)) ++scaled;
-    }
-    if (scaled == 0) {
-        *out = '0';
-        return out + 1;
-    }
-    if (value < 0) *out++ = '-';
-    out = std::to_chars(out, out + kWholeDigitsRoom, scaled / 10000).ptr;
-    uint64_t fraction = scaled % 10000;
-    if (fraction == 0) return out;
-    *out++ = '.';
-    // Four places, trailing zeros dropped.
-    for (uint64_t unit = 1000; fraction != 0; unit /= 10) {
-        *out++ = static_cast<char>('0' + fraction / unit);
-        fraction %= unit;
-    }
-    return out;
+    // Four places as "%.4f" rounds them, then trailing zeros and a bare point
+    // dropped; a value that rounds to zero is "0", never "-0".
+    char digits[kDigitsRoom];
+    char* end = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed, 4).ptr;
+    while (end[-1] == '0') --end;
+    if (end[-1] == '.') --end;
+    std::string_view text(digits, static_cast<size_t>(end - digits));
+    if (text == "-0") text = "0";
+    return PutText(out, text);
 }
 
 std::string PSNumber(double value) {

@@ -11,7 +11,6 @@
 #include <string>
 #include <string_view>
 
-#include "../recycled.h"
 #include "host/pm_rect.h"
 
 namespace host::exp {
@@ -24,45 +23,8 @@ inline char* PutText(char* out, std::string_view text) {
 }
 // The longest text PSNumber makes.
 inline constexpr size_t kLongestNumber = 16;
-// A number as PSNumber writes it, whatever its value.
-char* PutAnyNumber(char* out, double value);
-// "00" to "99", for the digits of small whole numbers two at a time.
-inline constexpr auto kDigitPairs = [] {
-    std::array<char, 200> pairs{};
-    for (size_t i = 0; i < 100; ++i) {
-        pairs[2 * i] = static_cast<char>('0' + i / 10);
-        pairs[2 * i + 1] = static_cast<char>('0' + i % 10);
-    }
-    return pairs;
-}();
-// A number as PSNumber writes it. Most of a page's numbers are small whole
-// ones (coordinates in points, matrix entries): their digits are made here.
-inline char* PutNumber(char* out, double value) {
-    if (value > -10000 && value < 10000) {
-        const auto whole = static_cast<int32_t>(value);
-        if (static_cast<double>(whole) == value) {
-            if (whole < 0) *out++ = '-';
-            const auto u = static_cast<uint32_t>(whole < 0 ? -whole : whole);
-            const auto pair = [&](uint32_t twoDigits) {
-                std::memcpy(out, &kDigitPairs[2 * twoDigits], 2);
-                out += 2;
-            };
-            if (u < 10) {
-                *out++ = static_cast<char>('0' + u);
-            } else if (u < 100) {
-                pair(u);
-            } else if (u < 1000) {
-                *out++ = static_cast<char>('0' + u / 100);
-                pair(u % 100);
-            } else {
-                pair(u / 100);
-                pair(u % 100);
-            }
-            return out;
-        }
-    }
-    return PutAnyNumber(out, value);
-}
+// A number as PSNumber writes it.
+char* PutNumber(char* out, double value);
 
 class PSStream {
 public:
@@ -144,9 +106,7 @@ private:
     void Fail();
 
     int descriptor_ = -1;
-    // The previous stream's: an export per record does not allocate and
-    // free it each time.
-    Recycled<Buffer> buffer_;
+    std::unique_ptr<Buffer> buffer_ = std::make_unique_for_overwrite<Buffer>();
     // The next byte of the buffer, and its end (at_ itself until opened and
     // once failed).
     char* at_ = buffer_->bytes;

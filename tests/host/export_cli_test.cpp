@@ -183,13 +183,13 @@ INSTANTIATE_TEST_SUITE_P(
                         kPlaceholderGrey, "damaged JPEG Huffman table"},
         // Sound tables, but a scan whose first component names tables that
         // are not there: only the decoder finds out, and the page goes on
-        // with the placeholder.
+        // with the placeholder, which is said.
         HostileFileCase{"JPEGScanNamingMissingTables", "scan.jpg",
                         [](const std::string& folder) {
                             return DamagedGreenJPEG(folder, "\xFF\xDA",
                                                     [](std::string& b, size_t sos) { b[sos + 6] = '\x33'; });
                         },
-                        kPlaceholderGrey, ""}),
+                        kPlaceholderGrey, "damaged JPEG: Huffman table"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -102,6 +102,24 @@ Image Render(const std::string& file, bool eps, int page) {
     return RenderWith("-dFirstPage=" + std::to_string(page) + " -dLastPage=" + std::to_string(page) + " " + Quote(file));
 }
 
+std::vector<Image> RenderPages(const std::string& file, bool eps, std::string* messages) {
+    vdptest::TempFolder tmp;
+    RunCommand("gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=png16m -r72 -sOutputFile=" + Quote(tmp / "p%03d.png") +
+                   (eps ? " -dEPSCrop " : " ") + Quote(file),
+               messages);
+    std::vector<Image> pages;
+    for (int page = 1;; ++page) {
+        char name[16];
+        std::snprintf(name, sizeof name, "p%03d.png", page);
+        if (!Exists(tmp / name)) break;
+        const std::string ppm = tmp / "page.ppm";
+        if (RunCommand("python3 " + Quote(Script("png_pixels.py")) + " " + Quote(tmp / name) + " " + Quote(ppm)) != 0)
+            break;
+        pages.push_back(ReadPPM(ppm));
+    }
+    return pages;
+}
+
 Rgb ReferenceColour(const std::string& setColour) {
     const Image image = RenderWith("-g4x4 -c " + Quote(setColour + " 0 0 4 4 rectfill showpage"));
     return image.Empty() ? Rgb{-1, -1, -1} : image.At(1, 1);

@@ -39,6 +39,9 @@ struct Image {
 };
 // Renders an EPS (cropped to its bounding box) or page `page` of a PDF.
 Image Render(const std::string& file, bool eps, int page = 1);
+// Renders every page of an EPS (cropped to its bounding box) or a PDF;
+// Ghostscript's messages go into `messages`.
+std::vector<Image> RenderPages(const std::string& file, bool eps, std::string* messages);
 // What Ghostscript renders for a fill in that PostScript colour ("0.4 0.1 0 0 setcmykcolor").
 Rgb ReferenceColour(const std::string& setColour);
 

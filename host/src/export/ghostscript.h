@@ -3,6 +3,7 @@
 #pragma once
 
 #include <chrono>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,7 @@ std::chrono::milliseconds SetGhostscriptTimeLimit(std::chrono::milliseconds limi
 
 struct GhostscriptRun {
     bool started = false;
+    bool timedOut = false;  // killed at the time limit
     int exitCode = -1;     // -1 when it did not exit normally
     std::string messages;  // what it wrote to stdout and stderr
     // The last few lines of `messages`, for an alert.
@@ -29,11 +31,30 @@ struct GhostscriptRun {
 
 // Runs Ghostscript with -q -dSAFER -dBATCH -dNOPAUSE followed by `args`.
 // It inherits no descriptor but its standard ones; past the time limit it is
-// killed and the run fails with "timed out" in its messages.
+// killed and the run fails with "timed out after" the limit in its messages.
 GhostscriptRun RunGhostscript(const std::vector<std::string>& args);
+
+// The limit as a message gives it ("120 s", or "250 ms" for a short one).
+std::string GhostscriptTimeLimitText(std::chrono::milliseconds limit);
 
 // An output file name as Ghostscript's -sOutputFile reads it: "%" starts a
 // page-number format there, so it is doubled.
 std::string GhostscriptOutputPath(const std::string& path);
+
+// A private folder of one run's own in the temporary folder (mode 0700),
+// removed with what is in it when done.
+class TemporaryFolder {
+public:
+    TemporaryFolder() = default;
+    ~TemporaryFolder();
+    TemporaryFolder(const TemporaryFolder&) = delete;
+    TemporaryFolder& operator=(const TemporaryFolder&) = delete;
+    // Makes it under `temp` with names starting `prefix`; false when it cannot.
+    bool Make(const std::filesystem::path& temp, const std::string& prefix);
+    const std::filesystem::path& Path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
 
 }  // namespace host::exp

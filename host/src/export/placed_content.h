@@ -1,12 +1,11 @@
-// Placed files as PostScript: EPS embedded, JPEG as a DCT-decoded image, a
-// PDF page converted to EPS by Ghostscript (cached). Each runs contained: an
-// error in it ends only it, and nothing it redefines or leaves behind reaches
-// what follows. A file that cannot be used is drawn as a placeholder and
-// reported.
+// Placed files as PostScript: an EPS as a separate Ghostscript run draws it,
+// a JPEG as a DCT-decoded image, a PDF page converted by Ghostscript (kept).
+// Each runs contained: an error in it ends only it, and nothing it redefines
+// or leaves behind reaches what follows. A file that cannot be used is drawn
+// as a placeholder and reported.
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -15,23 +14,6 @@
 
 namespace host::exp {
 
-// An EPS file's PostScript and bounding box (llx, lly, urx, ury).
-struct EPSSource {
-    std::string_view postscript;
-    double box[4] = {0, 0, 0, 0};
-};
-// Finds the PostScript section (skipping a binary preview header) and the
-// bounding box; nullopt with the reason otherwise.
-std::optional<EPSSource> ParseEPS(std::string_view bytes, std::string* reason);
-
-// What a JPEG's frame header says.
-struct JPEGInfo {
-    int32_t width = 0, height = 0, components = 0;
-    bool app14Inverted = false;  // a CMYK JPEG with an APP14 colour-transform marker stores inverted values
-    size_t size = 0;             // bytes of the first image, through its end marker
-};
-std::optional<JPEGInfo> ParseJPEG(std::string_view bytes, std::string* reason);
-
 // Writes the content of the file at `path` (page `index` of a PDF) mapped
 // onto `bounds`, in a space whose y axis points down. On failure draws the
 // placeholder and returns the reason; an empty result means it was placed.
@@ -39,5 +21,22 @@ std::string WritePlacedFile(PSStream& out, const std::string& path, int32_t inde
 
 // Light grey with a diagonal cross over `bounds`.
 void WritePlaceholder(PSStream& out, const PMRect& bounds);
+
+// A placed file larger than this is refused rather than read into memory.
+inline constexpr std::uintmax_t kMaxPlacedFileBytes = 256u * 1024 * 1024;
+// Reads a whole placed file; false with the reason ("missing", "not a file",
+// "too large", "unreadable").
+bool ReadPlacedFile(const std::string& path, std::string& bytes, std::string* reason);
+
+// --- Contained runs, for the writers of each kind of file ---
+// Placed content runs from a counted subfile of the host's own file under
+// `stopped`. BeginContained starts a run of `dataBytes` bytes: when the
+// content fails, the placeholder over `failed` (if given) is drawn after it
+// is undone. The caller then sets up the graphics state and calls
+// PrepareContained with the procedure that runs the subfile, and writes
+// `kRunContained` on the line just before the content.
+void BeginContained(PSStream& out, size_t dataBytes, const PMRect* failed);
+void PrepareContained(PSStream& out, std::string_view body);
+inline constexpr std::string_view kRunContained = "exec\n";
 
 }  // namespace host::exp

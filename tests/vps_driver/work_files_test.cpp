@@ -18,7 +18,7 @@
 #include "common/pstring.h"
 #include "driver_fixture.h"
 #include "job/driver_job.h"
-#include "work_files/file_copy.h"
+#include "delivery/file_copy.h"
 #include "work_files/job_files.h"
 #include "job/job_holdings.h"
 #include "job/job_tables.h"

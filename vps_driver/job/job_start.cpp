@@ -21,7 +21,7 @@
 #include "settings/driver_settings.h"
 #include "work_files/element_names.h"
 #include "host/alert.h"
-#include "work_files/job_file_names.h"
+#include "job_file/job_file_names.h"
 #include "work_files/job_files.h"
 #include "imposition/imposition_call.h"
 #include "job/job_holdings.h"

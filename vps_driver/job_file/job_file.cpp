@@ -20,8 +20,8 @@
 #include "report/elapsed_time_text.h"
 #include "report/report_lists.h"
 #include "settings/driver_settings.h"
-#include "work_files/file_copy.h"
-#include "work_files/job_file_names.h"
+#include "delivery/file_copy.h"
+#include "job_file/job_file_names.h"
 #include "work_files/job_files.h"
 #include "zip/zip_container.h"
 

@@ -1,4 +1,4 @@
-#include "work_files/file_copy.h"
+#include "delivery/file_copy.h"
 
 #include <cerrno>
 #include <cstring>

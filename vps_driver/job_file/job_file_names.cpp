@@ -1,4 +1,4 @@
-#include "work_files/job_file_names.h"
+#include "job_file/job_file_names.h"
 
 #include <algorithm>
 #include <array>

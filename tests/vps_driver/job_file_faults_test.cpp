@@ -79,17 +79,19 @@ protected:
     }
 
     // The message was shown and is an error of the job's report: a job
-    // that lost a job file does not end with "No errors".
-    void ExpectReported(int32_t message) {
-        EXPECT_EQ(DriverTexts(), std::vector<std::string>{MessageText(message)});
-        EXPECT_EQ(ListText(Job().errorList), "\t" + MessageText(message) + "\r");
+    // that lost a job file does not end with "No errors". A failed system
+    // call adds its reason in the system's words.
+    void ExpectReported(int32_t message, const std::string& reason = "") {
+        const std::string text = MessageText(message) + (reason.empty() ? "" : " (" + reason + ")");
+        EXPECT_EQ(DriverTexts(), std::vector<std::string>{text});
+        EXPECT_EQ(ListText(Job().errorList), "\t" + text + "\r");
     }
 
     // The file failed: message 63, nothing kept, counted or listed; the step
     // still moved the job on.
-    void ExpectFailedFile(const std::vector<std::string>& files, int32_t message = 63) {
+    void ExpectFailedFile(const std::vector<std::string>& files, int32_t message = 63, const std::string& reason = "") {
         EXPECT_TRUE(files.empty()) << files.front();
-        ExpectReported(message);
+        ExpectReported(message, reason);
         EXPECT_EQ(Job().filesWritten, 0);
         EXPECT_EQ(HandleSize(Job().filesList), 0);
         EXPECT_EQ(Job().jobNumber, 1);
@@ -102,6 +104,7 @@ struct SeamCase {
     const char* name;
     int failWriteAt;
     int failCloseAt;
+    const char* reason;  // the system's words the report carries
 };
 
 void PrintTo(const SeamCase& c, std::ostream* out) { *out << c.name; }
@@ -119,12 +122,14 @@ TEST_P(FailingRuntimeTest, FailsTheFile) {
     SetFileRuntime(&kCountingRuntime);
     const std::vector<std::string> files = Produce();
     SetFileRuntime(nullptr);
-    ExpectFailedFile(files);
+    ExpectFailedFile(files, 63, GetParam().reason);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, FailingRuntimeTest,
-                         ::testing::Values(SeamCase{"StreamWrite", 1, 0}, SeamCase{"PatchWrite", 2, 0},
-                                           SeamCase{"JobFileClose", 0, 2}, SeamCase{"PatchClose", 0, 3}),
+                         ::testing::Values(SeamCase{"StreamWrite", 1, 0, "No space left on device"},
+                                           SeamCase{"PatchWrite", 2, 0, "No space left on device"},
+                                           SeamCase{"JobFileClose", 0, 2, "Input/output error"},
+                                           SeamCase{"PatchClose", 0, 3, "Input/output error"}),
                          [](const ::testing::TestParamInfo<SeamCase>& info) { return std::string(info.param.name); });
 
 int gFailOpenAt = 0;
@@ -149,14 +154,14 @@ TEST_F(JobFileFaultTest, FileThatCannotBeOpenedIsReportedDeletedAndNotCounted) {
     SetFileRuntime(&kFailingOpen);
     const std::vector<std::string> files = Produce();
     SetFileRuntime(nullptr);
-    ExpectFailedFile(files, 7);
+    ExpectFailedFile(files, 7, "Permission denied");
 }
 
 TEST_F(JobFileFaultTest, FileThatCannotBeCreatedIsReportedAndNotCounted) {
     Place(Page(0, 1, 0), Element("E.eps", "%!PS\n"));
     SetPath(&Job().baseFolder, (folder_ / "missing/").c_str());
     EXPECT_TRUE(Produce().empty());
-    ExpectReported(5);
+    ExpectReported(5, "No such file or directory");
     EXPECT_EQ(Job().filesWritten, 0);
     EXPECT_EQ(Job().jobNumber, 1);
 }

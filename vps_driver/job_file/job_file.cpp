@@ -240,7 +240,26 @@ void BuildJobFilePath(PathBlock* path) {
         AppendPathPString(path, name);
         return;
     }
-    AppendPathName(path, UniqueJobFileName(wanted, job.createZipContainer != 0).c_str());
+    // The folders the job file, its container and its delivered copy land
+    // in: a name from the records never replaces a file there that is not
+    // an earlier job's output (the job's font, element or run files, or,
+    // where the job folder holds them, its data source and template).
+    const std::string jobFileFolder = path != nullptr && *path != nullptr ? *path : "";
+    const std::string baseFolder = job.baseFolder != nullptr ? job.baseFolder : "";
+    const VpsSettings& settings = Settings().vps;
+    const std::string destination =
+        settings.destinationIndex == kDestinationFolder && IsAbsolutePath(settings.destinationFolder)
+            ? settings.destinationFolder
+            : "";
+    const auto inFolder = [](const std::string& folder, const std::string& name) {
+        return folder.empty() || MayReplaceWithJobOutput(folder + DirectorySeparatorString() + name);
+    };
+    const bool zipping = job.createZipContainer != 0;
+    const NameTakenOnDisk taken = [&](const std::string& name, bool container) {
+        if (zipping && !container) return !inFolder(jobFileFolder, name);
+        return !inFolder(container ? baseFolder : jobFileFolder, name) || !inFolder(destination, name);
+    };
+    AppendPathName(path, UniqueJobFileName(wanted, zipping, taken).c_str());
 }
 
 JobFileOutcome WriteVpsJob(const char* path, const char* title) {

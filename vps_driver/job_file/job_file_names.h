@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -18,12 +19,26 @@ inline constexpr size_t kFileNameMaxBytes = 255;
 // "Dr. Jane Doe" has none, whatever dots it holds.
 size_t JobFileExtensionLength(std::string_view name);
 
+// Whether a name on disk is taken by a file the job must not replace:
+// `container` tells the container's name (".zip") from the job file's.
+using NameTakenOnDisk = std::function<bool(const std::string& name, bool container)>;
+
 // The name the job's next job file gets for `wanted` (a per-record or a
-// composed name, its extension included): cut on a character boundary so
-// that the name and, when zipping, its container's name fit
-// kFileNameMaxBytes, and with " (2)", " (3)", ... before its extension when
-// a job file of this job already has that name or that container's name.
-std::string UniqueJobFileName(std::string_view wanted, bool zipping);
+// composed name, its extension included): control characters replaced by
+// "_" as path characters are, cut on a character boundary so that the name
+// and, when zipping, its container's name fit kFileNameMaxBytes, and with
+// " (2)", " (3)", ... before its extension when a job file of this job
+// already has that name or that container's name (in any case: a
+// case-insensitive destination holds one file for "Dup" and "dup"), or when
+// `taken` says a file the job must not replace has it.
+std::string UniqueJobFileName(std::string_view wanted, bool zipping, const NameTakenOnDisk& taken = {});
+
+// True when the file at `path` may be replaced by a job file or container:
+// nothing is there, or an empty file, or an earlier job file (it starts
+// with the VPS header) or zip container. Anything else there (the job's
+// font, an element or run file, its data source or template, a link or a
+// folder) is never replaced by a name taken from the records.
+bool MayReplaceWithJobOutput(const std::string& path);
 
 // The job has given `name` (as UniqueJobFileName returned it) to a job file.
 void ClaimJobFileName(std::string_view name, bool zipping);

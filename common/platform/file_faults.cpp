@@ -17,6 +17,7 @@ namespace {
 struct FaultPlan {
     long target = 0;  // the operation to fail, counted from 1
     int error = 0;    // 0: kill instead
+    bool trace = false;
     std::atomic<long> count{0};
 };
 
@@ -43,7 +44,8 @@ FaultPlan* ReadPlan() {
     plan.target = target;
     const std::string name(what);
     plan.error = name == "ENOSPC" ? ENOSPC : name == "EIO" ? EIO : name == "EACCES" ? EACCES : 0;
-    if (plan.error == 0 && name != "kill") return nullptr;
+    plan.trace = name == "trace";
+    if (plan.error == 0 && name != "kill" && !plan.trace) return nullptr;
     char published[64];
     std::snprintf(published, sizeof published, "%ld:%p", pid, static_cast<void*>(&plan));
     ::setenv(kSharedVariable, published, 1);
@@ -59,13 +61,18 @@ FaultPlan* Plan() {
 
 bool FileFaultsPlanned() { return Plan() != nullptr; }
 
-bool FileFaultNow() {
+bool FileFaultNow(const char* operation, const char* path) {
     FaultPlan* plan = Plan();
     if (plan == nullptr) return false;
     const long n = ++plan->count;
+    if (plan->trace) {
+        std::fprintf(stderr, "file operation %ld: %s %s\n", n, operation, path != nullptr ? path : "");
+        return false;
+    }
     if (n != plan->target) return false;
     // The test reads this line to know that the fault happened in this run.
-    std::fprintf(stderr, "file fault: operation %ld %s\n", n, plan->error == 0 ? "killed" : std::strerror(plan->error));
+    std::fprintf(stderr, "file fault: operation %ld %s (%s %s)\n", n,
+                 plan->error == 0 ? "killed" : std::strerror(plan->error), operation, path != nullptr ? path : "");
     std::fflush(stderr);
     if (plan->error == 0) ::kill(::getpid(), SIGKILL);
     errno = plan->error;

@@ -4,7 +4,8 @@
 // file, counted from 1 over the whole process) fails with WHAT (ENOSPC, EIO
 // or EACCES), or, with WHAT "kill", the process is killed right there as a
 // power cut or kill -9 would end it. Without the variable nothing is counted
-// and every call answers false at once.
+// and every call answers false at once. With WHAT "trace" nothing fails and
+// every operation is printed to the standard error with its number.
 #pragma once
 
 namespace vdp_platform {
@@ -12,7 +13,8 @@ namespace vdp_platform {
 // True when the operation now starting is the one to fail: errno holds the
 // error to report. Every plug-in carries its own copy of this code, but they
 // share one count, so N means the same operation whichever library does it.
-bool FileFaultNow();
+// `operation` and `path` name it in the trace and the fault's line.
+bool FileFaultNow(const char* operation = "", const char* path = nullptr);
 
 // Whether the process has a fault planned at all (VDP_FILE_FAULT is set).
 bool FileFaultsPlanned();

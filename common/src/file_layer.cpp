@@ -40,7 +40,7 @@ int OpenFlags(int16_t permission) {
 }
 
 int RuntimeOpen(const char* path, int flags, mode_t mode) {
-    if (vdp_platform::FileFaultNow()) return -1;
+    if (vdp_platform::FileFaultNow((flags & O_CREAT) != 0 ? "create" : "open", path)) return -1;
     return (g_runtime->open != nullptr ? g_runtime->open : PosixOpen)(path, flags, mode);
 }
 
@@ -183,7 +183,7 @@ FileResultCode FileRead(int16_t descriptor, void* buffer, int32_t* count, int16_
     FileResultCode result = kFileOk;
     while (done != asked) {
         const int32_t piece = asked - done < kFilePieceBytes ? asked - done : kFilePieceBytes;
-        const ssize_t n = vdp_platform::FileFaultNow()
+        const ssize_t n = vdp_platform::FileFaultNow("read")
                               ? -1
                               : g_runtime->read(descriptor, bytes + done, static_cast<size_t>(piece));
         if (n < 0) {
@@ -213,7 +213,7 @@ FileResultCode FileWrite(int16_t descriptor, const void* bytes, int32_t* count, 
     FileResultCode result = kFileOk;
     while (done != asked) {
         const int32_t piece = asked - done < kFilePieceBytes ? asked - done : kFilePieceBytes;
-        const ssize_t n = vdp_platform::FileFaultNow()
+        const ssize_t n = vdp_platform::FileFaultNow("write")
                               ? -1
                               : g_runtime->write(descriptor, source + done, static_cast<size_t>(piece));
         if (n < 0 && errno == EINTR) continue;
@@ -267,7 +267,7 @@ FileResultCode DeletePath(const char* path, int16_t* osError, bool mayBeMarked) 
             return kFileDeleteFailed;
         }
     }
-    if (!vdp_platform::FileFaultNow() && ::unlink(path) == 0) return kFileOk;
+    if (!vdp_platform::FileFaultNow("delete", path) && ::unlink(path) == 0) return kFileOk;
     if (errno == ENOENT) {
         SetOsError(osError, kOsErrorFileNotFound);
         return kFileOk;
@@ -284,7 +284,7 @@ FileResultCode FileRenameOver(const char* from, const char* to, int16_t* osError
         SetOsError(osError, EILSEQ);
         return kFileWriteFailed;
     }
-    if (vdp_platform::FileFaultNow() || std::rename(from, to) != 0) {
+    if (vdp_platform::FileFaultNow("rename", to) || std::rename(from, to) != 0) {
         SetOsError(osError, errno);
         return kFileWriteFailed;
     }

@@ -127,7 +127,7 @@ ReplacingFile::ReplacingFile(const std::string& path, LinkAtPath links)
     for (int i = 0; i < kTempNameTries; ++i) {
         const uint64_t bits = (static_cast<uint64_t>(random()) << 32) | random();
         tempPath_ = folder + TemporaryName(name, pid, bits);
-        if (vdp_platform::FileFaultNow()) break;
+        if (vdp_platform::FileFaultNow("create", tempPath_.c_str())) break;
         // Readable as the umask allows, like any file the site edits by hand.
         // O_EXCL never opens what is there, a link included.
         fd_ = ::open(tempPath_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
@@ -169,7 +169,7 @@ void ReplacingFile::Fail(const char* step) { Fail(step, tempPath_); }
 
 void ReplacingFile::Write(std::string_view bytes) {
     while (error_.empty() && !bytes.empty()) {
-        const ssize_t n = vdp_platform::FileFaultNow() ? -1 : ::write(fd_, bytes.data(), bytes.size());
+        const ssize_t n = vdp_platform::FileFaultNow("write", path_.c_str()) ? -1 : ::write(fd_, bytes.data(), bytes.size());
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
             if (n == 0) errno = EIO;
@@ -182,7 +182,7 @@ void ReplacingFile::Write(std::string_view bytes) {
 
 bool ReplacingFile::Commit() {
     if (!error_.empty()) return false;
-    if (vdp_platform::FileFaultNow() || ::fsync(fd_) != 0) Fail("flush", tempPath_);
+    if (vdp_platform::FileFaultNow("flush", path_.c_str()) || ::fsync(fd_) != 0) Fail("flush", tempPath_);
     const int fd = fd_;
     fd_ = -1;
     if (::close(fd) != 0) Fail("close", tempPath_);
@@ -193,7 +193,7 @@ bool ReplacingFile::Commit() {
         Fail("replace", path_);
         return false;
     }
-    if (vdp_platform::FileFaultNow() || std::rename(tempPath_.c_str(), path_.c_str()) != 0) {
+    if (vdp_platform::FileFaultNow("rename", path_.c_str()) || std::rename(tempPath_.c_str(), path_.c_str()) != 0) {
         Fail("rename", tempPath_);
         return false;
     }

@@ -343,6 +343,7 @@ TEST_F(DeliveryTest, AContainerThatFailsIsNeitherDeliveredNorKept) {
     EXPECT_NE(vespren::DeliverJob(), 0);
     EXPECT_EQ(Job().containerBuilt, 0);
     EXPECT_TRUE(Said(39));
+    EXPECT_NE(Errors().find(MessageText(39) + " (No space left on device)"), std::string::npos) << Errors();
     EXPECT_FALSE(fs::exists(folder_ / "base/Mailing.zip"));
     EXPECT_FALSE(fs::exists(folder_ / "dest/Mailing.zip"));
     const kvn::DeliveryReport report = OnlyReport();

@@ -197,7 +197,33 @@ TEST_F(JobFileFaultTest, AFailedContainerKeepsTheJobFileAndItsElementsInTheJobFo
     const ReaderResult read = ReadStream(files[1], {"--external-dir", folder_.path()});
     EXPECT_TRUE(read.ok()) << read.output;
     EXPECT_EQ(ListText(Job().errorList),
-              "\t" + MessageText(39) + "\r\tNo container holds the job file; it was kept as " + files[1] + "\r");
+              "\t" + MessageText(39) + " (No space left on device)\r\tNo container holds the job file; it was kept as " +
+                  files[1] + "\r");
+}
+
+// The container fails and the job folder is gone as well: the job file can
+// be kept nowhere that outlives the run, so the report names no path in the
+// work folder (deleted when the run ends) but says the job file is lost.
+TEST_F(JobFileFaultTest, AJobFileKeptNowhereIsReportedLostWithoutAPath) {
+    Job().createZipContainer = 1;
+    vespren::Settings().vps.createZipContainer = 1;
+    const std::string work = Merge().WorkFolder();
+    ASSERT_FALSE(work.empty());
+    SetPath(&Job().elementFolder, work.c_str());
+    WriteFileBytes(work + "/E.eps", "%!PS\n");
+    Place(Page(0, 1, 0), work + "/E.eps");
+    static const vespren::ZipFileCalls failingWrites{
+        ::read, [](int, const void*, size_t) -> ssize_t { errno = ENOSPC; return -1; }, ::pwrite};
+    vespren::SetZipFileCalls(&failingWrites);
+    SetPath(&Job().baseFolder, (folder_ / "removed/").c_str());
+    Produce();
+    vespren::SetZipFileCalls(nullptr);
+    vespren::Settings().vps.createZipContainer = 0;
+    const std::string errors = ListText(Job().errorList);
+    EXPECT_EQ(errors.find("kept as"), std::string::npos) << errors;
+    EXPECT_NE(errors.find("No container holds the job file, and it could not be kept outside the work folder"),
+              std::string::npos)
+        << errors;
 }
 
 // --- Memory ------------------------------------------------------------------------

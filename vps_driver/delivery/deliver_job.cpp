@@ -1,5 +1,6 @@
 #include "delivery/deliver_job.h"
 
+#include <cerrno>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -82,6 +83,24 @@ int16_t CopyToDestination(const char* source, const char* folder, bool zipping, 
     return result;
 }
 
+// The container's writer keeps no error of its own, so the system's error
+// number as the build gave up is taken, but only when it is one a failing
+// disk or folder gives: any other may be left over from a look that was
+// meant to fail (a name not there yet) and would mislead.
+bool IsStorageReason(int osError) {
+    switch (osError) {
+        case ENOSPC:
+        case EDQUOT:
+        case EIO:
+        case EROFS:
+        case EACCES:
+        case EPERM:
+        case EFBIG:
+        case ENAMETOOLONG: return true;
+        default: return false;
+    }
+}
+
 }  // namespace
 
 void ReplaceExtension(const uint8_t* extension, uint8_t* name) {
@@ -124,12 +143,14 @@ int16_t DeliverJob() {
         ReplaceExtension(zipExtension, containerName);
         SetPath(&job.deliveryPath, job.baseFolder);
         AppendPathPString(&job.deliveryPath, containerName);
+        errno = 0;
         if (BuildZipContainer() == 0) {
             job.containerBuilt = 1;
         } else {
+            const int osError = errno;
             haveSource = false;
             result = -1;
-            ReportDeliveryError(kZipFailedMessage);
+            ReportDeliveryError(kZipFailedMessage, IsStorageReason(osError) ? std::strerror(osError) : "");
         }
     } else {
         SetPath(&job.deliveryPath, job.jobFilePath);

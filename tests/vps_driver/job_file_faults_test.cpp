@@ -87,6 +87,18 @@ protected:
         EXPECT_EQ(ListText(Job().errorList), "\t" + text + "\r");
     }
 
+    // The zip container on, the elements in the merge plug-in's work folder
+    // with one element file "E.eps" there; the work folder, empty when none.
+    std::string ZipWithElementsInTheWorkFolder() {
+        Job().createZipContainer = 1;
+        vespren::Settings().vps.createZipContainer = 1;
+        const std::string work = Merge().WorkFolder();
+        if (work.empty()) return work;
+        SetPath(&Job().elementFolder, work.c_str());
+        WriteFileBytes(work + "/E.eps", "%!PS\n");
+        return work;
+    }
+
     // The file failed: message 63, nothing kept, counted or listed; the step
     // still moved the job on.
     void ExpectFailedFile(const std::vector<std::string>& files, int32_t message = 63, const std::string& reason = "") {
@@ -171,12 +183,8 @@ TEST_F(JobFileFaultTest, FileThatCannotBeCreatedIsReportedAndNotCounted) {
 // without a container has them, and the report says where the job file is.
 TEST_F(JobFileFaultTest, AFailedContainerKeepsTheJobFileAndItsElementsInTheJobFolder) {
     SetInline(false);
-    Job().createZipContainer = 1;
-    vespren::Settings().vps.createZipContainer = 1;
-    const std::string work = Merge().WorkFolder();
+    const std::string work = ZipWithElementsInTheWorkFolder();
     ASSERT_FALSE(work.empty());
-    SetPath(&Job().elementFolder, work.c_str());
-    WriteFileBytes(work + "/E.eps", "%!PS\n");
     WriteFileBytes(work + "/S.eps", "%!PS\n");
     const int32_t shared = Picture(work + "/S.eps", 2);
     const int32_t page = Page(0, 1, 0);
@@ -205,12 +213,8 @@ TEST_F(JobFileFaultTest, AFailedContainerKeepsTheJobFileAndItsElementsInTheJobFo
 // be kept nowhere that outlives the run, so the report names no path in the
 // work folder (deleted when the run ends) but says the job file is lost.
 TEST_F(JobFileFaultTest, AJobFileKeptNowhereIsReportedLostWithoutAPath) {
-    Job().createZipContainer = 1;
-    vespren::Settings().vps.createZipContainer = 1;
-    const std::string work = Merge().WorkFolder();
+    const std::string work = ZipWithElementsInTheWorkFolder();
     ASSERT_FALSE(work.empty());
-    SetPath(&Job().elementFolder, work.c_str());
-    WriteFileBytes(work + "/E.eps", "%!PS\n");
     Place(Page(0, 1, 0), work + "/E.eps");
     static const vespren::ZipFileCalls failingWrites{
         ::read, [](int, const void*, size_t) -> ssize_t { errno = ENOSPC; return -1; }, ::pwrite};

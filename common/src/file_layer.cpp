@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <limits>
@@ -12,6 +13,7 @@
 
 #include "host/file_utils.h"
 #include "host/pm_string.h"
+#include "platform/file_faults.h"
 
 namespace {
 
@@ -38,6 +40,7 @@ int OpenFlags(int16_t permission) {
 }
 
 int RuntimeOpen(const char* path, int flags, mode_t mode) {
+    if (vdp_platform::FileFaultNow((flags & O_CREAT) != 0 ? "create" : "open", path)) return -1;
     return (g_runtime->open != nullptr ? g_runtime->open : PosixOpen)(path, flags, mode);
 }
 
@@ -66,7 +69,9 @@ FileResultCode FileCreate(const char* path, FourCharCode /*creator*/, FourCharCo
     return kFileOk;
 }
 
-FileResultCode FileOpen(const char* path, int16_t permission, int16_t* descriptor, int16_t* osError,
+namespace {
+
+FileResultCode OpenPath(const char* path, int16_t permission, int extraFlags, int16_t* descriptor, int16_t* osError,
                         FileResultCode incoming) {
     if (incoming != kFileOk) return incoming;
     if (path == nullptr || descriptor == nullptr) return kFileOk;
@@ -75,9 +80,15 @@ FileResultCode FileOpen(const char* path, int16_t permission, int16_t* descripto
         SetOsError(osError, EILSEQ);
         return kFileOpenFailed;
     }
-    const int fd = RuntimeOpen(path, OpenFlags(permission) | O_CLOEXEC, 0);
+    const int fd = RuntimeOpen(path, OpenFlags(permission) | O_CLOEXEC | extraFlags, 0);
     if (fd < 0) {
         SetOsError(osError, errno);
+        return kFileOpenFailed;
+    }
+    struct stat entry {};
+    if ((extraFlags & O_NOFOLLOW) != 0 && (::fstat(fd, &entry) != 0 || !S_ISREG(entry.st_mode))) {
+        ::close(fd);
+        SetOsError(osError, EINVAL);
         return kFileOpenFailed;
     }
     // Descriptors travel as int16; one beyond that range cannot be handed on.
@@ -89,6 +100,19 @@ FileResultCode FileOpen(const char* path, int16_t permission, int16_t* descripto
     *descriptor = static_cast<int16_t>(fd);
     SetOsError(osError, 0);
     return kFileOk;
+}
+
+}  // namespace
+
+FileResultCode FileOpen(const char* path, int16_t permission, int16_t* descriptor, int16_t* osError,
+                        FileResultCode incoming) {
+    return OpenPath(path, permission, 0, descriptor, osError, incoming);
+}
+
+FileResultCode FileOpenCreated(const char* path, int16_t permission, int16_t* descriptor, int16_t* osError,
+                               FileResultCode incoming) {
+    // O_NONBLOCK: a fifo put in the file's place must not hang the open.
+    return OpenPath(path, permission, O_NOFOLLOW | O_NONBLOCK, descriptor, osError, incoming);
 }
 
 FileResultCode FileGetSize(int16_t descriptor, int32_t* size, int16_t* osError, FileResultCode incoming) {
@@ -159,7 +183,9 @@ FileResultCode FileRead(int16_t descriptor, void* buffer, int32_t* count, int16_
     FileResultCode result = kFileOk;
     while (done != asked) {
         const int32_t piece = asked - done < kFilePieceBytes ? asked - done : kFilePieceBytes;
-        const ssize_t n = g_runtime->read(descriptor, bytes + done, static_cast<size_t>(piece));
+        const ssize_t n = vdp_platform::FileFaultNow("read")
+                              ? -1
+                              : g_runtime->read(descriptor, bytes + done, static_cast<size_t>(piece));
         if (n < 0) {
             if (errno == EINTR) continue;
             SetOsError(osError, errno);
@@ -187,7 +213,9 @@ FileResultCode FileWrite(int16_t descriptor, const void* bytes, int32_t* count, 
     FileResultCode result = kFileOk;
     while (done != asked) {
         const int32_t piece = asked - done < kFilePieceBytes ? asked - done : kFilePieceBytes;
-        const ssize_t n = g_runtime->write(descriptor, source + done, static_cast<size_t>(piece));
+        const ssize_t n = vdp_platform::FileFaultNow("write")
+                              ? -1
+                              : g_runtime->write(descriptor, source + done, static_cast<size_t>(piece));
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) SetOsError(osError, errno);
         if (n != piece) {
@@ -239,7 +267,7 @@ FileResultCode DeletePath(const char* path, int16_t* osError, bool mayBeMarked) 
             return kFileDeleteFailed;
         }
     }
-    if (::unlink(path) == 0) return kFileOk;
+    if (!vdp_platform::FileFaultNow("delete", path) && ::unlink(path) == 0) return kFileOk;
     if (errno == ENOENT) {
         SetOsError(osError, kOsErrorFileNotFound);
         return kFileOk;
@@ -249,6 +277,19 @@ FileResultCode DeletePath(const char* path, int16_t* osError, bool mayBeMarked) 
 }
 
 }  // namespace
+
+FileResultCode FileRenameOver(const char* from, const char* to, int16_t* osError) {
+    SetOsError(osError, 0);
+    if (from == nullptr || to == nullptr || !IsUsablePath(from) || !IsUsablePath(to)) {
+        SetOsError(osError, EILSEQ);
+        return kFileWriteFailed;
+    }
+    if (vdp_platform::FileFaultNow("rename", to) || std::rename(from, to) != 0) {
+        SetOsError(osError, errno);
+        return kFileWriteFailed;
+    }
+    return kFileOk;
+}
 
 FileResultCode FileDelete(const char* path, int16_t* osError) { return DeletePath(path, osError, true); }
 

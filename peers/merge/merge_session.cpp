@@ -2,7 +2,13 @@
 
 #include "template_hand_back.h"
 
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdlib>
+#include <string_view>
 #include <filesystem>
 #include <system_error>
 
@@ -26,6 +32,37 @@ MergeSession& Session() {
     return session;
 }
 
+namespace {
+
+constexpr std::string_view kScratchPrefix = "kvn-merge-work-";
+
+// A run killed before it shut down leaves its scratch folder (the job's
+// element files: customer data) behind; its name carries the run's process
+// id, so a later run removes the folders of runs that no longer run, and
+// only those, and only this user's.
+void RemoveDeadRunsFolders(const std::filesystem::path& temp) {
+    std::error_code error;
+    for (std::filesystem::directory_iterator entry(temp, error), end; !error && entry != end; entry.increment(error)) {
+        const std::string name = entry->path().filename().string();
+        if (name.rfind(kScratchPrefix, 0) != 0) continue;
+        const std::string rest = name.substr(kScratchPrefix.size());
+        const size_t dash = rest.find('-');
+        if (dash == 0 || dash == std::string::npos ||
+            rest.find_first_not_of("0123456789") != dash)
+            continue;
+        const long pid = std::strtol(rest.c_str(), nullptr, 10);
+        if (pid <= 0 || pid == static_cast<long>(::getpid())) continue;
+        if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
+        struct stat info {};
+        if (::lstat(entry->path().c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::geteuid())
+            continue;
+        std::error_code ignored;
+        std::filesystem::remove_all(entry->path(), ignored);
+    }
+}
+
+}  // namespace
+
 const std::string& CurrentWorkFolder(MergeSession& session) {
     static const std::string kNone;
     if (session.workFolderGiven) return session.givenWorkFolder;
@@ -33,8 +70,11 @@ const std::string& CurrentWorkFolder(MergeSession& session) {
         // The driver empties the folder it is given, so it is always one made
         // here for the purpose, never a folder of the user's.
         std::error_code error;
-        std::string pattern = (std::filesystem::temp_directory_path(error) / "kvn-merge-work-XXXXXX").string();
+        const std::filesystem::path temp = std::filesystem::temp_directory_path(error);
         if (error) return kNone;
+        RemoveDeadRunsFolders(temp);
+        std::string pattern =
+            (temp / (std::string(kScratchPrefix) + std::to_string(::getpid()) + "-XXXXXX")).string();
         if (mkdtemp(pattern.data()) == nullptr) return kNone;
         session.scratchFolder = pattern;
     }

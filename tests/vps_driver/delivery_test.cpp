@@ -4,9 +4,16 @@
 // real one); and always 1252 to the merge plug-in with its six arguments.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <cstdlib>
+#include <thread>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +23,8 @@
 #include <vector>
 
 #include <rapidjson/document.h>
+
+#include <cups/cups.h>
 
 #include "common/file_layer.h"
 #include "common/memory_runtime.h"
@@ -334,6 +343,7 @@ TEST_F(DeliveryTest, AContainerThatFailsIsNeitherDeliveredNorKept) {
     EXPECT_NE(vespren::DeliverJob(), 0);
     EXPECT_EQ(Job().containerBuilt, 0);
     EXPECT_TRUE(Said(39));
+    EXPECT_NE(Errors().find(MessageText(39) + " (No space left on device)"), std::string::npos) << Errors();
     EXPECT_FALSE(fs::exists(folder_ / "base/Mailing.zip"));
     EXPECT_FALSE(fs::exists(folder_ / "dest/Mailing.zip"));
     const kvn::DeliveryReport report = OnlyReport();
@@ -587,6 +597,119 @@ TEST_F(CupsDeliveryTest, AFileCutShortLeavesNoDocumentToPrint) {
     EXPECT_FALSE(server_->WaitForJob(job, 20)) << "withdrawn, not completed";
     EXPECT_EQ(server_->DocumentCount(job), 0) << server_->Log();
     EXPECT_EQ(server_->Captured(job), "");
+}
+
+// A proxy on 127.0.0.1 in front of the private server that passes every
+// request through but the document's upload (Send-Document, the request that
+// carries "last-document"): that one it takes whole and answers with a
+// connection reset, as a server that went away before its reply would.
+class ResettingProxy {
+public:
+    explicit ResettingProxy(int serverPort) : serverPort_(serverPort) {
+        listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address = Loopback(0);
+        socklen_t length = sizeof address;
+        if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+            ::listen(listener_, 8) == 0 &&
+            ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+            port_ = ntohs(address.sin_port);
+        thread_ = std::thread([this] { Serve(); });
+    }
+    ~ResettingProxy() {
+        stop_ = true;
+        thread_.join();
+        for (std::thread& connection : connections_) connection.join();
+        ::close(listener_);
+    }
+    int Port() const { return port_; }
+    int Resets() const { return resets_; }
+
+private:
+    static sockaddr_in Loopback(int port) {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = htons(static_cast<uint16_t>(port));
+        return address;
+    }
+
+    // Each connection has a relay of its own: the client keeps its default
+    // connection open while the job's own connection sends the document.
+    void Serve() {
+        while (!stop_) {
+            pollfd waiting{listener_, POLLIN, 0};
+            if (::poll(&waiting, 1, 100) <= 0) continue;
+            const int client = ::accept(listener_, nullptr, nullptr);
+            if (client < 0) continue;
+            connections_.emplace_back([this, client] {
+                const int server = ::socket(AF_INET, SOCK_STREAM, 0);
+                const sockaddr_in address = Loopback(serverPort_);
+                if (::connect(server, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0)
+                    Relay(client, server);
+                ::close(server);
+                ::close(client);
+            });
+        }
+    }
+
+    void Relay(int client, int server) {
+        std::string upload;  // the client's bytes, once the document's upload began
+        bool swallowing = false;
+        char buffer[65536];
+        while (!stop_) {
+            pollfd ends[2] = {{client, POLLIN, 0}, {server, POLLIN, 0}};
+            if (::poll(ends, 2, 100) <= 0) continue;
+            if ((ends[1].revents & (POLLIN | POLLHUP)) != 0) {
+                const ssize_t n = ::read(server, buffer, sizeof buffer);
+                if (n <= 0 || ::write(client, buffer, static_cast<size_t>(n)) != n) return;
+            }
+            if ((ends[0].revents & (POLLIN | POLLHUP)) == 0) continue;
+            const ssize_t n = ::read(client, buffer, sizeof buffer);
+            if (n <= 0) return;
+            const std::string_view bytes(buffer, static_cast<size_t>(n));
+            if (!swallowing && bytes.find("last-document") != std::string_view::npos) swallowing = true;
+            if (!swallowing) {
+                if (::write(server, buffer, static_cast<size_t>(n)) != n) return;
+                continue;
+            }
+            upload.append(bytes);
+            // The chunked upload's last chunk: the whole document is here.
+            if (upload.find("\r\n0\r\n\r\n") != std::string::npos) {
+                const linger reset{1, 0};
+                ::setsockopt(client, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+                ++resets_;
+                return;
+            }
+        }
+    }
+
+    int serverPort_;
+    int listener_ = -1;
+    int port_ = 0;
+    std::atomic<bool> stop_{false};
+    std::atomic<int> resets_{0};
+    std::vector<std::thread> connections_;  // touched by the accepting thread only, until it ends
+    std::thread thread_;
+};
+
+// The server took the job's creation but its connection was reset before it
+// answered the document: nothing says it holds the document, so the spool
+// fails with message 9 and the print system's reason, never "printed".
+TEST_F(CupsDeliveryTest, AResetBeforeTheDocumentsReplyIsAFailure) {
+    const std::string server = std::getenv("CUPS_SERVER") != nullptr ? std::getenv("CUPS_SERVER") : "";
+    ASSERT_NE(server.find(':'), std::string::npos) << server;
+    ResettingProxy proxy(std::stoi(server.substr(server.find(':') + 1)));
+    ASSERT_NE(proxy.Port(), 0);
+    // The client library keeps the server it found per thread: it is told anew.
+    cupsSetServer(("127.0.0.1:" + std::to_string(proxy.Port())).c_str());
+    WriteFileBytes(jobFile_, std::string(40000, 'r') + "%%EOF\n");
+    const int16_t result = vespren::DeliverJob();
+    cupsSetServer(server.c_str());
+    EXPECT_EQ(proxy.Resets(), 1) << "the upload reached the proxy whole";
+    EXPECT_EQ(result, 1);
+    EXPECT_TRUE(Said(9)) << Errors();
+    EXPECT_NE(Errors().find(MessageText(9) + " ("), std::string::npos) << "with a reason: " << Errors();
+    EXPECT_EQ(OnlyReport().printerName, "");
 }
 
 TEST_F(CupsDeliveryTest, AnUnknownQueueIsListed) {

@@ -79,17 +79,31 @@ protected:
     }
 
     // The message was shown and is an error of the job's report: a job
-    // that lost a job file does not end with "No errors".
-    void ExpectReported(int32_t message) {
-        EXPECT_EQ(DriverTexts(), std::vector<std::string>{MessageText(message)});
-        EXPECT_EQ(ListText(Job().errorList), "\t" + MessageText(message) + "\r");
+    // that lost a job file does not end with "No errors". A failed system
+    // call adds its reason in the system's words.
+    void ExpectReported(int32_t message, const std::string& reason = "") {
+        const std::string text = MessageText(message) + (reason.empty() ? "" : " (" + reason + ")");
+        EXPECT_EQ(DriverTexts(), std::vector<std::string>{text});
+        EXPECT_EQ(ListText(Job().errorList), "\t" + text + "\r");
+    }
+
+    // The zip container on, the elements in the merge plug-in's work folder
+    // with one element file "E.eps" there; the work folder, empty when none.
+    std::string ZipWithElementsInTheWorkFolder() {
+        Job().createZipContainer = 1;
+        vespren::Settings().vps.createZipContainer = 1;
+        const std::string work = Merge().WorkFolder();
+        if (work.empty()) return work;
+        SetPath(&Job().elementFolder, work.c_str());
+        WriteFileBytes(work + "/E.eps", "%!PS\n");
+        return work;
     }
 
     // The file failed: message 63, nothing kept, counted or listed; the step
     // still moved the job on.
-    void ExpectFailedFile(const std::vector<std::string>& files, int32_t message = 63) {
+    void ExpectFailedFile(const std::vector<std::string>& files, int32_t message = 63, const std::string& reason = "") {
         EXPECT_TRUE(files.empty()) << files.front();
-        ExpectReported(message);
+        ExpectReported(message, reason);
         EXPECT_EQ(Job().filesWritten, 0);
         EXPECT_EQ(HandleSize(Job().filesList), 0);
         EXPECT_EQ(Job().jobNumber, 1);
@@ -102,6 +116,7 @@ struct SeamCase {
     const char* name;
     int failWriteAt;
     int failCloseAt;
+    const char* reason;  // the system's words the report carries
 };
 
 void PrintTo(const SeamCase& c, std::ostream* out) { *out << c.name; }
@@ -119,12 +134,14 @@ TEST_P(FailingRuntimeTest, FailsTheFile) {
     SetFileRuntime(&kCountingRuntime);
     const std::vector<std::string> files = Produce();
     SetFileRuntime(nullptr);
-    ExpectFailedFile(files);
+    ExpectFailedFile(files, 63, GetParam().reason);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, FailingRuntimeTest,
-                         ::testing::Values(SeamCase{"StreamWrite", 1, 0}, SeamCase{"PatchWrite", 2, 0},
-                                           SeamCase{"JobFileClose", 0, 2}, SeamCase{"PatchClose", 0, 3}),
+                         ::testing::Values(SeamCase{"StreamWrite", 1, 0, "No space left on device"},
+                                           SeamCase{"PatchWrite", 2, 0, "No space left on device"},
+                                           SeamCase{"JobFileClose", 0, 2, "Input/output error"},
+                                           SeamCase{"PatchClose", 0, 3, "Input/output error"}),
                          [](const ::testing::TestParamInfo<SeamCase>& info) { return std::string(info.param.name); });
 
 int gFailOpenAt = 0;
@@ -149,14 +166,14 @@ TEST_F(JobFileFaultTest, FileThatCannotBeOpenedIsReportedDeletedAndNotCounted) {
     SetFileRuntime(&kFailingOpen);
     const std::vector<std::string> files = Produce();
     SetFileRuntime(nullptr);
-    ExpectFailedFile(files, 7);
+    ExpectFailedFile(files, 7, "Permission denied");
 }
 
 TEST_F(JobFileFaultTest, FileThatCannotBeCreatedIsReportedAndNotCounted) {
     Place(Page(0, 1, 0), Element("E.eps", "%!PS\n"));
     SetPath(&Job().baseFolder, (folder_ / "missing/").c_str());
     EXPECT_TRUE(Produce().empty());
-    ExpectReported(5);
+    ExpectReported(5, "No such file or directory");
     EXPECT_EQ(Job().filesWritten, 0);
     EXPECT_EQ(Job().jobNumber, 1);
 }
@@ -166,12 +183,8 @@ TEST_F(JobFileFaultTest, FileThatCannotBeCreatedIsReportedAndNotCounted) {
 // without a container has them, and the report says where the job file is.
 TEST_F(JobFileFaultTest, AFailedContainerKeepsTheJobFileAndItsElementsInTheJobFolder) {
     SetInline(false);
-    Job().createZipContainer = 1;
-    vespren::Settings().vps.createZipContainer = 1;
-    const std::string work = Merge().WorkFolder();
+    const std::string work = ZipWithElementsInTheWorkFolder();
     ASSERT_FALSE(work.empty());
-    SetPath(&Job().elementFolder, work.c_str());
-    WriteFileBytes(work + "/E.eps", "%!PS\n");
     WriteFileBytes(work + "/S.eps", "%!PS\n");
     const int32_t shared = Picture(work + "/S.eps", 2);
     const int32_t page = Page(0, 1, 0);
@@ -192,7 +205,29 @@ TEST_F(JobFileFaultTest, AFailedContainerKeepsTheJobFileAndItsElementsInTheJobFo
     const ReaderResult read = ReadStream(files[1], {"--external-dir", folder_.path()});
     EXPECT_TRUE(read.ok()) << read.output;
     EXPECT_EQ(ListText(Job().errorList),
-              "\t" + MessageText(39) + "\r\tNo container holds the job file; it was kept as " + files[1] + "\r");
+              "\t" + MessageText(39) + " (No space left on device)\r\tNo container holds the job file; it was kept as " +
+                  files[1] + "\r");
+}
+
+// The container fails and the job folder is gone as well: the job file can
+// be kept nowhere that outlives the run, so the report names no path in the
+// work folder (deleted when the run ends) but says the job file is lost.
+TEST_F(JobFileFaultTest, AJobFileKeptNowhereIsReportedLostWithoutAPath) {
+    const std::string work = ZipWithElementsInTheWorkFolder();
+    ASSERT_FALSE(work.empty());
+    Place(Page(0, 1, 0), work + "/E.eps");
+    static const vespren::ZipFileCalls failingWrites{
+        ::read, [](int, const void*, size_t) -> ssize_t { errno = ENOSPC; return -1; }, ::pwrite};
+    vespren::SetZipFileCalls(&failingWrites);
+    SetPath(&Job().baseFolder, (folder_ / "removed/").c_str());
+    Produce();
+    vespren::SetZipFileCalls(nullptr);
+    vespren::Settings().vps.createZipContainer = 0;
+    const std::string errors = ListText(Job().errorList);
+    EXPECT_EQ(errors.find("kept as"), std::string::npos) << errors;
+    EXPECT_NE(errors.find("No container holds the job file, and it could not be kept outside the work folder"),
+              std::string::npos)
+        << errors;
 }
 
 // --- Memory ------------------------------------------------------------------------

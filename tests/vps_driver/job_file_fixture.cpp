@@ -16,7 +16,7 @@
 #include "job_file/job_file.h"
 #include "settings/driver_settings.h"
 #include "work_files/element_names.h"
-#include "work_files/job_file_names.h"
+#include "job_file/job_file_names.h"
 
 namespace vesprentest {
 namespace {

@@ -19,7 +19,7 @@
 #include "job_file_fixture.h"
 #include "settings/driver_settings.h"
 #include "work_files/element_names.h"
-#include "work_files/job_file_names.h"
+#include "job_file/job_file_names.h"
 
 namespace vesprentest {
 namespace {
@@ -406,17 +406,18 @@ INSTANTIATE_TEST_SUITE_P(
                       PerRecordCase{"OnlyTheExactKindCounts", "ppml", "Anna", "Anna"}),
     [](const ::testing::TestParamInfo<PerRecordCase>& info) { return std::string(info.param.name); });
 
-// A name from a data field may hold a line break: it stays in the file's
-// name but not in the comments, where it would end the line.
+// A name from a data field may hold a line break or an escape sequence:
+// they become "_" as a path character does, so the file on disk, the
+// comments and the report's list of files all show one name.
 TEST_F(JobFileHeaderTest, PerRecordNameWithALineBreak) {
     OnePage();
-    SetPath(&Job().firstPageName, "Anna\nSmith");
+    SetPath(&Job().firstPageName, "Anna\nSmith\x1b[2J");
     const ReaderResult read = ProduceAndRead();
     ASSERT_TRUE(read.ok()) << read.output;
-    EXPECT_EQ(Field(read.summary["header"], "title"), "Anna Smith");
-    EXPECT_EQ(Field(read.summary["header"], "jobNameLine"), "Anna Smith, 3 pages");
-    // In the report's list of files a line break would split the name.
-    EXPECT_EQ(ListText(Job().filesList), "\tAnna Smith\r");
+    EXPECT_EQ(Field(read.summary["header"], "title"), "Anna_Smith_[2J");
+    EXPECT_EQ(Field(read.summary["header"], "jobNameLine"), "Anna_Smith_[2J, 3 pages");
+    EXPECT_EQ(ListText(Job().filesList), "\tAnna_Smith_[2J\r");
+    EXPECT_TRUE(std::filesystem::is_regular_file(std::string(Job().baseFolder) + "/Anna_Smith_[2J"));
 }
 
 // Within a job no job file replaces another: a repeated per-record name gets
@@ -443,6 +444,35 @@ TEST_F(JobFileHeaderTest, RepeatedPerRecordNamesGetNumbersWithinTheJob) {
     SetPath(&Job().firstPageName, "John Smith");
     EXPECT_EQ(Produce().size(), expected.size());
     EXPECT_EQ(Job().filesWritten, 6);
+}
+
+// A name from the records never replaces a file the job uses (its element
+// file, its data source or template where the job folder holds them), nor a
+// job file it wrote under a name that differs only in case (one file on a
+// case-insensitive destination); an earlier job's job file it replaces.
+TEST_F(JobFileHeaderTest, PerRecordNamesNeverReplaceTheJobsOwnFiles) {
+    const std::string base = Job().baseFolder;
+    const std::string data = "Name\nAnna\n";
+    WriteFileBytes(base + "/data.csv", data);
+    WriteFileBytes(base + "/earlier", "%!VPS-1.5 of an earlier job");
+    struct Case {
+        const char* wanted;
+        const char* written;
+    };
+    const std::vector<Case> cases = {{"data.csv", "data.csv (2)"}, {"E.eps", "E.eps (2)"}, {"Dup", "Dup"},
+                                     {"dup", "dup (2)"},           {"earlier", "earlier"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.wanted);
+        const std::string element = Element("E.eps", "%!PS element\n");
+        Place(Page(0, 1, 0), element, Picture(element, 1));
+        SetPath(&Job().firstPageName, c.wanted);
+        Produce();
+        EXPECT_TRUE(fs::is_regular_file(base + "/" + c.written));
+        EXPECT_EQ(ReadFileBytes(base + "/" + c.written).rfind("%!VPS", 0), 0u);
+    }
+    EXPECT_EQ(ReadFileBytes(base + "/data.csv"), data);
+    EXPECT_EQ(ReadFileBytes(base + "/E.eps"), "%!PS element\n");
+    EXPECT_EQ(ListText(Job().filesList), "\tdata.csv (2)\r\tE.eps (2)\r\tDup\r\tdup (2)\r\tearlier\r");
 }
 
 // --- Counting -------------------------------------------------------------------------------

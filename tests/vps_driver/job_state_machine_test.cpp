@@ -32,7 +32,7 @@ using vespren::Job;
 // fonts per merge), from its acceptance to its report.
 const std::vector<int32_t> kThreeRecordRoad{
     570,                          // accept (306 came in)
-    537, 537, 538, 537,           // work folder emptied, base folder, name length, element folder
+    537, 538, 537, 537,           // work folder emptied, name length, base folder's check, element folder
     533,                          // start
     530, 532, 531,                // first open, close, open for fonts
     530, 532,                     // second open and close (the optimiser ran between)
@@ -257,11 +257,21 @@ INSTANTIATE_TEST_SUITE_P(
                     "\"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa\"}, "
                     "\"test\": {\"forceLongNames\": true}",
                     false},
-        InitFailure{"FolderNotWritable", ", \"options\": {\"jobFolder\": \"%F\"}", true},
-        // Neither a job folder nor a work folder: the job must not fall back to
-        // the process's working directory.
-        InitFailure{"NoFolderAtAll", "", false, true}),
+        InitFailure{"FolderNotWritable", ", \"options\": {\"jobFolder\": \"%F\"}", true}),
     [](const ::testing::TestParamInfo<InitFailure>& info) { return std::string(info.param.name); });
+
+// Neither a job folder nor a work folder: the job falls back neither to the
+// process's working directory nor to a folder deleted when the run ends, but
+// leaves its job files beside its document, where they outlive the run.
+TEST_F(JobRunTest, AJobWithoutAJobFolderLeavesItsFilesBesideItsDocument) {
+    Merge().SetWorkFolder("");
+    StartMergeJob(WriteJob(3));
+    RunUntilIdle();
+    EXPECT_EQ(Merge().JobEvents(), std::vector<int32_t>{});
+    ASSERT_NE(vespren::Job().baseFolder, nullptr);
+    EXPECT_TRUE(std::filesystem::equivalent(vespren::Job().baseFolder, folder_.path()));
+    EXPECT_EQ(JobFilesOnDisk(), 1);
+}
 
 // 573's completion is never waited for. Wherever it lands (after the pass
 // that sent it returned, or inside the call), the end of the job still closes

@@ -18,7 +18,7 @@
 #include "common/pstring.h"
 #include "driver_fixture.h"
 #include "job/driver_job.h"
-#include "work_files/file_copy.h"
+#include "delivery/file_copy.h"
 #include "work_files/job_files.h"
 #include "job/job_holdings.h"
 #include "job/job_tables.h"
@@ -146,7 +146,7 @@ ssize_t LimitedWrite(int descriptor, const void* bytes, size_t count) {
     return ::write(descriptor, bytes, count);
 }
 
-TEST_F(WorkFilesTest, FailedWriteRestoresAnAppendedTargetAndRemovesACopiedOne) {
+TEST_F(WorkFilesTest, FailedWriteLeavesTheEarlierTargetAsItWasAndNoTemporary) {
     const std::string source = folder_ / "source.txt";
     const std::string target = folder_ / "target.txt";
     WriteFile(source, "0123456789");
@@ -161,11 +161,11 @@ TEST_F(WorkFilesTest, FailedWriteRestoresAnAppendedTargetAndRemovesACopiedOne) {
             vespren::CopyOrAppendFile(source.c_str(), target.c_str(), &same, append, buffer, sizeof buffer);
         SetFileRuntime(nullptr);
         EXPECT_EQ(result, kFileWriteFailed);
-        if (append) {
-            EXPECT_EQ(ReadFile(target), "earlier content");
-        } else {
-            EXPECT_FALSE(fs::exists(target));
-        }
+        // A copy that fails never takes away what an earlier delivery put there.
+        EXPECT_EQ(ReadFile(target), "earlier content") << (append ? "append" : "copy");
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(folder_.path())) names.push_back(entry.path().filename());
+        EXPECT_EQ(names.size(), 2u) << "no temporary is left beside the target";
     }
 }
 

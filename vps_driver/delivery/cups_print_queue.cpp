@@ -9,6 +9,8 @@
 
 #include <cups/cups.h>
 
+#include <cerrno>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -30,7 +32,10 @@ struct CupsCalls {
     decltype(&cupsCreateJob) createJob = nullptr;
     decltype(&cupsStartDocument) startDocument = nullptr;
     decltype(&cupsWriteRequestData) writeRequestData = nullptr;
-    decltype(&cupsFinishDocument) finishDocument = nullptr;
+    decltype(&cupsGetResponse) getResponse = nullptr;
+    decltype(&ippGetStatusCode) statusCode = nullptr;
+    decltype(&ippDelete) deleteIpp = nullptr;
+    decltype(&cupsLastErrorString) lastErrorString = nullptr;
     decltype(&cupsCancelJob2) cancelJob = nullptr;
     decltype(&cupsServer) server = nullptr;
     decltype(&ippPort) port = nullptr;
@@ -57,7 +62,9 @@ const CupsCalls* Cups() {
                    Find(library, "cupsCreateJob", &c.createJob) &&
                    Find(library, "cupsStartDocument", &c.startDocument) &&
                    Find(library, "cupsWriteRequestData", &c.writeRequestData) &&
-                   Find(library, "cupsFinishDocument", &c.finishDocument) &&
+                   Find(library, "cupsGetResponse", &c.getResponse) &&
+                   Find(library, "ippGetStatusCode", &c.statusCode) && Find(library, "ippDelete", &c.deleteIpp) &&
+                   Find(library, "cupsLastErrorString", &c.lastErrorString) &&
                    Find(library, "cupsCancelJob2", &c.cancelJob) && Find(library, "cupsServer", &c.server) &&
                    Find(library, "ippPort", &c.port) && Find(library, "cupsEncryption", &c.encryption) &&
                    Find(library, "httpConnect2", &c.connect) && Find(library, "httpClose", &c.close);
@@ -87,9 +94,15 @@ public:
     bool Open(const char* printerName) override {
         if (printerName == nullptr || printerName[0] == '\0') return false;
         cups_ = Cups();
-        if (cups_ == nullptr) return false;
+        if (cups_ == nullptr) {
+            reason_ = "the print system's client library is missing";
+            return false;
+        }
         cups_dest_t* dest = cups_->getNamedDest(CUPS_HTTP_DEFAULT, printerName, nullptr);
-        if (dest == nullptr) return false;
+        if (dest == nullptr) {
+            Remember();
+            return false;
+        }
         cups_->freeDests(1, dest);
         name_ = printerName;
         return true;
@@ -99,24 +112,49 @@ public:
         http_ = HttpConnection(cups_->connect(cups_->server(), cups_->port(), nullptr, AF_UNSPEC, cups_->encryption(),
                                               1, kConnectMilliseconds, nullptr),
                                HttpCloser{cups_->close});
-        if (!http_) return false;
+        if (!http_) {
+            reason_ = std::strerror(errno != 0 ? errno : ECONNREFUSED);
+            return false;
+        }
         jobId_ = cups_->createJob(http_.get(), name_.c_str(), documentName, 0, nullptr);
-        if (jobId_ == 0) return false;
+        if (jobId_ == 0) {
+            Remember();
+            return false;
+        }
         const http_status_t status = cups_->startDocument(http_.get(), name_.c_str(), jobId_, documentName,
                                                           raw ? CUPS_FORMAT_RAW : CUPS_FORMAT_AUTO, 1);
+        if (status != HTTP_STATUS_CONTINUE) Remember();
         return status == HTTP_STATUS_CONTINUE;
     }
 
     bool Write(const void* bytes, size_t count) override {
-        return cups_->writeRequestData(http_.get(), static_cast<const char*>(bytes), count) == HTTP_STATUS_CONTINUE;
+        const bool written =
+            cups_->writeRequestData(http_.get(), static_cast<const char*>(bytes), count) == HTTP_STATUS_CONTINUE;
+        if (!written) Remember();
+        return written;
     }
 
-    // The only place a document is completed: the server prints it from here on.
+    // The only place a document is completed: the server prints it from here
+    // on. Only the server's own reply to the document says it has it: the
+    // library's finishing call answers with the last status it holds, which
+    // after a connection reset before the reply is still the job creation's
+    // "successful-ok", so the reply is read here and its absence is a failure.
     bool EndDocument() override {
-        const ipp_status_t status = cups_->finishDocument(http_.get(), name_.c_str());
+        const std::string resource = "/printers/" + name_;
+        ipp_t* reply = cups_->getResponse(http_.get(), resource.c_str());
+        if (reply == nullptr) {
+            Remember();
+            if (reason_.empty()) reason_ = "no reply from the print server";
+            return false;
+        }
+        const ipp_status_t status = cups_->statusCode(reply);
+        cups_->deleteIpp(reply);
         finished_ = status <= IPP_STATUS_OK_CONFLICTING;
+        if (!finished_) Remember();
         return finished_;
     }
+
+    std::string FailureReason() const override { return reason_; }
 
     void CancelDocument() override {
         if (cups_ == nullptr) return;
@@ -129,7 +167,14 @@ public:
     }
 
 private:
+    // The library's words for its last failure.
+    void Remember() {
+        const char* text = cups_ != nullptr ? cups_->lastErrorString() : nullptr;
+        if (text != nullptr && text[0] != '\0') reason_ = text;
+    }
+
     const CupsCalls* cups_ = nullptr;
+    std::string reason_;
     std::string name_;
     HttpConnection http_;  // the job's own connection, while it is open
     int jobId_ = 0;

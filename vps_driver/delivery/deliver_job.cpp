@@ -1,6 +1,8 @@
 #include "delivery/deliver_job.h"
 
+#include <cerrno>
 #include <cstring>
+#include <string>
 #include <string_view>
 
 #include "common/file_layer.h"
@@ -11,12 +13,13 @@
 #include "delivery/spool_to_printer.h"
 #include "job/driver_job.h"
 #include "job/job_state_machine.h"
+#include "job/system_reason.h"
 #include "messages/driver_message.h"
 #include "messages/outbound_messages.h"
 #include "report/report_lists.h"
 #include "settings/driver_settings.h"
-#include "work_files/file_copy.h"
-#include "work_files/job_file_names.h"
+#include "delivery/file_copy.h"
+#include "job_file/job_file_names.h"
 #include "zip/zip_container.h"
 
 namespace vespren {
@@ -37,10 +40,12 @@ constexpr int32_t kJobCopyFailedMessage = 46;
 // whatever folder the server runs in.
 constexpr int16_t kNoDestinationFolder = -120;
 
-// The message is shown and goes into the job's error list.
-void ReportDeliveryError(int32_t message) {
+// The message is shown and goes into the job's error list, with the
+// system's reason when one is known.
+void ReportDeliveryError(int32_t message, std::string_view reason = {}) {
     uint8_t text[kPStringFieldSize];
     GetMessageText(text, message);
+    AppendReason(text, reason);
     ShowDriverMessage(text, kOkButtonSet);
     AppendReportLine(Job().errorList, PStrView(text));
 }
@@ -50,6 +55,7 @@ void ReportDeliveryError(int32_t message) {
 int16_t CopyToDestination(const char* source, const char* folder, bool zipping, PathBlock* delivered) {
     ShowProgress(zipping ? kZipToFolderMessage : kJobToFolderMessage, 0);
     int16_t result = kNoDestinationFolder;
+    int osError = 0;
     if (IsAbsolutePath(folder)) {
         PathOwner target;
         char name[1024];
@@ -61,7 +67,7 @@ int16_t CopyToDestination(const char* source, const char* folder, bool zipping, 
             return 0;
         }
         bool same = false;
-        result = CopyFileTo(source, target.c_str(), &same, nullptr, 0);
+        result = CopyFileTo(source, target.c_str(), &same, nullptr, 0, &osError);
         if (result == 0) {
             SetPath(delivered, target.c_str());
             return 0;
@@ -72,8 +78,27 @@ int16_t CopyToDestination(const char* source, const char* folder, bool zipping, 
             return 0;
         }
     }
-    ReportDeliveryError(zipping ? kZipCopyFailedMessage : kJobCopyFailedMessage);
+    ReportDeliveryError(zipping ? kZipCopyFailedMessage : kJobCopyFailedMessage,
+                        osError > 0 ? std::strerror(osError) : "");
     return result;
+}
+
+// The container's writer keeps no error of its own, so the system's error
+// number as the build gave up is taken, but only when it is one a failing
+// disk or folder gives: any other may be left over from a look that was
+// meant to fail (a name not there yet) and would mislead.
+bool IsStorageReason(int osError) {
+    switch (osError) {
+        case ENOSPC:
+        case EDQUOT:
+        case EIO:
+        case EROFS:
+        case EACCES:
+        case EPERM:
+        case EFBIG:
+        case ENAMETOOLONG: return true;
+        default: return false;
+    }
 }
 
 }  // namespace
@@ -118,12 +143,14 @@ int16_t DeliverJob() {
         ReplaceExtension(zipExtension, containerName);
         SetPath(&job.deliveryPath, job.baseFolder);
         AppendPathPString(&job.deliveryPath, containerName);
+        errno = 0;
         if (BuildZipContainer() == 0) {
             job.containerBuilt = 1;
         } else {
+            const int osError = errno;
             haveSource = false;
             result = -1;
-            ReportDeliveryError(kZipFailedMessage);
+            ReportDeliveryError(kZipFailedMessage, IsStorageReason(osError) ? std::strerror(osError) : "");
         }
     } else {
         SetPath(&job.deliveryPath, job.jobFilePath);
@@ -140,10 +167,11 @@ int16_t DeliverJob() {
             ShowProgress(zipping ? kZipToPrinterMessage : kJobToPrinterMessage, 0);
             uint8_t documentName[kPStringFieldSize];
             GetPathFileNamePString(documentName, job.deliveryPath);
-            if (SpoolToPrinter(job.deliveryPath, documentName, job.printerName, job.printerSpoolFlag) == 0) {
+            std::string reason;
+            if (SpoolToPrinter(job.deliveryPath, documentName, job.printerName, job.printerSpoolFlag, &reason) == 0) {
                 CopyPStr(printerName, job.printerName);
             } else {
-                ReportDeliveryError(kPrinterFailedMessage);
+                ReportDeliveryError(kPrinterFailedMessage, reason);
                 result = 1;
             }
         }

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <string>
 
 namespace vespren {
 
@@ -17,11 +18,16 @@ public:
     // document; `raw` sends the bytes to the device untouched.
     virtual bool StartDocument(const char* documentName, bool raw) = 0;
     virtual bool Write(const void* bytes, size_t count) = 0;
-    // Ends the document; true only when the print system accepted the job.
+    // Ends the document; true only when the print system's reply to the
+    // document was read and accepted it (a connection lost before the reply
+    // is a failure, whatever the job's creation was answered).
     virtual bool EndDocument() = 0;
     // Withdraws a started job without completing its document, so that no
     // partial job prints.
     virtual void CancelDocument() = 0;
+    // Why the last step failed, in the print system's words; empty when it
+    // gave none.
+    virtual std::string FailureReason() const { return {}; }
 };
 
 // The queue layer in use: the print system's, unless a test set another.

@@ -1,5 +1,7 @@
 #include "delivery/spool_to_printer.h"
 
+#include <cerrno>
+#include <cstring>
 #include <memory>
 
 #include "common/file_layer.h"
@@ -19,11 +21,17 @@ int32_t ReadPiece(int16_t descriptor, uint8_t* buffer) {
 
 }  // namespace
 
-int16_t SpoolToPrinter(const char* path, const uint8_t* documentName, const uint8_t* printerName, uint8_t raw) {
+int16_t SpoolToPrinter(const char* path, const uint8_t* documentName, const uint8_t* printerName, uint8_t raw,
+                       std::string* reason) {
     char printer[kPStringFieldSize] = {};
     PStrToCStr(printer, printerName);
     std::unique_ptr<PrintQueue> queue = MakePrintQueue();
-    if (!queue || !queue->Open(printer)) return 1;
+    // Every failure below gives 1; the queue's own words say why, or the file's.
+    const auto failed = [&](int osError = 0) -> int16_t {
+        if (reason != nullptr) *reason = osError > 0 ? std::strerror(osError) : queue ? queue->FailureReason() : "";
+        return 1;
+    };
+    if (!queue || !queue->Open(printer)) return failed();
 
     char document[kPStringFieldSize] = {};
     if (documentName != nullptr)
@@ -32,34 +40,29 @@ int16_t SpoolToPrinter(const char* path, const uint8_t* documentName, const uint
         GetPathFileName(document, sizeof document, path);
 
     FileDescriptor file;
-    if (path == nullptr || FileOpen(path, kOpenReadOnly, file.Out(), nullptr, kFileOk) != kFileOk) return 1;
+    int16_t osError = 0;
+    if (path == nullptr) return failed(ENOENT);
+    if (FileOpen(path, kOpenReadOnly, file.Out(), &osError, kFileOk) != kFileOk) return failed(osError);
     auto buffer = std::make_unique<uint8_t[]>(kSpoolPieceBytes);
     int32_t count = ReadPiece(file.get(), buffer.get());
-    if (count < 0) return 1;
+    if (count < 0) return failed(errno);
     // The print system refuses a document without data; an empty file is
     // simply nothing to print.
     if (count == 0) return 0;
 
-    if (!queue->StartDocument(document, raw != 0)) {
+    const auto withdrawn = [&](int error = 0) {
+        const int16_t code = failed(error);
         queue->CancelDocument();
-        return 1;
-    }
+        return code;
+    };
+    if (!queue->StartDocument(document, raw != 0)) return withdrawn();
     while (count > 0) {
-        if (!queue->Write(buffer.get(), static_cast<size_t>(count))) {
-            queue->CancelDocument();
-            return 1;
-        }
+        if (!queue->Write(buffer.get(), static_cast<size_t>(count))) return withdrawn();
         count = ReadPiece(file.get(), buffer.get());
-        if (count < 0) {
-            // A job cut short by a read error would print as if it were whole.
-            queue->CancelDocument();
-            return 1;
-        }
+        // A job cut short by a read error would print as if it were whole.
+        if (count < 0) return withdrawn(errno);
     }
-    if (!queue->EndDocument()) {
-        queue->CancelDocument();
-        return 1;
-    }
+    if (!queue->EndDocument()) return withdrawn();
     return 0;
 }
 

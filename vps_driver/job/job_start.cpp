@@ -21,7 +21,7 @@
 #include "settings/driver_settings.h"
 #include "work_files/element_names.h"
 #include "host/alert.h"
-#include "work_files/job_file_names.h"
+#include "job_file/job_file_names.h"
 #include "work_files/job_files.h"
 #include "imposition/imposition_call.h"
 #include "job/job_holdings.h"
@@ -48,6 +48,10 @@ constexpr int32_t kJobNameTooLongMessage = 35;
 constexpr const char* kFolderNotWritableKey = "0x10FD00kTGPDMsgStr62Key";
 constexpr const char* kNoFolderText =
     "The job has no folder for its files: neither a job folder nor the merge plug-in's work folder is set.";
+constexpr const char* kNoLastingFolderText =
+    "The job has no folder for its files that outlives the run: it names no job folder and its document has no "
+    "folder, so they would be left in the merge plug-in's work folder, which is deleted when the run ends. Give the "
+    "job a job folder, or a destination folder or printer for its files.";
 // ^1 and ^2: the page's width and height as the settings show lengths.
 constexpr const char* kPageTooLargeText =
     "The document's page size, ^1 x ^2, is too large for a job file: each side with its bleeds must stay under "
@@ -147,6 +151,17 @@ bool CheckPageFitsJobFile(DriverJob& job) {
     return false;
 }
 
+// False when every file the job would leave lies in the merge plug-in's work
+// folder, which its owner deletes when the run ends (and the driver empties
+// at the next job): a job with neither a job folder nor a document folder
+// whose files are neither copied to a destination folder nor printed. Such a
+// job would end as a success with nothing left, so it does not start.
+bool OutputOutlivesRun(const DriverJob& job) {
+    const int32_t destination = Settings().vps.destinationIndex;
+    if (destination == kDestinationFolder || destination == kDestinationPrinter) return true;
+    return !IsWorkFolder(job.baseFolder);
+}
+
 // The job file's place, then the three checks of the job name and folder; the
 // first that fails cancels the job.
 void SettleJobFileLocation(DriverJob& job) {
@@ -179,6 +194,14 @@ void SettleJobFileLocation(DriverJob& job) {
         uint8_t text[kPStringFieldSize];
         PStrFromCStr(text, kNoFolderText);
         ShowDriverMessage(text, kOkButtonSet);
+        job.cancelRequested |= 1;
+        return;
+    }
+    if (!OutputOutlivesRun(job)) {
+        uint8_t text[kPStringFieldSize];
+        PStrFromCStr(text, kNoLastingFolderText);
+        ShowDriverMessage(text, kOkButtonSet);
+        AppendReportLine(job.errorList, PStrView(text));
         job.cancelRequested |= 1;
         return;
     }
@@ -324,10 +347,18 @@ void InitJob() {
     job.setupPending = 1;
 
     if (job.automated != 0) {
+        // A job that names no job folder leaves its files beside its
+        // document, as a job started by hand does: the merge plug-in's work
+        // folder, the other place at hand, is deleted when the run ends and
+        // would leave a job reported as a success with nothing to show. Only
+        // a document without a file of its own falls back to that folder
+        // (and such a job starts only when its files go on elsewhere).
+        FreePath(&job.baseFolder);
         if (job.jobFolderPath[0] != '\0')
             SetPath(&job.baseFolder, job.jobFolderPath);
         else
-            UseWorkFolder(&job.baseFolder);
+            DocumentFolder(&job.baseFolder);
+        if (job.baseFolder == nullptr || job.baseFolder[0] == '\0') UseWorkFolder(&job.baseFolder);
     } else if (job.baseFolder == nullptr) {
         DocumentFolder(&job.baseFolder);
     }

@@ -1,5 +1,7 @@
 #include "job_file/job_file_writer.h"
 
+#include <cerrno>
+
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -33,6 +35,11 @@ JobFileWriter::JobFileWriter(int16_t descriptor, std::string_view lineEnd)
 
 JobFileWriter::~JobFileWriter() { Close(); }
 
+bool JobFileWriter::FailWith(int16_t code, int osError) {
+    if (code != 0 && result_ == 0 && osError > 0) osError_ = osError;
+    return Fail(code);
+}
+
 bool JobFileWriter::Fail(int16_t code) {
     if (code == 0) return false;
     result_ = static_cast<int16_t>(result_ | code);
@@ -42,10 +49,11 @@ bool JobFileWriter::Fail(int16_t code) {
 void JobFileWriter::Flush() {
     if (result_ != 0 || used_ == 0) return;
     auto count = static_cast<int32_t>(used_);
-    const FileResultCode code = FileWrite(descriptor_, buffer_.get(), &count, nullptr, kFileOk);
+    int16_t osError = 0;
+    const FileResultCode code = FileWrite(descriptor_, buffer_.get(), &count, &osError, kFileOk);
     flushed_ += static_cast<int64_t>(used_);
     used_ = 0;
-    Fail(code);
+    FailWith(code, osError);
 }
 
 void JobFileWriter::Put(std::string_view bytes) {
@@ -53,7 +61,8 @@ void JobFileWriter::Put(std::string_view bytes) {
     if (bytes.size() > kOutputBufferBytes - used_) Flush();
     if (bytes.size() > kOutputBufferBytes) {
         auto count = static_cast<int32_t>(bytes.size());
-        Fail(FileWrite(descriptor_, bytes.data(), &count, nullptr, kFileOk));
+        int16_t osError = 0;
+        FailWith(FileWrite(descriptor_, bytes.data(), &count, &osError, kFileOk), osError);
         flushed_ += static_cast<int64_t>(bytes.size());
     } else {
         std::memcpy(buffer_.get() + used_, bytes.data(), bytes.size());
@@ -142,11 +151,12 @@ int16_t JobFileWriter::CopyFileIntoJob(int16_t descriptor, int64_t count) {
         // A file shorter than its size said would make "/Length" lie.
         if (n == 0 && Fail(kFileReadFailed)) break;
         int32_t written = n;
-        const FileResultCode code = FileWrite(descriptor_, bytes, &written, nullptr, kFileOk);
+        int16_t osError = 0;
+        const FileResultCode code = FileWrite(descriptor_, bytes, &written, &osError, kFileOk);
         flushed_ += n;
         copied += n;
         lastByte_ = bytes[n - 1];
-        if (Fail(code)) break;
+        if (FailWith(code, osError)) break;
     }
     return result_;
 }
@@ -159,7 +169,7 @@ int16_t JobFileWriter::Refuse(int16_t code) {
 int16_t JobFileWriter::Close() {
     if (descriptor_ < 0) return result_;
     Flush();
-    if (FileClose(descriptor_) != 0) Fail(kFileWriteFailed);
+    if (FileClose(descriptor_) != 0) FailWith(kFileWriteFailed, errno);
     descriptor_ = -1;
     return result_;
 }

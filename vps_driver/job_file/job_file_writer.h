@@ -46,6 +46,9 @@ public:
     bool AtLineStart() const { return lastByte_ == '\r' || lastByte_ == '\n' || Offset() == 0; }
     // The OR of every failure met; 0 while all went well.
     int16_t Result() const { return result_; }
+    // The system's error number of the first failure when a write or the
+    // close failed it; 0 otherwise.
+    int OsError() const { return osError_; }
     // Fails the file with `code` (non-zero) without writing: a section met a
     // fault of its own. Returns the result.
     int16_t Refuse(int16_t code);
@@ -55,6 +58,8 @@ public:
 
 private:
     bool Fail(int16_t code);
+    // The same for a failed system call, keeping its error number.
+    bool FailWith(int16_t code, int osError);
     void Put(std::string_view bytes);
     void PutValue(std::string_view value);
     int16_t EndLine();
@@ -66,6 +71,7 @@ private:
     size_t used_ = 0;
     int64_t flushed_ = 0;
     int16_t result_ = 0;
+    int osError_ = 0;
     uint8_t lastByte_ = 0;
 };
 

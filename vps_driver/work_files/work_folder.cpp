@@ -2,6 +2,7 @@
 
 #include <boost/filesystem.hpp>
 #include <boost/system/error_code.hpp>
+#include <string>
 #include <vector>
 
 #include "common/file_layer.h"
@@ -33,6 +34,21 @@ int16_t EmptyWorkFolder() {
     UTF8PathToPMString(&path, folder.c_str());
     DeleteFolderTree(host::FileUtils::PMStringToIDFile(path), false, true);
     return 0;
+}
+
+bool IsWorkFolder(const char* folder) {
+    if (folder == nullptr || folder[0] == '\0') return false;
+    PathOwner work;
+    SendWorkFolderQuery(work.holder());
+    if (work.c_str() == nullptr) return false;
+    const auto trimmed = [](std::string path) {
+        while (path.size() > 1 && path.back() == '/') path.pop_back();
+        return path;
+    };
+    if (trimmed(work.c_str()) == trimmed(folder)) return true;
+    boost::system::error_code error;
+    const bool same = boost::filesystem::equivalent(work.c_str(), folder, error);
+    return !error && same;
 }
 
 int16_t DeleteFolderTree(const host::IDFile& folder, bool deleteFolder, bool recurse, const host::IDFile* keep) {

@@ -13,6 +13,10 @@ namespace vespren {
 // merge plug-in gives no work folder (or is absent).
 int16_t EmptyWorkFolder();
 
+// True when `folder` is the merge plug-in's work folder (537), however the
+// path is spelled: what lies there does not outlive the run.
+bool IsWorkFolder(const char* folder);
+
 // Deletes what the folder holds (with `recurse`, its subfolders and their
 // contents too) and, with `deleteFolder`, the folder itself. A folder that is
 // missing or cannot be listed is left alone; entries that cannot be deleted

@@ -7,7 +7,7 @@
 #include "job/driver_job.h"
 #include "job/job_tables.h"
 #include "settings/driver_settings.h"
-#include "work_files/file_copy.h"
+#include "delivery/file_copy.h"
 #include "work_files/job_files.h"
 #include "zip/zip_writer.h"
 

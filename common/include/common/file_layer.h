@@ -65,6 +65,12 @@ FileResultCode FileCreate(const char* path, FourCharCode creator, FourCharCode f
 // A null path or descriptor out gives 0 and opens nothing.
 FileResultCode FileOpen(const char* path, int16_t permission, int16_t* descriptor, int16_t* osError,
                         FileResultCode incoming);
+// The same for a file this process just created (FileCreate) and now opens
+// again by its path: a link or anything but a plain file found there (put in
+// its place by whoever else can write the folder) is not opened, so the
+// bytes never land outside the folder: -2 with OS error ELOOP or EINVAL.
+FileResultCode FileOpenCreated(const char* path, int16_t permission, int16_t* descriptor, int16_t* osError,
+                               FileResultCode incoming);
 // The size, by seeking to the end and back: 0, or -3. A null size out gives 0.
 FileResultCode FileGetSize(int16_t descriptor, int32_t* size, int16_t* osError, FileResultCode incoming);
 // The same for files of 2 GiB and more.
@@ -81,6 +87,10 @@ FileResultCode FileWrite(int16_t descriptor, const void* bytes, int32_t* count, 
                          FileResultCode incoming);
 
 // Unchained operations.
+
+// Renames `from` over `to` (a file there is replaced in one step; a link
+// there is replaced as a link): 0, or -6 with the OS error.
+FileResultCode FileRenameOver(const char* from, const char* to, int16_t* osError);
 
 // True for a plain file (not followed through a link) whose owner-write bit is
 // clear: such a file is neither deleted nor replaced.

@@ -3,10 +3,15 @@
 // created exclusively beside the old one, every write, the flush and the
 // close are checked, and only then is it renamed over the old file. A write
 // that fails half-way (a full disk) never leaves the old file cut or empty,
-// and a reader sees either the old file or the new one, never a mix.
+// and a reader sees either the old file or the new one, never a mix. The new
+// file keeps the old one's mode (and its owner and group where the process
+// may set them). The temporary's name fits whatever the target's name is,
+// and carries the writing process's id, so that what a killed process left
+// is removed the next time a file in that folder is replaced.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -50,13 +55,31 @@ public:
     bool Commit();
     // What failed first, for the log; empty while nothing failed.
     const std::string& Error() const { return error_; }
+    // The system's error number of that first failure; 0 while nothing failed.
+    int ErrorNumber() const { return errno_; }
+
+    // The hidden temporary name for the target file name `name`: at most 255
+    // bytes, however long `name` is (cut on a character boundary).
+    static std::string TemporaryName(const std::string& name, long pid, uint64_t random);
+    // The process id a temporary name of this writer carries, or 0 for any
+    // other name.
+    static long TemporaryOwner(std::string_view name);
+    // Removes the temporaries in `folder` of processes that no longer run
+    // (and that this user owns); the number removed. Done by every writer,
+    // once per folder and process.
+    static int RemoveDeadTemporaries(const std::string& folder);
+    // The same, at most once per folder and process: for writers of their
+    // own that use TemporaryName (the job file).
+    static void RemoveDeadTemporariesOnce(const std::string& folder);
 
 private:
     void Fail(const char* step, const std::string& path);
+    void KeepModeAndOwner();
 
     std::string path_;
     std::string tempPath_;
     int fd_ = -1;
     bool committed_ = false;
     std::string error_;
+    int errno_ = 0;
 };

@@ -1,6 +1,11 @@
-#include "work_files/job_file_names.h"
+#include "job_file/job_file_names.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <array>
 #include <set>
 #include <string>
@@ -17,6 +22,9 @@ namespace {
 
 constexpr std::array<std::string_view, 2> kJobFileExtensions = {".vps", ".ppml"};
 constexpr std::string_view kContainerExtension = ".zip";
+// How an earlier job file and an earlier container begin.
+constexpr std::string_view kJobFileHeader = "%!VPS";
+constexpr std::string_view kZipHeader = std::string_view("PK\x03\x04", 4);
 
 // The names on disk the job's files took: the job file's and, when zipping,
 // its container's, both as written (non-ASCII characters as "_"), since two
@@ -50,10 +58,31 @@ std::vector<std::string> NamesOnDisk(std::string_view name, bool zipping) {
     return {AsWritten(name), AsWritten(ContainerNameOf(name))};
 }
 
-bool Given(std::string_view name, bool zipping) {
-    for (const std::string& taken : NamesOnDisk(name, zipping))
-        if (GivenNames().count(taken) != 0) return true;
+// Names are compared without regard to ASCII case.
+std::string Folded(std::string name) {
+    for (char& c : name)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return name;
+}
+
+bool Given(std::string_view name, bool zipping, const NameTakenOnDisk& taken) {
+    const std::vector<std::string> names = NamesOnDisk(name, zipping);
+    for (const std::string& onDisk : names)
+        if (GivenNames().count(Folded(onDisk)) != 0) return true;
+    if (!taken) return false;
+    for (size_t i = 0; i < names.size(); ++i)
+        if (taken(names[i], zipping && i == 1)) return true;
     return false;
+}
+
+// Control characters (a newline, an ESC sequence) become "_", as the
+// characters a path cannot hold do: the report then prints the name the
+// disk holds.
+std::string WithoutControlCharacters(std::string_view name) {
+    std::string clean(name);
+    for (char& c : clean)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '_';
+    return clean;
 }
 
 bool EqualNoCase(std::string_view a, std::string_view b) {
@@ -72,7 +101,9 @@ size_t JobFileExtensionLength(std::string_view name) {
     return 0;
 }
 
-std::string UniqueJobFileName(std::string_view wanted, bool zipping) {
+std::string UniqueJobFileName(std::string_view wantedName, bool zipping, const NameTakenOnDisk& taken) {
+    const std::string cleaned = WithoutControlCharacters(wantedName);
+    const std::string_view wanted = cleaned;
     const std::string_view extension = wanted.substr(wanted.size() - JobFileExtensionLength(wanted));
     const std::string_view stem = wanted.substr(0, wanted.size() - extension.size());
     // The container's name ends in ".zip" where the job file's ends in its own extension.
@@ -82,14 +113,30 @@ std::string UniqueJobFileName(std::string_view wanted, bool zipping) {
         const size_t room = kFileNameMaxBytes - ending - suffix.size();
         std::string name(stem.substr(0, Utf8CutLength(stem, room)));
         name.append(suffix).append(extension);
-        if (!Given(name, zipping)) return name;
+        if (!Given(name, zipping, taken)) return name;
     }
 }
 
 void ClaimJobFileName(std::string_view name, bool zipping) {
-    for (std::string& taken : NamesOnDisk(name, zipping)) GivenNames().insert(std::move(taken));
+    for (const std::string& taken : NamesOnDisk(WithoutControlCharacters(name), zipping))
+        GivenNames().insert(Folded(taken));
 }
 
 void ForgetJobFileNames() { GivenNames().clear(); }
+
+bool MayReplaceWithJobOutput(const std::string& path) {
+    struct stat entry {};
+    if (::lstat(path.c_str(), &entry) != 0) return errno == ENOENT;
+    if (!S_ISREG(entry.st_mode)) return false;
+    if (entry.st_size == 0) return true;
+    // Read without waiting and without following a link put there since.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    char head[9] = {};
+    const ssize_t n = ::read(fd, head, sizeof head - 1);
+    ::close(fd);
+    const std::string_view start(head, n > 0 ? static_cast<size_t>(n) : 0);
+    return start.rfind(kJobFileHeader, 0) == 0 || start.rfind(kZipHeader, 0) == 0;
+}
 
 }  // namespace vespren

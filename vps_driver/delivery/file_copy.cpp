@@ -1,4 +1,4 @@
-#include "work_files/file_copy.h"
+#include "delivery/file_copy.h"
 
 #include <cerrno>
 #include <cstring>
@@ -7,6 +7,7 @@
 
 #include "common/file_layer.h"
 #include "common/memory_runtime.h"
+#include "common/replacing_file.h"
 #include "work_files/job_files.h"
 
 namespace vespren {
@@ -29,6 +30,50 @@ struct TargetUndo {
     }
 };
 
+// The copy as a whole file: the bytes go into a hidden temporary beside the
+// target, written through the descriptor that created it, and take the
+// target's name only once all of them are there. A copy that fails (a full
+// disk) or is killed half-way never leaves a part under the target's name
+// for a hot folder or RIP that watches it, and never removes what an earlier
+// delivery put there; a link planted at the target is replaced, never
+// written through.
+int16_t CopyWhole(const char* source, const char* target, void* buffer, int32_t size, int* osError) {
+    const auto failed = [&](int16_t code, int error) {
+        if (osError != nullptr) *osError = error;
+        return code;
+    };
+    FileDescriptor in;
+    int16_t readError = 0;
+    if (FileOpen(source, kOpenReadOnly, in.Out(), &readError, kFileOk) != kFileOk)
+        return failed(kFileOpenFailed, readError);
+    if (target == nullptr) return failed(kFileCreateFailed, ENOENT);
+    ReplacingFile copy(target, LinkAtPath::kReplaceLink);
+    if (!copy.Good()) return failed(kFileCreateFailed, copy.ErrorNumber());
+    BlockOwner allocated;
+    if (buffer == nullptr || size <= 0) {
+        allocated.reset(AllocLargeBuffer(&size));
+        buffer = allocated.get();
+        if (buffer == nullptr) return failed(-1, ENOMEM);
+    }
+    for (;;) {
+        int32_t count = size;
+        int16_t osRead = 0;
+        if (FileRead(in.get(), buffer, &count, &osRead, kFileOk) != kFileOk) return failed(kFileReadFailed, osRead);
+        if (count > 0) {
+            int16_t osWrite = 0;
+            // Through the file layer, so its pieces and its checks are the job file's.
+            if (FileWrite(static_cast<int16_t>(copy.Descriptor()), buffer, &count, &osWrite, kFileOk) != kFileOk) {
+                errno = osWrite != 0 ? osWrite : EIO;
+                copy.Fail("write");
+                return failed(kFileWriteFailed, copy.ErrorNumber());
+            }
+        }
+        if (osRead == kOsErrorEndOfFile) break;
+    }
+    if (!copy.Commit()) return failed(kFileWriteFailed, copy.ErrorNumber());
+    return 0;
+}
+
 }  // namespace
 
 bool IsSameFile(const char* a, const char* b) {
@@ -38,13 +83,14 @@ bool IsSameFile(const char* a, const char* b) {
     return !error && same;
 }
 
-int16_t CopyFileTo(const char* source, const char* target, bool* samePath, void* buffer, int32_t size) {
-    return CopyOrAppendFile(source, target, samePath, false, buffer, size);
+int16_t CopyFileTo(const char* source, const char* target, bool* samePath, void* buffer, int32_t size, int* osError) {
+    return CopyOrAppendFile(source, target, samePath, false, buffer, size, osError);
 }
 
 int16_t CopyOrAppendFile(const char* source, const char* target, bool* samePath, bool append, void* buffer,
-                         int32_t size) {
+                         int32_t size, int* osError) {
     if (samePath != nullptr) *samePath = false;
+    if (osError != nullptr) *osError = 0;
     // The same file under two spellings would be truncated by its own copy;
     // equal paths of a file that is not there are the same too.
     const bool equalPaths = source != nullptr && target != nullptr && std::strcmp(source, target) == 0;
@@ -52,20 +98,13 @@ int16_t CopyOrAppendFile(const char* source, const char* target, bool* samePath,
         if (samePath != nullptr) *samePath = true;
         return kSameFileResult;
     }
-    if (!append) {
-        int16_t osError = 0;
-        FileResultCode result = FileCreate(target, 0, 0, &osError, kFileOk);
-        if (result == kFileCreateFailed && osError == EEXIST) {
-            FileDelete(target, nullptr);
-            result = FileCreate(target, 0, 0, &osError, kFileOk);
-        }
-        if (result != kFileOk) return result;
-    }
     int16_t code = 0;
-    if (CopyFileBytes(source, target, &code, append, buffer, size)) return 0;
-    // The target made above holds nothing of the source; it does not stay.
-    if (!append) FileDelete(target, nullptr);
-    return code;
+    if (append) {
+        if (CopyFileBytes(source, target, &code, append, buffer, size)) return 0;
+        if (osError != nullptr) *osError = errno;
+        return code;
+    }
+    return CopyWhole(source, target, buffer, size, osError);
 }
 
 bool CopyFileBytes(const char* source, const char* target, int16_t* code, bool append, void* buffer,

@@ -135,9 +135,11 @@ bool ReplaceStory(const host::UIDRef& column, const std::u16string& text, MergeS
     return host::CmdUtils::ProcessCommand(command.get()) == host::kSuccess;
 }
 
+enum class ShownPicture { kShown, kRefused, kFailed };
+
 // Points the link of a placed content at `file`: the content keeps its
 // bounds, matrix and page index, as the template's sample showed them.
-bool Relink(const host::UIDRef& content, const std::string& file, MergeScratch& scratch) {
+ShownPicture Relink(const host::UIDRef& content, const std::string& file, MergeScratch& scratch) {
     // The content names its link: no search through the document's links,
     // which grow with every merged picture.
     host::InterfacePtr<host::IPlacedContent> placed(content, host::IID_IPLACEDCONTENT);
@@ -147,34 +149,43 @@ bool Relink(const host::UIDRef& content, const std::string& file, MergeScratch& 
         static_cast<host::IURIUtils*>(host::UtilsBoss::QueryUtils(host::IID_IURIUTILS)));
     if (!placed || !placed->GetLinkUID().IsValid() || !linkUtils || !uriUtils ||
         !uriUtils->IDFileToURI(host::IDFile(file), &scratch.uri))
-        return false;
+        return ShownPicture::kFailed;
     NameOnly(host::UIDRef(content.GetDataBase(), placed->GetLinkUID()), scratch.links);
-    return linkUtils->RelinkLinks(scratch.links, scratch.uri, 0) == host::kSuccess;
+    // With a file URI and the content's own link, only the file can fail it.
+    return linkUtils->RelinkLinks(scratch.links, scratch.uri, 0) == host::kSuccess ? ShownPicture::kShown
+                                                                                   : ShownPicture::kRefused;
 }
 
 // Makes the copy of a picture field's frame show `file` (none: an empty
-// frame); the content that shows it, or kInvalidUID.
-bool ShowPicture(const host::UIDRef& frame, const std::string& file, host::UID& content, MergeScratch& scratch) {
+// frame); the content that shows it, or kInvalidUID. kRefused when the host
+// would not take the file (a damaged picture), as a server refuses to import
+// it: a relinked content names the file all the same, a place leaves the
+// frame empty.
+ShownPicture ShowPicture(const host::UIDRef& frame, const std::string& file, host::UID& content,
+                         MergeScratch& scratch) {
     host::InterfacePtr<host::IHierarchy> hierarchy(frame, host::IID_IHIERARCHY);
-    if (!hierarchy) return false;
+    if (!hierarchy) return ShownPicture::kFailed;
     content = hierarchy->GetChildCount() > 0 ? hierarchy->GetChildUID(0) : host::kInvalidUID;
     host::IDataBase* db = frame.GetDataBase();
     if (file.empty()) {
         const bool emptied = !content.IsValid() || Succeeds(host::kDeleteCmdBoss, host::UIDRef(db, content));
         content = host::kInvalidUID;
-        return emptied;
+        return emptied ? ShownPicture::kShown : ShownPicture::kFailed;
     }
     if (content.IsValid()) return Relink(host::UIDRef(db, content), file, scratch);
     host::InterfacePtr<host::IGeometry> geometry(frame, host::IID_IGEOMETRY);
+    if (!geometry) return ShownPicture::kFailed;
     const auto place = Run(host::kPlaceFileCmdBoss, [&](host::ICommand& command) {
         host::InterfacePtr<host::IPlaceFileCmdData> data(&command, host::IID_IPLACEFILECMDDATA);
-        if (!data || !geometry) return false;
+        if (!data) return false;
         data->Set(host::IDFile(file), frame, geometry->GetPathBoundingBox(), 1);
         return true;
     });
-    if (ItemsOf(place).IsEmpty() || hierarchy->GetChildCount() == 0) return false;
+    // The frame is empty and the file there: the host refused the file.
+    if (ItemsOf(place).IsEmpty()) return ShownPicture::kRefused;
+    if (hierarchy->GetChildCount() == 0) return ShownPicture::kFailed;
     content = hierarchy->GetChildUID(0);
-    return true;
+    return ShownPicture::kShown;
 }
 
 }  // namespace
@@ -354,7 +365,15 @@ int32_t MergeEngine::Merge(const RecordSource& source, const JobDescription& job
                         file.clear();
                     else
                         FileIn(job.dataFolder, value, file);
-                    if (const PictureState state = PictureThere(file); state != PictureState::kThere) {
+                    PictureState state = PictureThere(file);
+                    host::UID content;
+                    const ShownPicture shown = ShowPicture(copy, file, content, scratch_);
+                    ok = shown != ShownPicture::kFailed;
+                    // A file the host refused (a damaged picture) is as
+                    // unreadable as one that cannot be opened.
+                    if (shown == ShownPicture::kRefused && state == PictureState::kThere)
+                        state = PictureState::kUnreadable;
+                    if (state != PictureState::kThere) {
                         ++record.missingPictures;
                         // A record that names no picture leaves its frame
                         // empty on purpose; a file it names that is not
@@ -364,8 +383,6 @@ int32_t MergeEngine::Merge(const RecordSource& source, const JobDescription& job
                                 "Record " + std::to_string(r) + ": the picture " + std::string(value) +
                                 (state == PictureState::kMissing ? " is missing." : " cannot be read."));
                     }
-                    host::UID content;
-                    ok = ShowPicture(copy, file, content, scratch_);
                     // Only pictures a field chooses are the merge's own; a
                     // fixed placed file (a logo) is the document's.
                     if (ok && content.IsValid()) {

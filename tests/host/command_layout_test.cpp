@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "document_test_support.h"
+#include "export_test_support.h"
 #include "host/cmd_utils.h"
 #include "host/command_data.h"
 #include "host/document.h"
@@ -298,6 +299,38 @@ TEST_F(LayoutCommandTest, RelinkLooksAtWhatThePathNames) {
                   host::kSuccess);
     }
     std::filesystem::remove_all(folder);
+}
+
+// A picture the export cannot draw (here a JPEG whose scan names a
+// component its frame lacks) is refused as an import refuses it: the place
+// fails and leaves the frame empty; the relink fails, and its link names the
+// file all the same, so that the placeholder prints rather than the picture
+// it had. A sound picture is placed and relinked.
+TEST_F(LayoutCommandTest, PlacingOrRelinkingAPictureThatCannotBeDrawnFails) {
+    const vdptest::TempFolder temporary;
+    const std::string good = temporary / "good.jpg", damaged = temporary / "damaged.jpg";
+    exporttest::WriteGreenJPEG(good);
+    std::string bytes = exporttest::ReadText(good);
+    bytes[bytes.find("\xFF\xDA") + 5] = '\x0C';  // the scan's first component
+    doctest::WriteFile(damaged, bytes);
+    auto linkUtils = InterfacePtr<host::ILinkUtils>(
+        static_cast<host::ILinkUtils*>(host::UtilsBoss::QueryUtils(host::IID_ILINKUTILS)));
+    InterfacePtr<host::ILinkManager> links(doc_, host::IID_ILINKMANAGER);
+    ASSERT_TRUE(linkUtils && links);
+    for (const auto& [file, works] : {std::pair{damaged, false}, std::pair{good, true}}) {
+        SCOPED_TRACE(file);
+        EXPECT_EQ(linkUtils->RelinkLinks(host::UIDList(host::UIDRef(db_, UID{55})), host::URI{"file://" + file}, 0),
+                  works ? host::kSuccess : host::kFailure);
+        InterfacePtr<host::ILinkResource> resource(links->QueryResourceByUID(UID{55}));
+        EXPECT_EQ(resource->GetName(1).GetUTF8String(), file);
+        EXPECT_EQ(Run(host::kPlaceFileCmdBoss, {},
+                      [&](host::ICommand* c) {
+                          Data<host::IPlaceFileCmdData>(c, host::IID_IPLACEFILECMDDATA)
+                              ->Set(host::IDFile(file), host::UIDRef(db_, UID{50}), host::PMRect{10, 10, 60, 60}, 1);
+                      }),
+                  works ? host::kSuccess : host::kFailure);
+        EXPECT_EQ(Children(UID{50}).size(), works ? 1u : 0u);
+    }
 }
 
 // A file's URI names its absolute path as written (no clean-up of "..", a

@@ -13,6 +13,7 @@
 #include "export_test_support.h"
 #include "host/host_runtime.h"
 #include "../../host/src/export/ghostscript.h"
+#include "../../host/src/export/placed_content.h"
 
 namespace {
 
@@ -319,6 +320,75 @@ INSTANTIATE_TEST_SUITE_P(
                       JPEGCase{"WithDamagedImageData", DamagedImageData, false, ""},
                       JPEGCase{"ScanOfAComponentTheFrameLacks", ScanNamesNoSuchComponent, true, "damaged JPEG"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// What a place or relink asks of a file: the export's own checks, so a file
+// is refused exactly when the export would draw the placeholder for what it
+// holds; a file not there, or of a kind the host does not draw, is left to
+// the export to say.
+struct ProblemCase {
+    const char* name;
+    void (*make)(const std::string& path);
+    const char* problem;  // the start of it; empty: none
+};
+void PrintTo(const ProblemCase& c, std::ostream* out) { *out << c.name; }
+
+class PlacedFileProblemTest : public ::testing::TestWithParam<ProblemCase> {};
+
+TEST_P(PlacedFileProblemTest, IsTheExportsOwnVerdict) {
+    ExportFixture f;
+    const std::string path = f.Path("picture");
+    if (GetParam().make != nullptr) GetParam().make(path);
+    const std::string problem = host::exp::PlacedFileProblem(path, 1);
+    if (*GetParam().problem == '\0')
+        EXPECT_TRUE(problem.empty()) << problem;
+    else
+        EXPECT_EQ(problem.rfind(GetParam().problem, 0), 0u) << problem;
+}
+
+void Damaged(const std::string& path, std::string (*damage)(std::string)) {
+    WriteGreenJPEG(path + ".whole.jpg");
+    doctest::WriteFile(path, damage(ReadText(path + ".whole.jpg")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, PlacedFileProblemTest,
+    ::testing::Values(
+        ProblemCase{"AJPEG", [](const std::string& p) { WriteGreenJPEG(p); }, ""},
+        ProblemCase{"AJPEGCutInItsImageData", [](const std::string& p) { Damaged(p, CutInItsImageData); }, ""},
+        ProblemCase{"AJPEGTheDecoderRefuses", [](const std::string& p) { Damaged(p, ScanNamesNoSuchComponent); },
+                    "damaged JPEG: "},
+        ProblemCase{"APDF", [](const std::string& p) { WriteLetterheadPDF(p); }, ""},
+        ProblemCase{"ADamagedPDF",
+                    [](const std::string& p) { doctest::WriteFile(p, "%PDF-1.4\n1 0 obj << /Pages 2 0 R >>\nbroken\n"); },
+                    "page 1 "},
+        ProblemCase{"AnEPS", [](const std::string& p) { doctest::WriteFile(p, RedSquareThen("")); }, ""},
+        ProblemCase{"NoFile", nullptr, ""},
+        ProblemCase{"AFileOfAnotherKind", [](const std::string& p) { doctest::WriteFile(p, "GIF89a..."); }, ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A merge places or relinks the same picture for record after record: each
+// version of a file is checked once, and the same image under another name
+// is decoded once.
+TEST(PlacedFileProblemTest, EachFileIsCheckedOnce) {
+    ExportFixture f;
+    CountedGhostscript gs(f.Folder());
+    // A scan naming a component no other test names, so that no earlier
+    // decoding is reused.
+    Damaged(f.Path("a.jpg"), [](std::string b) {
+        b[b.find("\xFF\xDA") + 5] = '\x0B';
+        return b;
+    });
+    std::filesystem::copy_file(f.Path("a.jpg"), f.Path("copy of a.jpg"));
+    for (int record = 0; record < 5; ++record)
+        for (const char* name : {"a.jpg", "copy of a.jpg"})
+            EXPECT_FALSE(host::exp::PlacedFileProblem(f.Path(name), 1).empty());
+    EXPECT_EQ(gs.Runs("DCTDecode"), 1u);
+    // The export then draws its placeholder without decoding it again.
+    const std::vector<std::string> warnings = ExportBoxes(f, {"a.jpg"}, f.Path("a.eps"));
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_NE(warnings[0].find("a.jpg: damaged JPEG: "), std::string::npos) << warnings[0];
+    EXPECT_EQ(gs.Runs("DCTDecode"), 1u);
+}
 
 }  // namespace
 

@@ -266,6 +266,48 @@ TEST_F(MergedPagesTest, WhatTheMergeCannotFillIsAWarningOfTheJob) {
     EXPECT_NE(header.find("(M\\341laga)"), std::string::npos);
 }
 
+// A record's picture the host cannot draw (a JPEG the decoder refuses, a
+// damaged PDF) is refused where the merge points the frame at it, and the
+// job's report lists it with its record, as it does a missing one; the frame
+// prints the host's placeholder, the records with sound pictures print them,
+// and the job ends as a job with warnings does.
+TEST_F(MergedPagesTest, ARecordsDamagedPictureIsAWarningOfTheJob) {
+    std::string jpeg = ReadWholeFile(folder_ / "photos/customer00.jpg");
+    const size_t scan = jpeg.find("\xFF\xDA");
+    ASSERT_NE(scan, std::string::npos);
+    jpeg[scan + 5] = '\x0D';  // the scan's first component: none of the frame's
+    Write("photos/damaged.jpg", jpeg);
+    Write("photos/damaged.pdf", "%PDF-1.4\n1 0 obj << /Pages 2 0 R >>\nnothing more\n");
+    Write("pictures.json", std::string(kDocumentStart) + R"("name": "Pictures.lyt", "pageSize": [300, 200],
+ "spreads": [{"id": 400, "pages": [{"id": 401, "bounds": [0, 0, 300, 200]}],
+   "layers": [{"id": 403, "layer": "L", "items": [
+     {"id": 34, "class": "frame", "bounds": [20, 20, 80, 80], "stroke": "None", "content": {"id": 35, "class": "placed", "bounds": [20, 20, 80, 80], "link": {"id": 36, "file": "photos/customer.jpg"}}},
+     )" + NameText(410, 100) + "]}]}]}");
+    Write("pictures.csv", "Name,Photo\nAnn,photos/customer00.jpg\nBo,photos/damaged.jpg\nCy,photos/damaged.pdf\n"
+                          "Di,photos/nothere.jpg\n");
+    const ProgramRun run = RunJob("pictures.json", R"("34": "Photo")", "pictures.csv");
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    const std::vector<std::string> warnings = {
+        "Record 2: the picture photos/damaged.jpg cannot be read.",
+        "Record 3: the picture photos/damaged.pdf cannot be read.",
+        "Record 4: the picture photos/nothere.jpg is missing.",
+    };
+    const std::string header = ReadWholeFile(JobFile());
+    for (const std::string& warning : warnings) {
+        EXPECT_EQ(vdptest::CountOccurrences(run.output, "\t" + warning + "\n"), 1u) << warning << "\n" << run.output;
+        EXPECT_NE(header.find("%% \t" + warning + "\r\n"), std::string::npos) << warning;
+    }
+    EXPECT_EQ(run.output.find("customer00.jpg cannot"), std::string::npos) << run.output;
+    // The host's own summary after the report names why.
+    EXPECT_NE(run.output.find("damaged.jpg: damaged JPEG: "), std::string::npos) << run.output;
+    const std::vector<Raster> sheets = RenderSheets();
+    ASSERT_EQ(sheets.size(), 4u);
+    const Rgb placeholder{217, 217, 217};
+    EXPECT_TRUE(sheets[0].At(50, 50).Near(kPhotoA));
+    for (size_t record = 1; record < 4; ++record)
+        EXPECT_TRUE(sheets[record].At(30, 50).Near(placeholder)) << "record " << record + 1;
+}
+
 // A job whose merge fills everything says nothing more.
 TEST_F(MergedPagesTest, AJobWithEverythingFilledHasNoWarnings) {
     Write("plain.json", std::string(kDocumentStart) + R"("name": "Plain.lyt", "pageSize": [200, 200],

@@ -304,6 +304,9 @@ public:
         // A frame takes one content: only an empty one can take the file.
         const bool intoFrame = targetClass == kFrameItemBoss && ChildrenOf(*db, target).empty();
         if (targetClass != kSpreadLayerBoss && !intoFrame) return Fail();
+        // A file that is there but cannot be drawn (a damaged picture) is
+        // not placed, as an import refuses it; one not there (yet) is.
+        if (!PlacedFileProblem(*db, data->file.GetPath(), data->contentIndex).empty()) return Fail();
         const UID frame = intoFrame ? target : NewFrame(*db, target, data->bounds);
         ItemRecord content;
         content.parent = frame;

@@ -3,11 +3,13 @@
 
 #include <filesystem>
 
+#include "../export/placed_content.h"
 #include "doc_impl.h"
 #include "host/command.h"
 #include "host/host_ids.h"
 #include "host/link_manager.h"
 #include "impl_ids.h"
+#include "model_queries.h"
 #include "registrations.h"
 
 namespace host::doc {
@@ -18,6 +20,10 @@ std::string FullPath(const DocumentDatabase& db, const std::string& path) {
     const IDFile* file = db.GetSysFile() != nullptr ? db.GetSysFile() : db.GetReadOnlySysFile();
     if (file == nullptr) return path;
     return (std::filesystem::path(file->GetPath()).parent_path() / p).lexically_normal().string();
+}
+
+std::string PlacedFileProblem(const DocumentDatabase& db, const std::string& path, int32_t index) {
+    return exp::PlacedFileProblem(FullPath(db, path), index);
 }
 
 namespace {
@@ -78,6 +84,7 @@ public:
         // Read in place: the URI's text ends where the path does.
         const std::string_view target = std::string_view(uri.text).substr(kFileScheme.size());
         const bool folder = IsFolder(uri.text.c_str() + kFileScheme.size()) || (!target.empty() && target.back() == '/');
+        int32_t result = kSuccess;
         for (int32_t i = 0; i < links.Length(); ++i) {
             DocumentDatabase* db = Db(links.GetRef(i));
             LinkRecord* link = db != nullptr ? db->Edit<LinkRecord>(links.At(i)) : nullptr;
@@ -86,8 +93,15 @@ public:
                 link->path = (std::filesystem::path(target) / std::filesystem::path(link->path).filename()).string();
             else
                 link->path.assign(target);
+            // A file the link cannot draw fails the relink, as an import
+            // would. The link names it all the same: left on its old file, it
+            // would print a picture other than the one asked for, where now
+            // the export draws the placeholder and says why.
+            const ItemRecord* content = db->Get<ItemRecord>(link->object);
+            if (!PlacedFileProblem(*db, link->path, content != nullptr ? content->contentIndex : 1).empty())
+                result = kFailure;
         }
-        return kSuccess;
+        return result;
     }
 
 private:

@@ -50,6 +50,10 @@ bool AppendStackingKey(const DocumentDatabase& db, UID uid, std::vector<int64_t>
 // A link's path as the file system knows it: relative paths start at the
 // document's folder.
 std::string FullPath(const DocumentDatabase& db, const std::string& path);
+// Why the file at `path` (as a link names it; page `index` of a PDF) cannot
+// be drawn (a damaged picture), by the export's own checks; empty when it
+// can, or when nothing is there.
+std::string PlacedFileProblem(const DocumentDatabase& db, const std::string& path, int32_t index);
 
 // Page UIDs of the document in page-list order.
 const std::vector<UID>& DocumentPages(const DocumentDatabase& db);

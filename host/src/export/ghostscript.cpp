@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <fstream>
 
 #include "host/timed_process.h"
 
@@ -75,6 +76,13 @@ bool TemporaryFolder::Make(const std::filesystem::path& temp, const std::string&
     if (::mkdtemp(pattern.data()) == nullptr) return false;
     path_ = pattern;
     return true;
+}
+
+std::filesystem::path TemporaryFolder::Write(const std::string& name, std::string_view bytes) const {
+    const std::filesystem::path file = path_ / name;
+    std::ofstream out(file, std::ios::binary);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return out.flush() ? file : std::filesystem::path();
 }
 
 std::string GhostscriptOutputPath(const std::string& path) {

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace host::exp {
@@ -52,6 +53,9 @@ public:
     // Makes it under `temp` with names starting `prefix`; false when it cannot.
     bool Make(const std::filesystem::path& temp, const std::string& prefix);
     const std::filesystem::path& Path() const { return path_; }
+    // Writes `bytes` as the file `name` in it; its path, or empty when it
+    // cannot be written.
+    std::filesystem::path Write(const std::string& name, std::string_view bytes) const;
 
 private:
     std::filesystem::path path_;

@@ -1,8 +1,13 @@
 #include "placed_content.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <sstream>
+#include <unordered_map>
 
 #include "placed_eps.h"
 #include "placed_jpeg.h"
@@ -96,38 +101,97 @@ void WritePlaceholder(PSStream& out, const PMRect& r) {
     out.Line("grestore");
 }
 
+namespace {
+
+// A placed file as the export draws it: the EPS of a PDF page or an EPS as
+// Ghostscript drew it (`postscript` in `eps`, over `box`), or a JPEG.
+struct Usable {
+    enum class Kind { kEPS, kJPEG } kind = Kind::kEPS;
+    std::string eps;
+    std::string_view postscript;
+    double box[4] = {0, 0, 0, 0};
+    JPEGInfo jpeg;
+};
+
+// What of `bytes` (the file at `path`) can be drawn, through the checks each
+// kind of file has (each cached per distinct file); false with the reason.
+bool MakeUsable(std::string_view b, const std::string& path, int32_t index, Usable& usable, std::string* reason) {
+    if (StartsWith(b, "%PDF")) {
+        if (!ConvertPDFPage(path, index < 1 ? 1 : index, usable.eps, reason)) return false;
+        const auto parsed = ParseEPS(usable.eps, reason);
+        if (!parsed) return false;
+        usable.postscript = parsed->postscript;
+        std::copy(parsed->box, parsed->box + 4, usable.box);
+        return true;
+    }
+    if (StartsWith(b, "\xFF\xD8")) {
+        auto info = ParseJPEG(b, reason);
+        if (!info || !JPEGDecodes(b.substr(0, info->size), reason)) return false;
+        usable.kind = Usable::Kind::kJPEG;
+        usable.jpeg = *info;
+        return true;
+    }
+    const auto eps = ParseEPS(b, reason);
+    if (!eps) {
+        if (*reason == "not an EPS file") *reason = "unsupported file type";
+        return false;
+    }
+    // The file is drawn alone first; what the host places is that drawing,
+    // in a space with the file's box at 0 0.
+    if (!NormaliseEPS(*eps, usable.eps, reason)) return false;
+    usable.postscript = usable.eps;
+    usable.box[2] = eps->box[2] - eps->box[0];
+    usable.box[3] = eps->box[3] - eps->box[1];
+    return true;
+}
+
+// Verdicts of PlacedFileProblem by path, page, size and modification time.
+std::mutex problemsMutex;
+std::unordered_map<std::string, std::string>& Problems() {
+    static std::unordered_map<std::string, std::string> problems;
+    return problems;
+}
+constexpr size_t kMaxProblems = 100'000;
+
+}  // namespace
+
+std::string PlacedFileProblem(const std::string& path, int32_t index) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return {};
+    const std::string key = path + '\n' + std::to_string(index) + '\n' + std::to_string(st.st_size) + '\n' +
+                            std::to_string(st.st_mtim.tv_sec) + '.' + std::to_string(st.st_mtim.tv_nsec);
+    {
+        const std::lock_guard<std::mutex> lock(problemsMutex);
+        if (const auto found = Problems().find(key); found != Problems().end()) return found->second;
+    }
+    std::string bytes, problem;
+    Usable usable;
+    if (ReadPlacedFile(path, bytes, &problem)) {
+        const std::string_view b = bytes;
+        // A file of a kind the host does not draw at all is said where it
+        // is drawn; only the kinds it draws are checked.
+        const bool drawnKind = StartsWith(b, "%PDF") || StartsWith(b, "\xFF\xD8") || ParseEPS(b, &problem);
+        problem.clear();
+        if (drawnKind && !MakeUsable(b, path, index, usable, &problem) && problem.empty()) problem = "unusable";
+    }
+    const std::lock_guard<std::mutex> lock(problemsMutex);
+    if (Problems().size() >= kMaxProblems) Problems().clear();
+    Problems().emplace(key, problem);
+    return problem;
+}
+
 std::string WritePlacedFile(PSStream& out, const std::string& path, int32_t index, const PMRect& bounds) {
     std::string reason;
     std::string bytes;
+    Usable usable;
     if (bounds.IsEmpty()) {
         reason = "empty frame";
-    } else if (ReadPlacedFile(path, bytes, &reason)) {
-        const std::string_view b = bytes;
-        if (StartsWith(b, "%PDF")) {
-            std::string epsBytes;
-            if (ConvertPDFPage(path, index < 1 ? 1 : index, epsBytes, &reason)) {
-                if (auto parsed = ParseEPS(epsBytes, &reason)) {
-                    WriteEPS(out, parsed->postscript, parsed->box, bounds, FileName(path));
-                    return {};
-                }
-            }
-        } else if (StartsWith(b, "\xFF\xD8")) {
-            if (auto info = ParseJPEG(b, &reason); info && JPEGDecodes(b.substr(0, info->size), &reason)) {
-                WriteJPEG(out, b, *info, bounds);
-                return {};
-            }
-        } else if (auto eps = ParseEPS(b, &reason)) {
-            // The file is drawn alone first; what the host places is that
-            // drawing, in a space with the file's box at 0 0.
-            std::string normalised;
-            if (NormaliseEPS(*eps, normalised, &reason)) {
-                const double box[4] = {0, 0, eps->box[2] - eps->box[0], eps->box[3] - eps->box[1]};
-                WriteEPS(out, normalised, box, bounds, FileName(path));
-                return {};
-            }
-        } else if (reason == "not an EPS file") {
-            reason = "unsupported file type";
-        }
+    } else if (ReadPlacedFile(path, bytes, &reason) && MakeUsable(bytes, path, index, usable, &reason)) {
+        if (usable.kind == Usable::Kind::kJPEG)
+            WriteJPEG(out, bytes, usable.jpeg, bounds);
+        else
+            WriteEPS(out, usable.postscript, usable.box, bounds, FileName(path));
+        return {};
     }
     WritePlaceholder(out, bounds);
     return reason.empty() ? "unusable" : reason;

@@ -19,6 +19,14 @@ namespace host::exp {
 // placeholder and returns the reason; an empty result means it was placed.
 std::string WritePlacedFile(PSStream& out, const std::string& path, int32_t index, const PMRect& bounds);
 
+// Why the file at `path` (page `index` of a PDF) cannot be drawn, by the
+// checks the export makes: a PDF page Ghostscript cannot convert, a JPEG
+// whose header or data the decoder refuses, an EPS that draws no page. Empty
+// when it can be drawn, when nothing is there (yet), and for a file of a kind
+// the host does not draw at all, which the export says. Each version of a
+// file (its size and modification time) is checked once per process.
+std::string PlacedFileProblem(const std::string& path, int32_t index);
+
 // Light grey with a diagonal cross over `bounds`.
 void WritePlaceholder(PSStream& out, const PMRect& bounds);
 

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -162,14 +161,10 @@ Normalised Draw(const EPSSource& eps, std::string key) {
         result.failure = "could not be drawn: no private temporary folder";
         return result;
     }
-    const std::filesystem::path input = folder.Path() / "placed.eps";
-    {
-        std::ofstream file(input, std::ios::binary);
-        file.write(eps.postscript.data(), static_cast<std::streamsize>(eps.postscript.size()));
-        if (!file.flush()) {
-            result.failure = "could not be drawn: the temporary folder cannot be written";
-            return result;
-        }
+    const std::filesystem::path input = folder.Write("placed.eps", eps.postscript);
+    if (input.empty()) {
+        result.failure = "could not be drawn: the temporary folder cannot be written";
+        return result;
     }
     const double width = eps.box[2] - eps.box[0], height = eps.box[3] - eps.box[1];
     const GhostscriptRun run = RunGhostscript(

@@ -1,15 +1,13 @@
 #include "placed_jpeg.h"
 
-#include <jpeglib.h>
-
-#include <csetjmp>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <mutex>
 #include <unordered_map>
 
+#include "ghostscript.h"
 #include "host/host_runtime.h"
 #include "placed_content.h"
 
@@ -68,53 +66,38 @@ bool HuffmanTablesAreSound(std::string_view segment) {
     return true;
 }
 
-// The decoder's error handling: a fatal error jumps back with its message.
-struct DecodeState {
-    jpeg_error_mgr errors;
-    std::jmp_buf failed;
-    char message[JMSG_LENGTH_MAX];
-};
+// The check run by Ghostscript, whose DCT decoder is the one that draws the
+// image: the file is read through the decoder to its end under `stopped`,
+// and the run says "VdpJPEG decodes" or "VdpJPEG damaged: " with the
+// decoder's message. Warnings (data it steps over, a file cut short) are
+// what it draws anyway and pass.
+constexpr std::string_view kDecodesLine = "VdpJPEG decodes";
+constexpr std::string_view kDamagedLine = "VdpJPEG damaged: ";
+constexpr const char* kDecodeCheck =
+    "{ VdpPlacedFile (r) file /DCTDecode filter dup 65536 string"
+    " { 2 copy readstring not { pop exit } if pop } loop pop closefile } bind stopped"
+    " { (VdpJPEG damaged: ) print $error /errorinfo get dup null eq { pop $error /errorname get } if"
+    " =only (\\n) print } { (VdpJPEG decodes\\n) print } ifelse flush";
 
-void OnDecodeError(j_common_ptr info) {
-    DecodeState* state = reinterpret_cast<DecodeState*>(info->err);
-    (*info->err->format_message)(info, state->message);
-    std::longjmp(state->failed, 1);
-}
-// Warnings (damaged data the decoder steps over) are what it draws anyway.
-void OnDecodeMessage(j_common_ptr, int) {}
-
-// Runs the whole image through the decoder at an eighth of its size (every
-// coded bit is still read). Only plain data lives between the jump and its
-// target, as longjmp requires.
-bool DecodeWhole(const unsigned char* data, size_t size, char* message) {
-    DecodeState state;
-    jpeg_decompress_struct info;
-    std::memset(&info, 0, sizeof info);
-    info.err = jpeg_std_error(&state.errors);
-    state.errors.error_exit = OnDecodeError;
-    state.errors.emit_message = OnDecodeMessage;
-    state.message[0] = '\0';
-    JSAMPLE* volatile row = nullptr;
-    if (setjmp(state.failed) != 0) {
-        jpeg_destroy_decompress(&info);
-        std::free(row);
-        std::snprintf(message, JMSG_LENGTH_MAX, "%s", state.message);
-        return false;
+// Runs the image through the decoder; the empty string when it decodes, else
+// why not.
+std::string CheckDecodes(std::string_view image) {
+    std::error_code ec;
+    TemporaryFolder folder;
+    if (!folder.Make(std::filesystem::temp_directory_path(ec), "vdphost-jpeg-"))
+        return "JPEG could not be checked: no private temporary folder";
+    const std::filesystem::path input = folder.Write("placed.jpg", image);
+    if (input.empty()) return "JPEG could not be checked: the temporary folder cannot be written";
+    const GhostscriptRun run = RunGhostscript({"-dNODISPLAY", "--permit-file-read=" + input.string(),
+                                               "-sVdpPlacedFile=" + input.string(), "-c", kDecodeCheck});
+    const size_t damaged = run.messages.find(kDamagedLine);
+    if (damaged == std::string::npos) {
+        if (run.messages.find(kDecodesLine) != std::string::npos) return {};
+        return "JPEG could not be checked: " + run.Tail();
     }
-    jpeg_create_decompress(&info);
-    jpeg_mem_src(&info, data, static_cast<unsigned long>(size));
-    jpeg_read_header(&info, TRUE);
-    info.scale_num = 1;
-    info.scale_denom = 8;
-    info.out_color_space = info.jpeg_color_space;  // no colour conversion: the renderer converts itself
-    jpeg_start_decompress(&info);
-    row = static_cast<JSAMPLE*>(std::malloc(static_cast<size_t>(info.output_width) * info.output_components + 1));
-    JSAMPROW rows[1] = {row};
-    while (info.output_scanline < info.output_height) jpeg_read_scanlines(&info, rows, 1);
-    jpeg_finish_decompress(&info);
-    jpeg_destroy_decompress(&info);
-    std::free(row);
-    return true;
+    const size_t from = damaged + kDamagedLine.size();
+    const size_t to = run.messages.find('\n', from);
+    return "damaged JPEG: " + run.messages.substr(from, to == std::string::npos ? std::string::npos : to - from);
 }
 
 std::mutex verdictMutex;
@@ -245,9 +228,9 @@ bool JPEGDecodes(std::string_view image, std::string* reason) {
             return found->second.empty();
         }
     }
-    char message[JMSG_LENGTH_MAX];
-    const bool decodes = DecodeWhole(reinterpret_cast<const unsigned char*>(image.data()), image.size(), message);
-    const std::string verdict = decodes ? std::string() : std::string("damaged JPEG: ") + message;
+    TraceEvent("export", "a placed JPEG checked by Ghostscript");
+    const std::string verdict = CheckDecodes(image);
+    const bool decodes = verdict.empty();
     const std::lock_guard<std::mutex> lock(verdictMutex);
     if (Verdicts().size() >= kMaxVerdicts) Verdicts().clear();
     Verdicts().emplace(key, verdict);

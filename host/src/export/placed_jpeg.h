@@ -1,5 +1,5 @@
 // Placed JPEG files: the header read for the image's size and colours, the
-// image decoded once by the same family of decoder the renderer uses, and
+// image decoded once by the renderer's own decoder (a Ghostscript run), and
 // drawn as a DCT-decoded image. What the decoder can draw of a damaged file
 // (the rows before a cut, data it steps over) is drawn; a file it cannot
 // decode at all is a placeholder.
@@ -23,9 +23,10 @@ struct JPEGInfo {
 };
 std::optional<JPEGInfo> ParseJPEG(std::string_view bytes, std::string* reason);
 
-// Whether the decoder reads the image through to its last row (warnings
-// allowed); false with "damaged JPEG: " and the decoder's message. Each
-// distinct image is decoded once per process.
+// Whether the decoder reads the image through to its end (warnings
+// allowed); false with "damaged JPEG: " and the decoder's message, or with
+// why it could not be checked. Each distinct image is decoded once per
+// process, by a Ghostscript run of its own.
 bool JPEGDecodes(std::string_view image, std::string* reason);
 
 // Draws the first image of `bytes` over `bounds` (y down), contained: should

@@ -1,9 +1,13 @@
 #include "ghostscript.h"
 
+#include <unistd.h>
+
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 
+#include "host/host_runtime.h"
 #include "host/timed_process.h"
 
 namespace host::exp {
@@ -36,6 +40,15 @@ GhostscriptRun RunGhostscript(const std::vector<std::string>& args) {
     process.args = {fromEnv != nullptr && *fromEnv != '\0' ? fromEnv : "gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE"};
     process.args.insert(process.args.end(), args.begin(), args.end());
     process.searchPath = true;
+    // Ghostscript stamps what it writes with the time it ran; the host's own
+    // clock stamps it instead, as it stamps the host's own output, so that a
+    // run on a set clock gives the same bytes every time.
+    constexpr std::string_view kDateVariable = "SOURCE_DATE_EPOCH=";
+    std::vector<std::string> environment;
+    for (char** entry = environ; *entry != nullptr; ++entry)
+        if (std::strncmp(*entry, kDateVariable.data(), kDateVariable.size()) != 0) environment.emplace_back(*entry);
+    environment.push_back(std::string(kDateVariable) + std::to_string(HostWallSeconds()));
+    process.environment = std::move(environment);
     process.captureErrors = true;
     // Only the end of what a chattering run says is ever shown.
     process.outputLimit = kMaxMessageBytes;

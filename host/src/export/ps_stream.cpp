@@ -1,6 +1,5 @@
 #include "ps_stream.h"
 
-#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -115,11 +114,6 @@ constexpr auto kPlainBytes = [] {
     return plain;
 }();
 
-// Whether a literal holds the bytes as they are, none escaped.
-bool AllPlain(std::string_view latin1) {
-    return std::all_of(latin1.begin(), latin1.end(), [](char c) { return kPlainBytes[static_cast<unsigned char>(c)]; });
-}
-
 // Passes the literal to `emit` in pieces: runs of printable ASCII as they
 // are, the bytes between them escaped. Page text is mostly such runs, so a
 // line costs a few pieces rather than one per byte.
@@ -156,14 +150,6 @@ std::string PSString(std::string_view latin1) {
 }
 
 void PSStream::String(std::string_view latin1) {
-    // Most literals (a line of a story, a name, a date) hold only plain
-    // bytes: copied whole, parentheses round them.
-    if (latin1.size() + 2 <= Room() && AllPlain(latin1)) {
-        *at_++ = '(';
-        at_ = PutText(at_, latin1);
-        *at_++ = ')';
-        return;
-    }
     EmitPSString(latin1, [this](std::string_view piece) { Write(piece); });
 }
 

@@ -2,9 +2,7 @@
 
 #include <charconv>
 #include <cmath>
-#include <cstring>
 #include <ctime>
-#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -96,8 +94,7 @@ private:
         out_.Write("%%Title: ");
         out_.String(doc_.title);
         out_.Write("\n%%CreationDate: ");
-        const DateText date = CreationDate();
-        out_.Write(std::string_view(date.literal, date.size));
+        out_.Write(CreationDate());
         out_.Write("\n");
         out_.Line("%%Pages: 1");
         out_.Line("%%LanguageLevel: 2");
@@ -124,38 +121,15 @@ private:
         out_.Write(std::string_view(buf, made.ec == std::errc() ? static_cast<size_t>(made.ptr - buf) : 0));
     }
 
-    // The elements of a job are exported within the same few seconds: the
-    // date is converted, and made a string literal, once per second seen,
-    // not once per file. A copy is handed out, so the text never changes
-    // under its reader.
-    struct DateText {
-        static constexpr size_t kTextRoom = 32;
-        char literal[2 + 4 * kTextRoom] = "()";  // room for every byte escaped
-        size_t size = 2;
-    };
-    DateText CreationDate() const {
-        struct Made {
-            int64_t seconds = 0;
-            bool valid = false;
-            DateText date;
-        };
-        static Made made;
-        static std::mutex guard;
-        const std::lock_guard<std::mutex> lock(guard);
-        if (!made.valid || made.seconds != doc_.creationSeconds) {
-            const std::time_t t = static_cast<std::time_t>(doc_.creationSeconds);
-            std::tm tm{};
-            gmtime_r(&t, &tm);
-            char text[DateText::kTextRoom];
-            // A date that cannot be made is an empty literal.
-            const size_t length = std::strftime(text, sizeof text, "D:%Y%m%d%H%M%SZ", &tm);
-            const std::string literal = PSString(std::string_view(text, length));
-            std::memcpy(made.date.literal, literal.data(), literal.size());
-            made.date.size = literal.size();
-            made.seconds = doc_.creationSeconds;
-            made.valid = true;
-        }
-        return made.date;
+    // The export's time as a PDF date in a string literal; a date that
+    // cannot be made is an empty literal.
+    std::string CreationDate() const {
+        const std::time_t t = static_cast<std::time_t>(doc_.creationSeconds);
+        std::tm tm{};
+        gmtime_r(&t, &tm);
+        char text[32];
+        const size_t length = std::strftime(text, sizeof text, "D:%Y%m%d%H%M%SZ", &tm);
+        return PSString(std::string_view(text, length));
     }
 
     void Prolog() {

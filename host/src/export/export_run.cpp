@@ -172,8 +172,7 @@ void MakeProviders(ServiceID service, PMIID iid, Providers<IK2ServiceProvider>& 
 // The plug-ins' print hooks of one export, each call timed as callback time.
 class PrintHooks {
 public:
-    // `timed`: whether this export's callbacks are timed.
-    explicit PrintHooks(bool timed) : timed_(timed) {
+    PrintHooks() {
         // Both service lists are let go only once both kinds are made.
         Providers<IK2ServiceProvider> strategies;
         MakeProviders<IPrintDataHelperStrategy>(kPrintDataHelperStrategyService, IID_IPRINTDATAHELPERSTRATEGY,
@@ -192,22 +191,7 @@ public:
     // from the others.
     template <class... Args>
     bool Call(void (IPrintSetupProvider::*hook)(int16_t*, IPrintData*, Args...), IPrintData* data, Args... args) {
-        CallbackTimer timer(timed_);
-        return CallUntimed(hook, data, args...);
-    }
-    // Calls each hook in turn as Call does, whose answers nobody reads. One
-    // timer spans them all: nothing of the host's runs between them, and
-    // each reading of the clock costs more than the call it would time.
-    template <class... Hooks>
-    void CallInTurn(IPrintData* data, Hooks... hooks) {
-        CallbackTimer timer(timed_);
-        (CallUntimed(hooks, data), ...);
-    }
-
-private:
-    template <class... Args>
-    bool CallUntimed(void (IPrintSetupProvider::*hook)(int16_t*, IPrintData*, Args...), IPrintData* data,
-                     Args... args) {
+        CallbackTimer timer;
         bool handled = false;
         for (IPrintSetupProvider* p : setups_.Items()) {
             int16_t flag = 0;
@@ -216,8 +200,13 @@ private:
         }
         return handled;
     }
+    // Calls each hook in turn as Call does, whose answers nobody reads.
+    template <class... Hooks>
+    void CallInTurn(IPrintData* data, Hooks... hooks) {
+        (Call(hooks, data), ...);
+    }
 
-    const bool timed_;
+private:
     Providers<IPrintDataHelperStrategy> strategies_;
     Providers<IPrintSetupProvider> setups_;
 };
@@ -303,9 +292,7 @@ ErrorCode Export(const ExportJob& job) {
 
     ExportScratch scratch;
     PrintData& data = scratch.data;
-    // Asked once: every hook, insertion and draw event of the export is a callback.
-    const bool timeCallbacks = SpanTimingOn();
-    PrintHooks hooks(timeCallbacks);
+    PrintHooks hooks;
     data.Begin(job.target, hooks.Strategies());
     PageSelection& selection = scratch.selection;
     selection.Begin(job.db, job.pages);
@@ -336,7 +323,6 @@ ErrorCode Export(const ExportJob& job) {
     document.title = job.db->Root().name;
     document.creationSeconds = HostWallSeconds();
     document.warnings = &host.exportWarnings;
-    document.timeCallbacks = timeCallbacks;
     document.beforePage = [&] { hooks.Call(&P::BeforeOutputPage, &data); };
     document.afterPage = [&] { hooks.Call(&P::AfterOutputPage, &data); };
     std::vector<OutputPage>& pages = scratch.pages;

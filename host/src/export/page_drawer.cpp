@@ -115,7 +115,7 @@ bool PageDrawer::Dispatch(int32_t event, UID object) {
     for (const DrawHandlerRegistration& r : handlers_) {
         if (r.eventType != event || r.handler == nullptr) continue;
         if (!found) data = {db_.BossOf(object), kDrawFlagOutput}, found = true;
-        CallbackTimer timer(timeCallbacks_);
+        CallbackTimer timer;
         if (r.handler->HandleDrawEvent(event, &data) != 0 && event == kDrawObjectEvent) return true;
     }
     return false;

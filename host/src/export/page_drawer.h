@@ -15,9 +15,8 @@ namespace host::exp {
 
 class PageDrawer {
 public:
-    // `timeCallbacks`: whether the handlers' calls are timed (the export's answer).
-    PageDrawer(const doc::DocumentDatabase& db, PSStream& out, std::vector<std::string>& warnings, bool timeCallbacks)
-        : db_(db), out_(out), warnings_(warnings), timeCallbacks_(timeCallbacks) {}
+    PageDrawer(const doc::DocumentDatabase& db, PSStream& out, std::vector<std::string>& warnings)
+        : db_(db), out_(out), warnings_(warnings) {}
 
     // `area` is in the page's spread coordinates; the output's origin is its
     // lower-left corner, with the y axis up.
@@ -43,7 +42,6 @@ private:
     const doc::DocumentDatabase& db_;
     PSStream& out_;
     std::vector<std::string>& warnings_;
-    const bool timeCallbacks_;
     // The draw handlers as the page found them when it started.
     std::vector<DrawHandlerRegistration> handlers_;
 };

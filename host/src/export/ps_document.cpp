@@ -43,7 +43,7 @@ void WriteFontDefinition(PSStream& out) {
 // A page's drawing, with the plug-ins' hooks around it.
 void DrawPageWithHooks(PSStream& out, const PSDocument& document, const OutputPage& page) {
     if (document.beforePage) document.beforePage();
-    PageDrawer(*document.db, out, *document.warnings, document.timeCallbacks).DrawPage(page.page, page.area);
+    PageDrawer(*document.db, out, *document.warnings).DrawPage(page.page, page.area);
     if (document.afterPage) document.afterPage();
 }
 
@@ -68,7 +68,7 @@ private:
             InsertionWriter writer(out_);
             uint8_t handled = 0;
             {
-                CallbackTimer timer(doc_.timeCallbacks);
+                CallbackTimer timer;
                 provider->InsertPostScript(&handled, kind, flag, &writer);
             }
             writer.Finish();

@@ -374,9 +374,9 @@ int32_t MergeEngine::Merge(const RecordSource& source, const JobDescription& job
                         picture.frame = copy.GetUID();
                         picture.content = content;
                         picture.file.assign(file);
-                        const auto index = static_cast<uint32_t>(pictureCount_++);
-                        pictureOf_.TryEmplace(copy.GetUID().Get(), index);
-                        pictureOf_.TryEmplace(content.Get(), index);
+                        const size_t index = pictureCount_++;
+                        pictureOf_.try_emplace(copy.GetUID().Get(), index);
+                        pictureOf_.try_emplace(content.Get(), index);
                     }
                 }
                 if (!ok) break;
@@ -398,7 +398,7 @@ void MergeEngine::ForgetBatch() {
     batch_.clear();
     batchSpreads_.clear();
     pictureCount_ = 0;
-    pictureOf_.Clear();
+    pictureOf_.clear();
 }
 
 void MergeEngine::DiscardBatch() {
@@ -414,8 +414,8 @@ void MergeEngine::DiscardBatch() {
 }
 
 const MergedPicture* MergeEngine::FindPicture(host::UID item) const {
-    const uint32_t index = pictureOf_.Find(item.Get());
-    return index != UidIndex::kNone ? &pictures_[index] : nullptr;
+    const auto found = pictureOf_.find(item.Get());
+    return found != pictureOf_.end() ? &pictures_[found->second] : nullptr;
 }
 
 std::string ItemStoryText(const host::UIDRef& column) {

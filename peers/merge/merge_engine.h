@@ -19,7 +19,6 @@
 #include "host/uid.h"
 #include "job_description.h"
 #include "record_source.h"
-#include "uid_index.h"
 
 namespace kvn_merge {
 
@@ -132,7 +131,7 @@ private:
     size_t pictureCount_ = 0;
     // Frame and content UIDs to the first of `pictures_` that has them: the
     // driver asks about every item of every page.
-    UidIndex pictureOf_;
+    std::unordered_map<uint32_t, size_t> pictureOf_;
     // Whether each picture file the batch being merged names is there, looked
     // at once a batch: the host's relink looks at the file as well, so a
     // picture that records name again and again would cost two looks a record.

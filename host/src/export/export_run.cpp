@@ -124,8 +124,7 @@ private:
 };
 
 // The interfaces one export holds of its service providers, released in
-// the order they were made when the export ends. Every export makes a few:
-// up to eight are kept in place, so an export allocates nothing for them.
+// the order they were made when the export ends.
 template <class I>
 class Providers {
 public:
@@ -133,26 +132,15 @@ public:
     Providers(const Providers&) = delete;
     Providers& operator=(const Providers&) = delete;
     ~Providers() {
-        for (I* p : Items()) p->Release();
+        for (I* p : items_) p->Release();
     }
 
     // Adopts a reference the caller holds.
-    void Add(I* p) {
-        if (size_ < kInPlace) {
-            inPlace_[size_++] = p;
-            return;
-        }
-        if (more_.empty()) more_.assign(inPlace_, inPlace_ + kInPlace);
-        more_.push_back(p);
-        ++size_;
-    }
-    std::span<I* const> Items() const { return more_.empty() ? std::span<I* const>(inPlace_, size_) : more_; }
+    void Add(I* p) { items_.push_back(p); }
+    std::span<I* const> Items() const { return items_; }
 
 private:
-    static constexpr size_t kInPlace = 8;
-    I* inPlace_[kInPlace] = {};
-    size_t size_ = 0;
-    std::vector<I*> more_;
+    std::vector<I*> items_;
 };
 
 // Makes every provider of `service` (into `made`, which holds them as the

@@ -264,38 +264,28 @@ ErrorCode WritePDFFile(const std::string& target, const PSDocument& document) {
     return kSuccess;
 }
 
-// What one export fills and lets go.
-struct ExportScratch {
-    PrintData data;
-    PageSelection selection;
-    std::string target;
-    std::vector<UID> chosen;
-    std::vector<OutputPage> pages;
-};
-
 ErrorCode Export(const ExportJob& job) {
     Host::Impl& host = Host::Current()->impl();
     host.exportWarnings.clear();
     const char* what = job.pdf ? "PDF export" : "EPS export";
 
-    ExportScratch scratch;
-    PrintData& data = scratch.data;
+    // The print data and the page selection outlive the providers, which
+    // are let go first.
+    PrintData data;
+    PageSelection selection;
     PrintHooks hooks;
     data.Begin(job.target, hooks.Strategies());
-    PageSelection& selection = scratch.selection;
     selection.Begin(job.db, job.pages);
     // The command's pages are read before any hook runs: one could change
     // the document they come from.
-    std::vector<UID>& chosen = scratch.chosen;
-    chosen.assign(job.pages.begin(), job.pages.end());
+    std::vector<UID> chosen(job.pages.begin(), job.pages.end());
 
     using P = IPrintSetupProvider;
     hooks.CallInTurn(&data, &P::StartPrint, &P::BeforePrintDialog, &P::SetPrintToFile, &P::AfterPrintDialog);
     // A provider's target and pages count only when it says it handled the
     // step, and an empty target keeps the command's own.
     const bool fileHandled = hooks.Call(&P::SetOutputOptions, &data);
-    std::string& target = scratch.target;
-    target.assign(fileHandled && !data.File().empty() ? std::string_view(data.File()) : job.target);
+    const std::string target(fileHandled && !data.File().empty() ? std::string_view(data.File()) : job.target);
     hooks.Call(&P::BeforePageSelection, &data);
     const bool pagesHandled = hooks.Call(&P::SetPageSelection, &data, static_cast<IPrintPageSelection*>(&selection));
     // The pages as the hook left them: a provider that kept the selection
@@ -313,8 +303,7 @@ ErrorCode Export(const ExportJob& job) {
     document.warnings = &host.exportWarnings;
     document.beforePage = [&] { hooks.Call(&P::BeforeOutputPage, &data); };
     document.afterPage = [&] { hooks.Call(&P::AfterOutputPage, &data); };
-    std::vector<OutputPage>& pages = scratch.pages;
-    pages.clear();
+    std::vector<OutputPage> pages;
 
     ErrorCode result = kSuccess;
     if (pagesHandled && chosenDb != nullptr && chosenDb != job.db) {

@@ -61,12 +61,7 @@ IPMUnknown* PageSelection::QueryInterface(PMIID iid) const {
 }
 
 void PageSelection::Clear() {
-    // Emptied in place: the hooks set the pages again right after.
-    IDataBase* db = GetDataBase();
-    if (pages_.GetDataBase() == db)
-        pages_.Clear();
-    else
-        pages_ = UIDList(db);
+    pages_ = UIDList(GetDataBase());
     TraceEvent("print", "page selection emptied");
 }
 

@@ -122,19 +122,13 @@ bool PageDrawer::Dispatch(int32_t event, UID object) {
 }
 
 void PageDrawer::Concat(const PMMatrix& m) {
-    // Every item draws one: composed in place, no format parsed.
-    out_.Compose<16 + 6 * kLongestNumber>([&](char* p) {
-        p = PutText(p, "[");
-        for (const double v : {m.a, m.b, m.c, m.d, m.tx}) p = PutNumber(p, v), p = PutText(p, " ");
-        p = PutNumber(p, m.ty);
-        return PutText(p, "] concat\n");
-    });
+    out_.Line("[" + PSNumber(m.a) + " " + PSNumber(m.b) + " " + PSNumber(m.c) + " " + PSNumber(m.d) + " " +
+              PSNumber(m.tx) + " " + PSNumber(m.ty) + "] concat");
 }
 
 bool PageDrawer::SetColour(UID swatch) {
     const doc::SwatchRecord* s = db_.Get<doc::SwatchRecord>(swatch);
     if (s == nullptr) return false;
-    // Numbers written in place, as the matrix: most frames set a colour.
     const auto components = [&](const std::vector<double>& values, std::string_view op) {
         for (const double v : values) out_.Number(v), out_.Write(" ");
         out_.Write(op);
@@ -277,15 +271,11 @@ void PageDrawer::DrawTextColumn(const doc::ItemRecord& record, const PMMatrix& t
         out_.Write("0 setgray /VdpCourier findfont ");
         out_.Number(kTextSize);
         out_.Write(" scalefont setfont\n");
-        // Each line in pieces, as the matrix: no format parsed per line, and
-        // the lines written as they are set, not gathered first.
+        // The lines are written as they are set.
         SetStory(story->text, box.Width(), box.Height(), [&](size_t i, std::string_view line) {
             if (line.empty()) return;
             const double baseline = box.Top() + kTextSize + kTextLeading * static_cast<double>(i);
-            out_.Compose<32 + 2 * kLongestNumber>([&](char* p) {
-                p = PutNumber(p, box.Left()), p = PutText(p, " "), p = PutNumber(p, baseline);
-                return PutText(p, " moveto gsave 1 -1 scale ");
-            });
+            out_.Write(PSNumber(box.Left()) + " " + PSNumber(baseline) + " moveto gsave 1 -1 scale ");
             out_.String(line);
             out_.Write(" show grestore\n");
         });

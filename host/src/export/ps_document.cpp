@@ -79,8 +79,6 @@ private:
         const PMRect& area = doc_.pages.front().area;
         const double w = area.Width(), h = area.Height();
         out_.Line("%!PS-Adobe-3.0 EPSF-3.0");
-        // In pieces, numbers written in place: no format parsed and no string
-        // made for a header every element file has.
         out_.Write("%%BoundingBox: 0 0 ");
         WholeNumber(std::ceil(w - 1e-9));
         out_.Write(" ");
@@ -105,16 +103,6 @@ private:
 
     // Rounded as "%.0f" rounds.
     void WholeNumber(double value) {
-        // A page's box in points is a whole number far below 2^53: its digits
-        // are the integer's. Anything else (-0 among it) goes the long way.
-        constexpr double kExactWhole = 9007199254740992.0;  // 2^53
-        if (value > -kExactWhole && value < kExactWhole && value != 0 &&
-            static_cast<double>(static_cast<int64_t>(value)) == value) {
-            char digits[24];
-            const std::to_chars_result made = std::to_chars(digits, digits + sizeof digits, static_cast<int64_t>(value));
-            out_.Write(std::string_view(digits, static_cast<size_t>(made.ptr - digits)));
-            return;
-        }
         // Room for the digits of the largest double.
         char buf[400];
         const std::to_chars_result made = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, 0);

@@ -369,12 +369,8 @@ int32_t MergeEngine::Merge(const RecordSource& source, const JobDescription& job
                     // Only pictures a field chooses are the merge's own; a
                     // fixed placed file (a logo) is the document's.
                     if (ok && content.IsValid()) {
-                        if (pictureCount_ == pictures_.size()) pictures_.emplace_back();
-                        MergedPicture& picture = pictures_[pictureCount_];
-                        picture.frame = copy.GetUID();
-                        picture.content = content;
-                        picture.file.assign(file);
-                        const size_t index = pictureCount_++;
+                        const size_t index = pictures_.size();
+                        pictures_.push_back({copy.GetUID(), content, file});
                         pictureOf_.try_emplace(copy.GetUID().Get(), index);
                         pictureOf_.try_emplace(content.Get(), index);
                     }
@@ -397,7 +393,7 @@ int32_t MergeEngine::Merge(const RecordSource& source, const JobDescription& job
 void MergeEngine::ForgetBatch() {
     batch_.clear();
     batchSpreads_.clear();
-    pictureCount_ = 0;
+    pictures_.clear();
     pictureOf_.clear();
 }
 

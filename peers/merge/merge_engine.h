@@ -124,11 +124,8 @@ private:
     // The spreads the batch's records added, record after record: what
     // DiscardBatch deletes.
     std::vector<host::UID> batchSpreads_;
-    // The batch's merged pictures are the first `pictureCount_`; the entries
-    // after them are kept from earlier batches, so that their file names keep
-    // their room (every merged record has a picture).
+    // The batch's merged pictures.
     std::vector<MergedPicture> pictures_;
-    size_t pictureCount_ = 0;
     // Frame and content UIDs to the first of `pictures_` that has them: the
     // driver asks about every item of every page.
     std::unordered_map<uint32_t, size_t> pictureOf_;

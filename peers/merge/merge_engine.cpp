@@ -23,16 +23,17 @@
 namespace kvn_merge {
 namespace {
 
-// `name` in `folder` into `out` (its storage reused), joined as a path's
-// "/" joins them (an absolute name stands alone), without splitting either
-// into components: every merged picture passes here.
-void FileIn(const std::string& folder, std::string_view name, std::string& out) {
-    out.clear();
+// `name` in `folder`, joined as a path's "/" joins them (an absolute name
+// stands alone), without splitting either into components: every merged
+// picture passes here.
+std::string FileIn(const std::string& folder, std::string_view name) {
+    std::string out;
     if (!folder.empty() && name.front() != '/') {
         out = folder;
         if (folder.back() != '/') out += '/';
     }
     out += name;
+    return out;
 }
 
 namespace fs = std::filesystem;
@@ -77,19 +78,22 @@ std::vector<std::string> StoryPieces(const std::u16string& story) {
     }
 }
 
-// The template's story with the record's values, into `scratch.filled`: the
-// text between anchors is filled piece by piece, so every inline frame keeps
-// its anchor, and a value cannot bring an anchor of its own.
-void FillStory(const std::vector<Placeholders>& pieces, const RecordSource& source, int32_t record, int32_t& missing,
-               MergeScratch& scratch) {
-    scratch.filled.clear();
+// The template's story with the record's values: the text between anchors
+// is filled piece by piece, so every inline frame keeps its anchor, and a
+// value cannot bring an anchor of its own.
+std::u16string FillStory(const std::vector<Placeholders>& pieces, const RecordSource& source, int32_t record,
+                         int32_t& missing) {
+    std::u16string filled;
+    std::string utf8;
+    std::u16string piece;
     for (size_t i = 0; i < pieces.size(); ++i) {
-        FillPlaceholders(pieces[i], source, record, missing, scratch.utf8);
-        host::Utf8ToUtf16(scratch.utf8, scratch.piece);
-        std::erase(scratch.piece, host::kAnchorChar);
-        if (i > 0) scratch.filled += host::kAnchorChar;
-        scratch.filled += scratch.piece;
+        FillPlaceholders(pieces[i], source, record, missing, utf8);
+        host::Utf8ToUtf16(utf8, piece);
+        std::erase(piece, host::kAnchorChar);
+        if (i > 0) filled += host::kAnchorChar;
+        filled += piece;
     }
+    return filled;
 }
 
 // Runs a command of `cls` after `prepare` filled its data; the command
@@ -116,28 +120,18 @@ bool Succeeds(host::ClassID cls, const host::UIDRef& item) {
     return host::CmdUtils::ProcessCommand(command.get()) == host::kSuccess;
 }
 
-// Sets `list` (its storage reused) to name `ref` alone.
-void NameOnly(const host::UIDRef& ref, host::UIDList& list) {
-    if (list.GetDataBase() == ref.GetDataBase())
-        list.Clear();
-    else
-        list = host::UIDList(ref.GetDataBase());
-    list.Append(ref.GetUID());
-}
-
-bool ReplaceStory(const host::UIDRef& column, const std::u16string& text, MergeScratch& scratch) {
+bool ReplaceStory(const host::UIDRef& column, const std::u16string& text) {
     host::InterfacePtr<host::ICommand> command(host::CmdUtils::CreateCommand(host::kReplaceStoryTextCmdBoss));
     host::InterfacePtr<host::IReplaceStoryTextCmdData> data(command.get(), host::IID_IREPLACESTORYTEXTCMDDATA);
     if (!command || !data) return false;
     data->Set(text);
-    NameOnly(column, scratch.column);
-    command->SetItemList(scratch.column);
+    command->SetItemList(host::UIDList(column));
     return host::CmdUtils::ProcessCommand(command.get()) == host::kSuccess;
 }
 
 // Points the link of a placed content at `file`: the content keeps its
 // bounds, matrix and page index, as the template's sample showed them.
-bool Relink(const host::UIDRef& content, const std::string& file, MergeScratch& scratch) {
+bool Relink(const host::UIDRef& content, const std::string& file) {
     // The content names its link: no search through the document's links,
     // which grow with every merged picture.
     host::InterfacePtr<host::IPlacedContent> placed(content, host::IID_IPLACEDCONTENT);
@@ -145,16 +139,17 @@ bool Relink(const host::UIDRef& content, const std::string& file, MergeScratch& 
         static_cast<host::ILinkUtils*>(host::UtilsBoss::QueryUtils(host::IID_ILINKUTILS)));
     host::InterfacePtr<host::IURIUtils> uriUtils(
         static_cast<host::IURIUtils*>(host::UtilsBoss::QueryUtils(host::IID_IURIUTILS)));
+    host::URI uri;
     if (!placed || !placed->GetLinkUID().IsValid() || !linkUtils || !uriUtils ||
-        !uriUtils->IDFileToURI(host::IDFile(file), &scratch.uri))
+        !uriUtils->IDFileToURI(host::IDFile(file), &uri))
         return false;
-    NameOnly(host::UIDRef(content.GetDataBase(), placed->GetLinkUID()), scratch.links);
-    return linkUtils->RelinkLinks(scratch.links, scratch.uri, 0) == host::kSuccess;
+    const host::UIDList links(host::UIDRef(content.GetDataBase(), placed->GetLinkUID()));
+    return linkUtils->RelinkLinks(links, uri, 0) == host::kSuccess;
 }
 
 // Makes the copy of a picture field's frame show `file` (none: an empty
 // frame); the content that shows it, or kInvalidUID.
-bool ShowPicture(const host::UIDRef& frame, const std::string& file, host::UID& content, MergeScratch& scratch) {
+bool ShowPicture(const host::UIDRef& frame, const std::string& file, host::UID& content) {
     host::InterfacePtr<host::IHierarchy> hierarchy(frame, host::IID_IHIERARCHY);
     if (!hierarchy) return false;
     content = hierarchy->GetChildCount() > 0 ? hierarchy->GetChildUID(0) : host::kInvalidUID;
@@ -164,7 +159,7 @@ bool ShowPicture(const host::UIDRef& frame, const std::string& file, host::UID& 
         content = host::kInvalidUID;
         return emptied;
     }
-    if (content.IsValid()) return Relink(host::UIDRef(db, content), file, scratch);
+    if (content.IsValid()) return Relink(host::UIDRef(db, content), file);
     host::InterfacePtr<host::IGeometry> geometry(frame, host::IID_IGEOMETRY);
     const auto place = Run(host::kPlaceFileCmdBoss, [&](host::ICommand& command) {
         host::InterfacePtr<host::IPlaceFileCmdData> data(&command, host::IID_IPLACEFILECMDDATA);
@@ -221,11 +216,11 @@ bool MergeEngine::ReadTemplate(const host::UIDRef& document, const JobDescriptio
         TemplateSpread copy;
         copy.spread = spreadUID;
         copy.pages = spread->GetNumPages();
-        walk_.clear();
-        AppendSpreadTree(db, spreadUID, walk_);
-        copy.nodes = static_cast<uint32_t>(walk_.size());
+        std::vector<host::UID> walk;
+        AppendSpreadTree(db, spreadUID, walk);
+        copy.nodes = static_cast<uint32_t>(walk.size());
         for (uint32_t n = 0; n < copy.nodes; ++n) {
-            const host::UID uid = walk_[n];
+            const host::UID uid = walk[n];
             const host::ClassID cls = db->GetClass(uid);
             if (cls == host::kTextColumnBoss) {
                 // A story without a placeholder is copied as it is.
@@ -271,9 +266,9 @@ void MergeEngine::NoteTemplateProblems(const host::UIDRef& document, const JobDe
         const host::UID masterUID = masters->GetNthMasterSpreadUID(m);
         host::InterfacePtr<host::ISpread> master(host::UIDRef(db, masterUID), host::IID_ISPREAD);
         if (!master) continue;
-        walk_.clear();
-        AppendSpreadTree(db, masterUID, walk_);
-        for (const host::UID uid : walk_) {
+        std::vector<host::UID> walk;
+        AppendSpreadTree(db, masterUID, walk);
+        for (const host::UID uid : walk) {
             if (db->GetClass(uid) != host::kTextColumnBoss) continue;
             const std::string story = ItemStoryText(host::UIDRef(db, uid));
             for (const Placeholders::Part& part : FindPlaceholders(story, none).parts)
@@ -281,7 +276,6 @@ void MergeEngine::NoteTemplateProblems(const host::UIDRef& document, const JobDe
                          master->GetName().GetUTF8String() + ": master pages are not merged, it prints as it stands.");
         }
     }
-    walk_.clear();
     for (const auto& [item, field] : job.pictureFields)
         if (std::find(pictureFrames.begin(), pictureFrames.end(), item) == pictureFrames.end())
             NoteOnce("The picture field " + field + " names item " + std::to_string(item) +
@@ -336,24 +330,19 @@ int32_t MergeEngine::Merge(const RecordSource& source, const JobDescription& job
             }
             batchSpreads_.push_back(made.First());
             pages += spread.pages;
-            walk_.clear();
-            AppendSpreadTree(db, made.First(), walk_);
-            if (walk_.size() != spread.nodes) {
+            std::vector<host::UID> walk;
+            AppendSpreadTree(db, made.First(), walk);
+            if (walk.size() != spread.nodes) {
                 ok = false;
                 break;
             }
             for (const TemplateFill& fill : spread.fills) {
-                const host::UIDRef copy(db, walk_[fill.node]);
+                const host::UIDRef copy(db, walk[fill.node]);
                 if (fill.kind == TemplateFill::Kind::kStory) {
-                    FillStory(fill.placeholders, source, r, record.missingFields, scratch_);
-                    ok = ReplaceStory(copy, scratch_.filled, scratch_);
+                    ok = ReplaceStory(copy, FillStory(fill.placeholders, source, r, record.missingFields));
                 } else {
                     const std::string_view value = source.ValueAt(r, fill.column);
-                    std::string& file = scratch_.file;
-                    if (value.empty())
-                        file.clear();
-                    else
-                        FileIn(job.dataFolder, value, file);
+                    const std::string file = value.empty() ? std::string() : FileIn(job.dataFolder, value);
                     if (const PictureState state = PictureThere(file); state != PictureState::kThere) {
                         ++record.missingPictures;
                         // A record that names no picture leaves its frame
@@ -365,7 +354,7 @@ int32_t MergeEngine::Merge(const RecordSource& source, const JobDescription& job
                                 (state == PictureState::kMissing ? " is missing." : " cannot be read."));
                     }
                     host::UID content;
-                    ok = ShowPicture(copy, file, content, scratch_);
+                    ok = ShowPicture(copy, file, content);
                     // Only pictures a field chooses are the merge's own; a
                     // fixed placed file (a logo) is the document's.
                     if (ok && content.IsValid()) {
@@ -386,7 +375,6 @@ int32_t MergeEngine::Merge(const RecordSource& source, const JobDescription& job
         batch_.push_back(std::move(record));
         ++merged;
     }
-    walk_.clear();
     return merged;
 }
 

@@ -75,18 +75,6 @@ void AppendItemTree(host::IDataBase* db, host::UID item, std::vector<host::UID>&
 // Appends every item of a spread and what it holds, layers back to front.
 void AppendSpreadTree(host::IDataBase* db, host::UID spread, std::vector<host::UID>& out);
 
-// What the merge of one record works in, kept from record to record so that
-// the strings and lists keep their room.
-struct MergeScratch {
-    std::string utf8;       // a story's piece, filled
-    std::u16string piece;   // the same in UTF-16
-    std::u16string filled;  // the whole story, filled
-    std::string file;       // a picture field's file
-    host::URI uri;          // and its URI
-    host::UIDList links;    // the link to point at it
-    host::UIDList column;   // the text column whose story is replaced
-};
-
 class MergeEngine {
 public:
     // Reads the template (every spread the document has now). False with a reason.
@@ -117,8 +105,6 @@ private:
 
     host::UIDRef document_;
     std::vector<TemplateSpread> spreads_;
-    std::vector<host::UID> walk_;  // the objects of the copy being filled, reused
-    MergeScratch scratch_;
     int32_t templatePages_ = 0;
     std::vector<MergedRecord> batch_;
     // The spreads the batch's records added, record after record: what

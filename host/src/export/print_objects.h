@@ -53,7 +53,6 @@ public:
 private:
     std::string_view commandFile_;
     std::string file_;
-    std::string traceText_;
     bool flag_ = false;
     int32_t mode_ = 0;
     int32_t last_ = 0;

@@ -42,13 +42,12 @@ uint64_t NanosecondsSince(Clock::time_point start) {
 // close.
 class NewFile {
 public:
-    // Creates the file under exactly `path`, which must outlive this object
-    // (every element file's name would otherwise be copied once more). Fails
-    // with EEXIST when anything is there, a link included: O_EXCL neither
-    // opens nor follows it.
+    // Creates the file under exactly `path`. Fails with EEXIST when anything
+    // is there, a link included: O_EXCL neither opens nor follows it.
     bool MakeAt(const std::string& path) {
         if (!Open(path)) return Failed();
-        path_ = &path;
+        path_ = path;
+        remove_ = true;
         return true;
     }
     // Creates a file under a name nobody can guess in advance (a name known
@@ -61,8 +60,8 @@ public:
         for (int attempt = 0; attempt < kAttempts; ++attempt) {
             std::string path = (base / (stem + UniqueTag() + suffix)).string();
             if (Open(path)) {
-                temporary_ = std::move(path);
-                path_ = &temporary_;
+                path_ = std::move(path);
+                remove_ = true;
                 return true;
             }
             if (errno != EEXIST) break;
@@ -71,24 +70,24 @@ public:
     }
     ~NewFile() {
         if (fd_ >= 0) ::close(fd_);
-        if (path_ != nullptr) ::unlink(path_->c_str());
+        if (remove_) ::unlink(path_.c_str());
     }
     NewFile() = default;
     NewFile(const NewFile&) = delete;
     NewFile& operator=(const NewFile&) = delete;
 
-    const std::string& Path() const { return path_ != nullptr ? *path_ : temporary_; }
+    const std::string& Path() const { return path_; }
     const std::string& Error() const { return error_; }
     // The errno of the failure Error() describes.
     int ErrorNumber() const { return errorNumber_; }
     // The descriptor, now the caller's to close; -1 once taken.
     int TakeDescriptor() { return std::exchange(fd_, -1); }
     // The file stays where it was made.
-    void Keep() { path_ = nullptr; }
+    void Keep() { remove_ = false; }
     // Moves the file to `target`; it is no longer removed.
     bool RenameTo(const std::string& target) {
-        if (std::rename(path_->c_str(), target.c_str()) != 0) return Failed();
-        path_ = nullptr;
+        if (std::rename(path_.c_str(), target.c_str()) != 0) return Failed();
+        remove_ = false;
         return true;
     }
 
@@ -116,9 +115,9 @@ private:
     }
 
     int fd_ = -1;
-    // The file's name while it is to be removed: the caller's, or temporary_.
-    const std::string* path_ = nullptr;
-    std::string temporary_;
+    std::string path_;
+    // Whether the file at path_ is removed when this object goes.
+    bool remove_ = false;
     std::string error_;
     int errorNumber_ = 0;
 };

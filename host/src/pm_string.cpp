@@ -1,12 +1,6 @@
 #include "host/pm_string.h"
 
 #include <cstdint>
-#include <cstring>
-#include <type_traits>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include "host/host_runtime.h"
 
@@ -75,58 +69,6 @@ void EncodeUtf8(char32_t cp, std::string& out) {
     }
 }
 
-// Paths, names and keys are mostly ASCII; such text converts unit for unit,
-// without decoding each character. The driver converts a few paths per page,
-// so ASCII is checked and widened or narrowed sixteen units a round.
-template <class Char>
-size_t AsciiPrefix(std::basic_string_view<Char> text) {
-    static_assert(sizeof(Char) == 1 || sizeof(Char) == 2);
-    size_t i = 0;
-#if defined(__SSE2__)
-    const auto* data = reinterpret_cast<const char*>(text.data());
-    for (; i + 16 / sizeof(Char) <= text.size(); i += 16 / sizeof(Char)) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i * sizeof(Char)));
-        if constexpr (sizeof(Char) == 1) {
-            if (_mm_movemask_epi8(v) != 0) break;
-        } else {
-            // A unit from 0x80 on reaches 0x8000 by this saturating sum: the
-            // top bit of its high byte (the odd bytes' bits of the mask).
-            const __m128i sum = _mm_adds_epu16(v, _mm_set1_epi16(0x7F80));
-            if ((_mm_movemask_epi8(sum) & 0xAAAA) != 0) break;
-        }
-    }
-#endif
-    while (i < text.size() && static_cast<std::make_unsigned_t<Char>>(text[i]) < 0x80) ++i;
-    return i;
-}
-
-// ASCII text unit for unit into the other width, into `out` (its storage
-// reused).
-template <class To, class From>
-void Widen(std::basic_string_view<From> text, To& out) {
-    using ToChar = typename To::value_type;
-    out.resize(text.size());
-    ToChar* to = out.data();
-    const From* from = text.data();
-    const size_t n = text.size();
-    size_t i = 0;
-#if defined(__SSE2__)
-    const __m128i zero = _mm_setzero_si128();
-    for (; i + 16 <= n; i += 16) {
-        if constexpr (sizeof(From) == 1) {
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), _mm_unpacklo_epi8(v, zero));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i + 8), _mm_unpackhi_epi8(v, zero));
-        } else {
-            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
-            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i + 8));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), _mm_packus_epi16(a, b));  // units < 0x80: exact
-        }
-    }
-#endif
-    for (; i < n; ++i) to[i] = static_cast<ToChar>(static_cast<std::make_unsigned_t<From>>(from[i]));
-}
-
 }  // namespace
 
 std::u16string Utf8ToUtf16(std::string_view utf8) {
@@ -136,10 +78,6 @@ std::u16string Utf8ToUtf16(std::string_view utf8) {
 }
 
 void Utf8ToUtf16(std::string_view utf8, std::u16string& out) {
-    if (AsciiPrefix(utf8) == utf8.size()) {
-        Widen(utf8, out);
-        return;
-    }
     out.clear();
     out.reserve(utf8.size());
     for (size_t i = 0; i < utf8.size();) {
@@ -161,10 +99,6 @@ std::string Utf16ToUtf8(std::u16string_view utf16) {
 }
 
 void Utf16ToUtf8(std::u16string_view utf16, std::string& out) {
-    if (AsciiPrefix(utf16) == utf16.size()) {
-        Widen(utf16, out);
-        return;
-    }
     out.clear();
     out.reserve(utf16.size());
     for (size_t i = 0; i < utf16.size(); ++i) {
@@ -181,12 +115,7 @@ void Utf16ToUtf8(std::u16string_view utf16, std::string& out) {
 }
 
 bool IsValidUtf8(std::string_view bytes) {
-    for (size_t i = AsciiPrefix(bytes); i < bytes.size();) {
-        // Paths and names are mostly ASCII: no decoding for those bytes.
-        if (static_cast<unsigned char>(bytes[i]) < 0x80) {
-            ++i;
-            continue;
-        }
+    for (size_t i = 0; i < bytes.size();) {
         const size_t start = i;
         const char32_t cp = DecodeUtf8(bytes, i);
         // A decoded U+FFFD is genuine only when the input spelled it (EF BF BD).

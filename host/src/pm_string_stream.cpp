@@ -1,7 +1,4 @@
 // The stream form of PMString, for plug-ins' persistent data.
-#include <bit>
-#include <limits>
-
 #include "host/pm_stream.h"
 #include "host/pm_string.h"
 
@@ -16,17 +13,6 @@ void PMString::ReadWrite(IPMStream* stream) {
         const int64_t remaining = stream->BytesRemaining();
         if (!stream->IsGood() || count < 0 || (remaining >= 0 && count > remaining / 2)) return;
         text_.resize(static_cast<size_t>(count));
-    }
-    if constexpr (std::endian::native == std::endian::little) {
-        // The stream's byte order is the machine's own: the units go as one
-        // block, not as a transfer each (a plug-in object's names, every
-        // time a merged record's copy captures or restores it).
-        if (text_.size() <= static_cast<size_t>(std::numeric_limits<int32_t>::max() / 2)) {
-            const auto bytes = static_cast<int32_t>(text_.size() * 2);
-            if (stream->XferByte(reinterpret_cast<uint8_t*>(text_.data()), bytes) != bytes && stream->IsReading())
-                text_.clear();
-            return;
-        }
     }
     for (char16_t& unit : text_) {
         uint8_t bytes[2] = {static_cast<uint8_t>(unit), static_cast<uint8_t>(unit >> 8)};

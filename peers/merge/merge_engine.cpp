@@ -23,16 +23,17 @@
 namespace kvn_merge {
 namespace {
 
-// `name` in `folder` into `out` (its storage reused), joined as a path's
-// "/" joins them (an absolute name stands alone), without splitting either
-// into components: every merged picture passes here.
-void FileIn(const std::string& folder, std::string_view name, std::string& out) {
-    out.clear();
+// `name` in `folder`, joined as a path's "/" joins them (an absolute name
+// stands alone), without splitting either into components: every merged
+// picture passes here.
+std::string FileIn(const std::string& folder, std::string_view name) {
+    std::string out;
     if (!folder.empty() && name.front() != '/') {
         out = folder;
         if (folder.back() != '/') out += '/';
     }
     out += name;
+    return out;
 }
 
 namespace fs = std::filesystem;
@@ -77,19 +78,22 @@ std::vector<std::string> StoryPieces(const std::u16string& story) {
     }
 }
 
-// The template's story with the record's values, into `scratch.filled`: the
-// text between anchors is filled piece by piece, so every inline frame keeps
-// its anchor, and a value cannot bring an anchor of its own.
-void FillStory(const std::vector<Placeholders>& pieces, const RecordSource& source, int32_t record, int32_t& missing,
-               MergeScratch& scratch) {
-    scratch.filled.clear();
+// The template's story with the record's values: the text between anchors
+// is filled piece by piece, so every inline frame keeps its anchor, and a
+// value cannot bring an anchor of its own.
+std::u16string FillStory(const std::vector<Placeholders>& pieces, const RecordSource& source, int32_t record,
+                         int32_t& missing) {
+    std::u16string filled;
+    std::string utf8;
+    std::u16string piece;
     for (size_t i = 0; i < pieces.size(); ++i) {
-        FillPlaceholders(pieces[i], source, record, missing, scratch.utf8);
-        host::Utf8ToUtf16(scratch.utf8, scratch.piece);
-        std::erase(scratch.piece, host::kAnchorChar);
-        if (i > 0) scratch.filled += host::kAnchorChar;
-        scratch.filled += scratch.piece;
+        FillPlaceholders(pieces[i], source, record, missing, utf8);
+        host::Utf8ToUtf16(utf8, piece);
+        std::erase(piece, host::kAnchorChar);
+        if (i > 0) filled += host::kAnchorChar;
+        filled += piece;
     }
+    return filled;
 }
 
 // Runs a command of `cls` after `prepare` filled its data; the command
@@ -116,22 +120,12 @@ bool Succeeds(host::ClassID cls, const host::UIDRef& item) {
     return host::CmdUtils::ProcessCommand(command.get()) == host::kSuccess;
 }
 
-// Sets `list` (its storage reused) to name `ref` alone.
-void NameOnly(const host::UIDRef& ref, host::UIDList& list) {
-    if (list.GetDataBase() == ref.GetDataBase())
-        list.Clear();
-    else
-        list = host::UIDList(ref.GetDataBase());
-    list.Append(ref.GetUID());
-}
-
-bool ReplaceStory(const host::UIDRef& column, const std::u16string& text, MergeScratch& scratch) {
+bool ReplaceStory(const host::UIDRef& column, const std::u16string& text) {
     host::InterfacePtr<host::ICommand> command(host::CmdUtils::CreateCommand(host::kReplaceStoryTextCmdBoss));
     host::InterfacePtr<host::IReplaceStoryTextCmdData> data(command.get(), host::IID_IREPLACESTORYTEXTCMDDATA);
     if (!command || !data) return false;
     data->Set(text);
-    NameOnly(column, scratch.column);
-    command->SetItemList(scratch.column);
+    command->SetItemList(host::UIDList(column));
     return host::CmdUtils::ProcessCommand(command.get()) == host::kSuccess;
 }
 
@@ -139,7 +133,7 @@ enum class ShownPicture { kShown, kRefused, kFailed };
 
 // Points the link of a placed content at `file`: the content keeps its
 // bounds, matrix and page index, as the template's sample showed them.
-ShownPicture Relink(const host::UIDRef& content, const std::string& file, MergeScratch& scratch) {
+ShownPicture Relink(const host::UIDRef& content, const std::string& file) {
     // The content names its link: no search through the document's links,
     // which grow with every merged picture.
     host::InterfacePtr<host::IPlacedContent> placed(content, host::IID_IPLACEDCONTENT);
@@ -147,13 +141,13 @@ ShownPicture Relink(const host::UIDRef& content, const std::string& file, MergeS
         static_cast<host::ILinkUtils*>(host::UtilsBoss::QueryUtils(host::IID_ILINKUTILS)));
     host::InterfacePtr<host::IURIUtils> uriUtils(
         static_cast<host::IURIUtils*>(host::UtilsBoss::QueryUtils(host::IID_IURIUTILS)));
+    host::URI uri;
     if (!placed || !placed->GetLinkUID().IsValid() || !linkUtils || !uriUtils ||
-        !uriUtils->IDFileToURI(host::IDFile(file), &scratch.uri))
+        !uriUtils->IDFileToURI(host::IDFile(file), &uri))
         return ShownPicture::kFailed;
-    NameOnly(host::UIDRef(content.GetDataBase(), placed->GetLinkUID()), scratch.links);
+    const host::UIDList links(host::UIDRef(content.GetDataBase(), placed->GetLinkUID()));
     // With a file URI and the content's own link, only the file can fail it.
-    return linkUtils->RelinkLinks(scratch.links, scratch.uri, 0) == host::kSuccess ? ShownPicture::kShown
-                                                                                   : ShownPicture::kRefused;
+    return linkUtils->RelinkLinks(links, uri, 0) == host::kSuccess ? ShownPicture::kShown : ShownPicture::kRefused;
 }
 
 // Makes the copy of a picture field's frame show `file` (none: an empty
@@ -161,8 +155,7 @@ ShownPicture Relink(const host::UIDRef& content, const std::string& file, MergeS
 // would not take the file (a damaged picture), as a server refuses to import
 // it: a relinked content names the file all the same, a place leaves the
 // frame empty.
-ShownPicture ShowPicture(const host::UIDRef& frame, const std::string& file, host::UID& content,
-                         MergeScratch& scratch) {
+ShownPicture ShowPicture(const host::UIDRef& frame, const std::string& file, host::UID& content) {
     host::InterfacePtr<host::IHierarchy> hierarchy(frame, host::IID_IHIERARCHY);
     if (!hierarchy) return ShownPicture::kFailed;
     content = hierarchy->GetChildCount() > 0 ? hierarchy->GetChildUID(0) : host::kInvalidUID;
@@ -172,7 +165,7 @@ ShownPicture ShowPicture(const host::UIDRef& frame, const std::string& file, hos
         content = host::kInvalidUID;
         return emptied ? ShownPicture::kShown : ShownPicture::kFailed;
     }
-    if (content.IsValid()) return Relink(host::UIDRef(db, content), file, scratch);
+    if (content.IsValid()) return Relink(host::UIDRef(db, content), file);
     host::InterfacePtr<host::IGeometry> geometry(frame, host::IID_IGEOMETRY);
     if (!geometry) return ShownPicture::kFailed;
     const auto place = Run(host::kPlaceFileCmdBoss, [&](host::ICommand& command) {
@@ -232,11 +225,11 @@ bool MergeEngine::ReadTemplate(const host::UIDRef& document, const JobDescriptio
         TemplateSpread copy;
         copy.spread = spreadUID;
         copy.pages = spread->GetNumPages();
-        walk_.clear();
-        AppendSpreadTree(db, spreadUID, walk_);
-        copy.nodes = static_cast<uint32_t>(walk_.size());
+        std::vector<host::UID> walk;
+        AppendSpreadTree(db, spreadUID, walk);
+        copy.nodes = static_cast<uint32_t>(walk.size());
         for (uint32_t n = 0; n < copy.nodes; ++n) {
-            const host::UID uid = walk_[n];
+            const host::UID uid = walk[n];
             const host::ClassID cls = db->GetClass(uid);
             if (cls == host::kTextColumnBoss) {
                 // A story without a placeholder is copied as it is.
@@ -282,9 +275,9 @@ void MergeEngine::NoteTemplateProblems(const host::UIDRef& document, const JobDe
         const host::UID masterUID = masters->GetNthMasterSpreadUID(m);
         host::InterfacePtr<host::ISpread> master(host::UIDRef(db, masterUID), host::IID_ISPREAD);
         if (!master) continue;
-        walk_.clear();
-        AppendSpreadTree(db, masterUID, walk_);
-        for (const host::UID uid : walk_) {
+        std::vector<host::UID> walk;
+        AppendSpreadTree(db, masterUID, walk);
+        for (const host::UID uid : walk) {
             if (db->GetClass(uid) != host::kTextColumnBoss) continue;
             const std::string story = ItemStoryText(host::UIDRef(db, uid));
             for (const Placeholders::Part& part : FindPlaceholders(story, none).parts)
@@ -292,7 +285,6 @@ void MergeEngine::NoteTemplateProblems(const host::UIDRef& document, const JobDe
                          master->GetName().GetUTF8String() + ": master pages are not merged, it prints as it stands.");
         }
     }
-    walk_.clear();
     for (const auto& [item, field] : job.pictureFields)
         if (std::find(pictureFrames.begin(), pictureFrames.end(), item) == pictureFrames.end())
             NoteOnce("The picture field " + field + " names item " + std::to_string(item) +
@@ -347,27 +339,22 @@ int32_t MergeEngine::Merge(const RecordSource& source, const JobDescription& job
             }
             batchSpreads_.push_back(made.First());
             pages += spread.pages;
-            walk_.clear();
-            AppendSpreadTree(db, made.First(), walk_);
-            if (walk_.size() != spread.nodes) {
+            std::vector<host::UID> walk;
+            AppendSpreadTree(db, made.First(), walk);
+            if (walk.size() != spread.nodes) {
                 ok = false;
                 break;
             }
             for (const TemplateFill& fill : spread.fills) {
-                const host::UIDRef copy(db, walk_[fill.node]);
+                const host::UIDRef copy(db, walk[fill.node]);
                 if (fill.kind == TemplateFill::Kind::kStory) {
-                    FillStory(fill.placeholders, source, r, record.missingFields, scratch_);
-                    ok = ReplaceStory(copy, scratch_.filled, scratch_);
+                    ok = ReplaceStory(copy, FillStory(fill.placeholders, source, r, record.missingFields));
                 } else {
                     const std::string_view value = source.ValueAt(r, fill.column);
-                    std::string& file = scratch_.file;
-                    if (value.empty())
-                        file.clear();
-                    else
-                        FileIn(job.dataFolder, value, file);
+                    const std::string file = value.empty() ? std::string() : FileIn(job.dataFolder, value);
                     PictureState state = PictureThere(file);
                     host::UID content;
-                    const ShownPicture shown = ShowPicture(copy, file, content, scratch_);
+                    const ShownPicture shown = ShowPicture(copy, file, content);
                     ok = shown != ShownPicture::kFailed;
                     // A file the host refused (a damaged picture) is as
                     // unreadable as one that cannot be opened.
@@ -386,14 +373,10 @@ int32_t MergeEngine::Merge(const RecordSource& source, const JobDescription& job
                     // Only pictures a field chooses are the merge's own; a
                     // fixed placed file (a logo) is the document's.
                     if (ok && content.IsValid()) {
-                        if (pictureCount_ == pictures_.size()) pictures_.emplace_back();
-                        MergedPicture& picture = pictures_[pictureCount_];
-                        picture.frame = copy.GetUID();
-                        picture.content = content;
-                        picture.file.assign(file);
-                        const auto index = static_cast<uint32_t>(pictureCount_++);
-                        pictureOf_.TryEmplace(copy.GetUID().Get(), index);
-                        pictureOf_.TryEmplace(content.Get(), index);
+                        const size_t index = pictures_.size();
+                        pictures_.push_back({copy.GetUID(), content, file});
+                        pictureOf_.try_emplace(copy.GetUID().Get(), index);
+                        pictureOf_.try_emplace(content.Get(), index);
                     }
                 }
                 if (!ok) break;
@@ -407,15 +390,14 @@ int32_t MergeEngine::Merge(const RecordSource& source, const JobDescription& job
         batch_.push_back(std::move(record));
         ++merged;
     }
-    walk_.clear();
     return merged;
 }
 
 void MergeEngine::ForgetBatch() {
     batch_.clear();
     batchSpreads_.clear();
-    pictureCount_ = 0;
-    pictureOf_.Clear();
+    pictures_.clear();
+    pictureOf_.clear();
 }
 
 void MergeEngine::DiscardBatch() {
@@ -431,8 +413,8 @@ void MergeEngine::DiscardBatch() {
 }
 
 const MergedPicture* MergeEngine::FindPicture(host::UID item) const {
-    const uint32_t index = pictureOf_.Find(item.Get());
-    return index != UidIndex::kNone ? &pictures_[index] : nullptr;
+    const auto found = pictureOf_.find(item.Get());
+    return found != pictureOf_.end() ? &pictures_[found->second] : nullptr;
 }
 
 std::string ItemStoryText(const host::UIDRef& column) {

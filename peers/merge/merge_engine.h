@@ -19,7 +19,6 @@
 #include "host/uid.h"
 #include "job_description.h"
 #include "record_source.h"
-#include "uid_index.h"
 
 namespace kvn_merge {
 
@@ -76,18 +75,6 @@ void AppendItemTree(host::IDataBase* db, host::UID item, std::vector<host::UID>&
 // Appends every item of a spread and what it holds, layers back to front.
 void AppendSpreadTree(host::IDataBase* db, host::UID spread, std::vector<host::UID>& out);
 
-// What the merge of one record works in, kept from record to record so that
-// the strings and lists keep their room.
-struct MergeScratch {
-    std::string utf8;       // a story's piece, filled
-    std::u16string piece;   // the same in UTF-16
-    std::u16string filled;  // the whole story, filled
-    std::string file;       // a picture field's file
-    host::URI uri;          // and its URI
-    host::UIDList links;    // the link to point at it
-    host::UIDList column;   // the text column whose story is replaced
-};
-
 class MergeEngine {
 public:
     // Reads the template (every spread the document has now). False with a reason.
@@ -118,21 +105,16 @@ private:
 
     host::UIDRef document_;
     std::vector<TemplateSpread> spreads_;
-    std::vector<host::UID> walk_;  // the objects of the copy being filled, reused
-    MergeScratch scratch_;
     int32_t templatePages_ = 0;
     std::vector<MergedRecord> batch_;
     // The spreads the batch's records added, record after record: what
     // DiscardBatch deletes.
     std::vector<host::UID> batchSpreads_;
-    // The batch's merged pictures are the first `pictureCount_`; the entries
-    // after them are kept from earlier batches, so that their file names keep
-    // their room (every merged record has a picture).
+    // The batch's merged pictures.
     std::vector<MergedPicture> pictures_;
-    size_t pictureCount_ = 0;
     // Frame and content UIDs to the first of `pictures_` that has them: the
     // driver asks about every item of every page.
-    UidIndex pictureOf_;
+    std::unordered_map<uint32_t, size_t> pictureOf_;
     // Whether each picture file the batch being merged names is there, looked
     // at once a batch: the host's relink looks at the file as well, so a
     // picture that records name again and again would cost two looks a record.

@@ -40,8 +40,9 @@ TEST(PMStringTest, BrokenInputBecomesReplacementCharacters) {
     EXPECT_EQ(host::Utf16ToUtf8(std::u16string(1, char16_t{0xD800})), "\xEF\xBF\xBD");
 }
 
-// Long ASCII runs convert in blocks: one other character anywhere in them,
-// first, last or past a block's end, must still be seen and converted.
+// One other character anywhere in an ASCII text (first, last, in between,
+// in short and long texts) is seen and converted, and a broken byte anywhere
+// makes the text invalid.
 TEST(PMStringTest, OneOtherCharacterAnywhereInALongAsciiText) {
     struct Other {
         const char* utf8;

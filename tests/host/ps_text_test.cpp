@@ -188,9 +188,9 @@ std::string SlowLiteral(const std::string& latin1) {
 }
 
 TEST(PSStreamTest, LiteralsEscapeEachByteThatNeedsItWhereverItStands) {
-    // Literals are looked at eight bytes at a time: every byte that needs
-    // escaping, and its plain neighbours, at every place of short and long
-    // literals, in the stream (with room and without) and as a string.
+    // Every byte that needs escaping, and its plain neighbours, at every
+    // place of short and long literals, in the stream (where the buffer
+    // fills inside the literal and where it does not) and as a string.
     const unsigned char bytes[] = {0x00, 0x1F, 0x20, 0x27, '(', ')', 0x2A, '\\', 0x5B, 0x5D, 0x7E, 0x7F, 0x80, 0xFF};
     for (size_t length = 1; length <= 17; ++length) {
         for (size_t at = 0; at < length; ++at) {

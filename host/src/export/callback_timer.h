@@ -1,8 +1,7 @@
 // Time spent in plug-in callbacks during an export, for the benchmarks'
-// counters: one timer around each dispatch. A page has dozens of them, so
-// each reads the cheap tick clock, and only while a reader wants the sum
-// (asked once per export, which hands the answer to its timers); the sum is
-// converted when read.
+// counters (the plug-ins' own share of an export): one timer around each
+// call. It reads the tick clock only while a reader wants the sum
+// (SpanTimingOn); the sum is converted when read.
 #pragma once
 
 #include "../host_internal.h"
@@ -12,8 +11,7 @@ namespace host::exp {
 
 class CallbackTimer {
 public:
-    // `timed`: whether the export's callbacks are timed (SpanTimingOn).
-    explicit CallbackTimer(bool timed) : timed_(timed), start_(timed_ ? TickClock::Now() : 0) {}
+    CallbackTimer() : timed_(SpanTimingOn()), start_(timed_ ? TickClock::Now() : 0) {}
     ~CallbackTimer() {
         if (!timed_) return;
         if (Host* host = Host::Current()) host->impl().callbackTicks += TickClock::Now() - start_;

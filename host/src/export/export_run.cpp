@@ -42,13 +42,12 @@ uint64_t NanosecondsSince(Clock::time_point start) {
 // close.
 class NewFile {
 public:
-    // Creates the file under exactly `path`, which must outlive this object
-    // (every element file's name would otherwise be copied once more). Fails
-    // with EEXIST when anything is there, a link included: O_EXCL neither
-    // opens nor follows it.
+    // Creates the file under exactly `path`. Fails with EEXIST when anything
+    // is there, a link included: O_EXCL neither opens nor follows it.
     bool MakeAt(const std::string& path) {
         if (!Open(path)) return Failed();
-        path_ = &path;
+        path_ = path;
+        remove_ = true;
         return true;
     }
     // Creates a file under a name nobody can guess in advance (a name known
@@ -61,8 +60,8 @@ public:
         for (int attempt = 0; attempt < kAttempts; ++attempt) {
             std::string path = (base / (stem + UniqueTag() + suffix)).string();
             if (Open(path)) {
-                temporary_ = std::move(path);
-                path_ = &temporary_;
+                path_ = std::move(path);
+                remove_ = true;
                 return true;
             }
             if (errno != EEXIST) break;
@@ -71,24 +70,24 @@ public:
     }
     ~NewFile() {
         if (fd_ >= 0) ::close(fd_);
-        if (path_ != nullptr) ::unlink(path_->c_str());
+        if (remove_) ::unlink(path_.c_str());
     }
     NewFile() = default;
     NewFile(const NewFile&) = delete;
     NewFile& operator=(const NewFile&) = delete;
 
-    const std::string& Path() const { return path_ != nullptr ? *path_ : temporary_; }
+    const std::string& Path() const { return path_; }
     const std::string& Error() const { return error_; }
     // The errno of the failure Error() describes.
     int ErrorNumber() const { return errorNumber_; }
     // The descriptor, now the caller's to close; -1 once taken.
     int TakeDescriptor() { return std::exchange(fd_, -1); }
     // The file stays where it was made.
-    void Keep() { path_ = nullptr; }
+    void Keep() { remove_ = false; }
     // Moves the file to `target`; it is no longer removed.
     bool RenameTo(const std::string& target) {
-        if (std::rename(path_->c_str(), target.c_str()) != 0) return Failed();
-        path_ = nullptr;
+        if (std::rename(path_.c_str(), target.c_str()) != 0) return Failed();
+        remove_ = false;
         return true;
     }
 
@@ -116,16 +115,15 @@ private:
     }
 
     int fd_ = -1;
-    // The file's name while it is to be removed: the caller's, or temporary_.
-    const std::string* path_ = nullptr;
-    std::string temporary_;
+    std::string path_;
+    // Whether the file at path_ is removed when this object goes.
+    bool remove_ = false;
     std::string error_;
     int errorNumber_ = 0;
 };
 
 // The interfaces one export holds of its service providers, released in
-// the order they were made when the export ends. Every export makes a few:
-// up to eight are kept in place, so an export allocates nothing for them.
+// the order they were made when the export ends.
 template <class I>
 class Providers {
 public:
@@ -133,26 +131,15 @@ public:
     Providers(const Providers&) = delete;
     Providers& operator=(const Providers&) = delete;
     ~Providers() {
-        for (I* p : Items()) p->Release();
+        for (I* p : items_) p->Release();
     }
 
     // Adopts a reference the caller holds.
-    void Add(I* p) {
-        if (size_ < kInPlace) {
-            inPlace_[size_++] = p;
-            return;
-        }
-        if (more_.empty()) more_.assign(inPlace_, inPlace_ + kInPlace);
-        more_.push_back(p);
-        ++size_;
-    }
-    std::span<I* const> Items() const { return more_.empty() ? std::span<I* const>(inPlace_, size_) : more_; }
+    void Add(I* p) { items_.push_back(p); }
+    std::span<I* const> Items() const { return items_; }
 
 private:
-    static constexpr size_t kInPlace = 8;
-    I* inPlace_[kInPlace] = {};
-    size_t size_ = 0;
-    std::vector<I*> more_;
+    std::vector<I*> items_;
 };
 
 // Makes every provider of `service` (into `made`, which holds them as the
@@ -172,8 +159,7 @@ void MakeProviders(ServiceID service, PMIID iid, Providers<IK2ServiceProvider>& 
 // The plug-ins' print hooks of one export, each call timed as callback time.
 class PrintHooks {
 public:
-    // `timed`: whether this export's callbacks are timed.
-    explicit PrintHooks(bool timed) : timed_(timed) {
+    PrintHooks() {
         // Both service lists are let go only once both kinds are made.
         Providers<IK2ServiceProvider> strategies;
         MakeProviders<IPrintDataHelperStrategy>(kPrintDataHelperStrategyService, IID_IPRINTDATAHELPERSTRATEGY,
@@ -192,22 +178,7 @@ public:
     // from the others.
     template <class... Args>
     bool Call(void (IPrintSetupProvider::*hook)(int16_t*, IPrintData*, Args...), IPrintData* data, Args... args) {
-        CallbackTimer timer(timed_);
-        return CallUntimed(hook, data, args...);
-    }
-    // Calls each hook in turn as Call does, whose answers nobody reads. One
-    // timer spans them all: nothing of the host's runs between them, and
-    // each reading of the clock costs more than the call it would time.
-    template <class... Hooks>
-    void CallInTurn(IPrintData* data, Hooks... hooks) {
-        CallbackTimer timer(timed_);
-        (CallUntimed(hooks, data), ...);
-    }
-
-private:
-    template <class... Args>
-    bool CallUntimed(void (IPrintSetupProvider::*hook)(int16_t*, IPrintData*, Args...), IPrintData* data,
-                     Args... args) {
+        CallbackTimer timer;
         bool handled = false;
         for (IPrintSetupProvider* p : setups_.Items()) {
             int16_t flag = 0;
@@ -216,8 +187,13 @@ private:
         }
         return handled;
     }
+    // Calls each hook in turn as Call does, whose answers nobody reads.
+    template <class... Hooks>
+    void CallInTurn(IPrintData* data, Hooks... hooks) {
+        (Call(hooks, data), ...);
+    }
 
-    const bool timed_;
+private:
     Providers<IPrintDataHelperStrategy> strategies_;
     Providers<IPrintSetupProvider> setups_;
 };
@@ -287,40 +263,28 @@ ErrorCode WritePDFFile(const std::string& target, const PSDocument& document) {
     return kSuccess;
 }
 
-// What one export fills and lets go.
-struct ExportScratch {
-    PrintData data;
-    PageSelection selection;
-    std::string target;
-    std::vector<UID> chosen;
-    std::vector<OutputPage> pages;
-};
-
 ErrorCode Export(const ExportJob& job) {
     Host::Impl& host = Host::Current()->impl();
     host.exportWarnings.clear();
     const char* what = job.pdf ? "PDF export" : "EPS export";
 
-    ExportScratch scratch;
-    PrintData& data = scratch.data;
-    // Asked once: every hook, insertion and draw event of the export is a callback.
-    const bool timeCallbacks = SpanTimingOn();
-    PrintHooks hooks(timeCallbacks);
+    // The print data and the page selection outlive the providers, which
+    // are let go first.
+    PrintData data;
+    PageSelection selection;
+    PrintHooks hooks;
     data.Begin(job.target, hooks.Strategies());
-    PageSelection& selection = scratch.selection;
     selection.Begin(job.db, job.pages);
     // The command's pages are read before any hook runs: one could change
     // the document they come from.
-    std::vector<UID>& chosen = scratch.chosen;
-    chosen.assign(job.pages.begin(), job.pages.end());
+    std::vector<UID> chosen(job.pages.begin(), job.pages.end());
 
     using P = IPrintSetupProvider;
     hooks.CallInTurn(&data, &P::StartPrint, &P::BeforePrintDialog, &P::SetPrintToFile, &P::AfterPrintDialog);
     // A provider's target and pages count only when it says it handled the
     // step, and an empty target keeps the command's own.
     const bool fileHandled = hooks.Call(&P::SetOutputOptions, &data);
-    std::string& target = scratch.target;
-    target.assign(fileHandled && !data.File().empty() ? std::string_view(data.File()) : job.target);
+    const std::string target(fileHandled && !data.File().empty() ? std::string_view(data.File()) : job.target);
     hooks.Call(&P::BeforePageSelection, &data);
     const bool pagesHandled = hooks.Call(&P::SetPageSelection, &data, static_cast<IPrintPageSelection*>(&selection));
     // The pages as the hook left them: a provider that kept the selection
@@ -336,11 +300,9 @@ ErrorCode Export(const ExportJob& job) {
     document.title = job.db->Root().name;
     document.creationSeconds = HostWallSeconds();
     document.warnings = &host.exportWarnings;
-    document.timeCallbacks = timeCallbacks;
     document.beforePage = [&] { hooks.Call(&P::BeforeOutputPage, &data); };
     document.afterPage = [&] { hooks.Call(&P::AfterOutputPage, &data); };
-    std::vector<OutputPage>& pages = scratch.pages;
-    pages.clear();
+    std::vector<OutputPage> pages;
 
     ErrorCode result = kSuccess;
     if (pagesHandled && chosenDb != nullptr && chosenDb != job.db) {

@@ -108,60 +108,27 @@ std::vector<std::string> LayoutStory(const std::u16string& text, double width, d
     return lines;
 }
 
-namespace {
-
-// The events a page dispatches, each with its list of handlers; -1 for any other.
-int EventIndex(int32_t event) {
-    switch (event) {
-        case kDrawObjectEvent: return 0;
-        case kDrawObjectDoneEvent: return 1;
-        case kDrawPageStartEvent: return 2;
-        case kDrawPageEndEvent: return 3;
-        default: return -1;
+bool PageDrawer::Dispatch(int32_t event, UID object) {
+    // The object's boss is looked up only for an event some handler takes.
+    DrawEventData data{};
+    bool found = false;
+    for (const DrawHandlerRegistration& r : handlers_) {
+        if (r.eventType != event || r.handler == nullptr) continue;
+        if (!found) data = {db_.BossOf(object), kDrawFlagOutput}, found = true;
+        CallbackTimer timer;
+        if (r.handler->HandleDrawEvent(event, &data) != 0 && event == kDrawObjectEvent) return true;
     }
-}
-
-}  // namespace
-
-inline std::span<IDrwEvtHandler* const> PageDrawer::HandlersOf(int32_t event) const {
-    const int index = EventIndex(event);
-    if (index < 0) return {};
-    return handlers_[static_cast<size_t>(index)];
-}
-
-bool PageDrawer::ObjectEventSuppresses(UID object) {
-    const std::span<IDrwEvtHandler* const> handlers = HandlersOf(kDrawObjectEvent);
-    // Only callbacks are timed: with no handler for the event there is none.
-    if (handlers.empty()) return false;
-    DrawEventData data{db_.BossOf(object), kDrawFlagOutput};
-    CallbackTimer timer(timeCallbacks_);
-    for (IDrwEvtHandler* handler : handlers)
-        if (handler->HandleDrawEvent(kDrawObjectEvent, &data) != 0) return true;
     return false;
 }
 
-void PageDrawer::NotifyEvent(int32_t event, UID object) {
-    const std::span<IDrwEvtHandler* const> handlers = HandlersOf(event);
-    if (handlers.empty()) return;
-    DrawEventData data{db_.BossOf(object), kDrawFlagOutput};
-    CallbackTimer timer(timeCallbacks_);
-    for (IDrwEvtHandler* handler : handlers) handler->HandleDrawEvent(event, &data);
-}
-
 void PageDrawer::Concat(const PMMatrix& m) {
-    // Every item draws one: composed in place, no format parsed.
-    out_.Compose<16 + 6 * kLongestNumber>([&](char* p) {
-        p = PutText(p, "[");
-        for (const double v : {m.a, m.b, m.c, m.d, m.tx}) p = PutNumber(p, v), p = PutText(p, " ");
-        p = PutNumber(p, m.ty);
-        return PutText(p, "] concat\n");
-    });
+    out_.Line("[" + PSNumber(m.a) + " " + PSNumber(m.b) + " " + PSNumber(m.c) + " " + PSNumber(m.d) + " " +
+              PSNumber(m.tx) + " " + PSNumber(m.ty) + "] concat");
 }
 
 bool PageDrawer::SetColour(UID swatch) {
     const doc::SwatchRecord* s = db_.Get<doc::SwatchRecord>(swatch);
     if (s == nullptr) return false;
-    // Numbers written in place, as the matrix: most frames set a colour.
     const auto components = [&](const std::vector<double>& values, std::string_view op) {
         for (const double v : values) out_.Number(v), out_.Write(" ");
         out_.Write(op);
@@ -181,12 +148,8 @@ void PageDrawer::DrawPage(UID page, const PMRect& area) {
     if (pageRecord == nullptr) return;
     // The handlers of the page as they were when it started: one that
     // unregisters while it runs does not disturb the dispatch.
-    for (std::vector<IDrwEvtHandler*>& list : handlers_) list.clear();
-    for (const DrawHandlerRegistration& r : Host::Current()->impl().drawHandlers) {
-        const int index = EventIndex(r.eventType);
-        if (r.handler != nullptr && index >= 0) handlers_[static_cast<size_t>(index)].push_back(r.handler);
-    }
-    NotifyEvent(kDrawPageStartEvent, page);
+    handlers_ = Host::Current()->impl().drawHandlers;
+    Dispatch(kDrawPageStartEvent, page);
     out_.Line("gsave");
     // Spread coordinates (y down) onto the output's (origin at the area's lower-left, y up).
     Concat({1, 0, 0, -1, -area.Left(), area.Bottom()});
@@ -204,7 +167,7 @@ void PageDrawer::DrawPage(UID page, const PMRect& area) {
         }
     }
     out_.Line("grestore");
-    NotifyEvent(kDrawPageEndEvent, page);
+    Dispatch(kDrawPageEndEvent, page);
 }
 
 void PageDrawer::DrawMasterItems(const doc::PageRecord& page, const PMRect& area) {
@@ -256,7 +219,7 @@ void PageDrawer::DrawItem(UID item, const PMMatrix& toSpread) {
         for (UID child : record->children) DrawItem(child, doc::InnerToParent(db_, child).Then(toSpread));
         return;
     }
-    const bool suppressed = ObjectEventSuppresses(item);
+    const bool suppressed = Dispatch(kDrawObjectEvent, item);
     if (cls == kFrameItemBoss || cls == kTextFrameItemBoss) {
         DrawFrame(*record, toSpread, suppressed);
     } else if (cls == kTextColumnBoss) {
@@ -264,7 +227,7 @@ void PageDrawer::DrawItem(UID item, const PMMatrix& toSpread) {
     } else if (cls == kPlacedContentBoss && !suppressed) {
         DrawPlaced(*record, toSpread);
     }
-    NotifyEvent(kDrawObjectDoneEvent, item);
+    Dispatch(kDrawObjectDoneEvent, item);
 }
 
 void PageDrawer::DrawFrame(const doc::ItemRecord& record, const PMMatrix& toSpread, bool suppressed) {
@@ -308,15 +271,11 @@ void PageDrawer::DrawTextColumn(const doc::ItemRecord& record, const PMMatrix& t
         out_.Write("0 setgray /VdpCourier findfont ");
         out_.Number(kTextSize);
         out_.Write(" scalefont setfont\n");
-        // Each line in pieces, as the matrix: no format parsed per line, and
-        // the lines written as they are set, not gathered first.
+        // The lines are written as they are set.
         SetStory(story->text, box.Width(), box.Height(), [&](size_t i, std::string_view line) {
             if (line.empty()) return;
             const double baseline = box.Top() + kTextSize + kTextLeading * static_cast<double>(i);
-            out_.Compose<32 + 2 * kLongestNumber>([&](char* p) {
-                p = PutNumber(p, box.Left()), p = PutText(p, " "), p = PutNumber(p, baseline);
-                return PutText(p, " moveto gsave 1 -1 scale ");
-            });
+            out_.Write(PSNumber(box.Left()) + " " + PSNumber(baseline) + " moveto gsave 1 -1 scale ");
             out_.String(line);
             out_.Write(" show grestore\n");
         });

@@ -3,8 +3,6 @@
 // with the draw events around each object.
 #pragma once
 
-#include <array>
-#include <span>
 #include <string>
 #include <vector>
 
@@ -17,9 +15,8 @@ namespace host::exp {
 
 class PageDrawer {
 public:
-    // `timeCallbacks`: whether the handlers' calls are timed (the export's answer).
-    PageDrawer(const doc::DocumentDatabase& db, PSStream& out, std::vector<std::string>& warnings, bool timeCallbacks)
-        : db_(db), out_(out), warnings_(warnings), timeCallbacks_(timeCallbacks) {}
+    PageDrawer(const doc::DocumentDatabase& db, PSStream& out, std::vector<std::string>& warnings)
+        : db_(db), out_(out), warnings_(warnings) {}
 
     // `area` is in the page's spread coordinates; the output's origin is its
     // lower-left corner, with the y axis up.
@@ -34,9 +31,10 @@ private:
     void DrawPlaced(const doc::ItemRecord& record, const PMMatrix& toSpread);
     // Makes the item's inner space current (from the page's space).
     void Place(const PMMatrix& toSpread);
-    // True when a handler of the object event asked not to draw the object.
-    bool ObjectEventSuppresses(UID object);
-    void NotifyEvent(int32_t event, UID object);
+    // Calls the page's handlers of `event` in their registration order. For
+    // the object event, true as soon as one asks not to draw the object (the
+    // handlers after it are not called).
+    bool Dispatch(int32_t event, UID object);
     void Concat(const PMMatrix& m);
     // Sets the swatch's colour; false for "None" or an unknown swatch.
     bool SetColour(UID swatch);
@@ -44,15 +42,8 @@ private:
     const doc::DocumentDatabase& db_;
     PSStream& out_;
     std::vector<std::string>& warnings_;
-    const bool timeCallbacks_;
-    // The handlers of each of the page's four events, in registration order:
-    // every object dispatches two events, and each would otherwise walk the
-    // registrations of all four.
-    static constexpr size_t kPageEvents = 4;
-    using PageHandlers = std::array<std::vector<IDrwEvtHandler*>, kPageEvents>;
-    PageHandlers handlers_;
-    // The handlers of `event` on this page; none for an event of no page.
-    std::span<IDrwEvtHandler* const> HandlersOf(int32_t event) const;
+    // The draw handlers as the page found them when it started.
+    std::vector<DrawHandlerRegistration> handlers_;
 };
 
 // Splits a story into the lines a Courier 10/12 frame of that width shows:

@@ -44,10 +44,8 @@ void PrintData::SetOutputMode(int32_t mode) {
 }
 
 void PrintData::SetOutputFileName(const PMString& path) {
-    // The driver's hooks name a file for every page: the strings keep their storage.
-    Utf16ToUtf8(path.GetUTF16(), file_);
-    traceText_.assign("output file ").append(file_);
-    TraceEvent("print", traceText_);
+    file_ = path.GetUTF8String();
+    TraceEvent("print", "output file " + file_);
 }
 
 void PrintData::SetLastSetting(int32_t value) {
@@ -61,12 +59,7 @@ IPMUnknown* PageSelection::QueryInterface(PMIID iid) const {
 }
 
 void PageSelection::Clear() {
-    // Emptied in place: the hooks set the pages again right after.
-    IDataBase* db = GetDataBase();
-    if (pages_.GetDataBase() == db)
-        pages_.Clear();
-    else
-        pages_ = UIDList(db);
+    pages_ = UIDList(GetDataBase());
     TraceEvent("print", "page selection emptied");
 }
 

@@ -53,7 +53,6 @@ public:
 private:
     std::string_view commandFile_;
     std::string file_;
-    std::string traceText_;
     bool flag_ = false;
     int32_t mode_ = 0;
     int32_t last_ = 0;
@@ -72,10 +71,8 @@ class PageSelection final : public IPrintPageSelection {
 public:
     // Starts an export with the pages of `db` it was given.
     void Begin(IDataBase* db, std::span<const UID> pages) {
-        std::vector<UID> room = std::move(pages_.Items());
-        room.assign(pages.begin(), pages.end());
         pages_ = UIDList(db);
-        pages_.Items() = std::move(room);
+        pages_.Items().assign(pages.begin(), pages.end());
         db_ = db;
     }
 

@@ -2,9 +2,7 @@
 
 #include <charconv>
 #include <cmath>
-#include <cstring>
 #include <ctime>
-#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -45,7 +43,7 @@ void WriteFontDefinition(PSStream& out) {
 // A page's drawing, with the plug-ins' hooks around it.
 void DrawPageWithHooks(PSStream& out, const PSDocument& document, const OutputPage& page) {
     if (document.beforePage) document.beforePage();
-    PageDrawer(*document.db, out, *document.warnings, document.timeCallbacks).DrawPage(page.page, page.area);
+    PageDrawer(*document.db, out, *document.warnings).DrawPage(page.page, page.area);
     if (document.afterPage) document.afterPage();
 }
 
@@ -70,7 +68,7 @@ private:
             InsertionWriter writer(out_);
             uint8_t handled = 0;
             {
-                CallbackTimer timer(doc_.timeCallbacks);
+                CallbackTimer timer;
                 provider->InsertPostScript(&handled, kind, flag, &writer);
             }
             writer.Finish();
@@ -81,8 +79,6 @@ private:
         const PMRect& area = doc_.pages.front().area;
         const double w = area.Width(), h = area.Height();
         out_.Line("%!PS-Adobe-3.0 EPSF-3.0");
-        // In pieces, numbers written in place: no format parsed and no string
-        // made for a header every element file has.
         out_.Write("%%BoundingBox: 0 0 ");
         WholeNumber(std::ceil(w - 1e-9));
         out_.Write(" ");
@@ -96,8 +92,7 @@ private:
         out_.Write("%%Title: ");
         out_.String(doc_.title);
         out_.Write("\n%%CreationDate: ");
-        const DateText date = CreationDate();
-        out_.Write(std::string_view(date.literal, date.size));
+        out_.Write(CreationDate());
         out_.Write("\n");
         out_.Line("%%Pages: 1");
         out_.Line("%%LanguageLevel: 2");
@@ -108,54 +103,21 @@ private:
 
     // Rounded as "%.0f" rounds.
     void WholeNumber(double value) {
-        // A page's box in points is a whole number far below 2^53: its digits
-        // are the integer's. Anything else (-0 among it) goes the long way.
-        constexpr double kExactWhole = 9007199254740992.0;  // 2^53
-        if (value > -kExactWhole && value < kExactWhole && value != 0 &&
-            static_cast<double>(static_cast<int64_t>(value)) == value) {
-            char digits[24];
-            const std::to_chars_result made = std::to_chars(digits, digits + sizeof digits, static_cast<int64_t>(value));
-            out_.Write(std::string_view(digits, static_cast<size_t>(made.ptr - digits)));
-            return;
-        }
         // Room for the digits of the largest double.
         char buf[400];
         const std::to_chars_result made = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, 0);
         out_.Write(std::string_view(buf, made.ec == std::errc() ? static_cast<size_t>(made.ptr - buf) : 0));
     }
 
-    // The elements of a job are exported within the same few seconds: the
-    // date is converted, and made a string literal, once per second seen,
-    // not once per file. A copy is handed out, so the text never changes
-    // under its reader.
-    struct DateText {
-        static constexpr size_t kTextRoom = 32;
-        char literal[2 + 4 * kTextRoom] = "()";  // room for every byte escaped
-        size_t size = 2;
-    };
-    DateText CreationDate() const {
-        struct Made {
-            int64_t seconds = 0;
-            bool valid = false;
-            DateText date;
-        };
-        static Made made;
-        static std::mutex guard;
-        const std::lock_guard<std::mutex> lock(guard);
-        if (!made.valid || made.seconds != doc_.creationSeconds) {
-            const std::time_t t = static_cast<std::time_t>(doc_.creationSeconds);
-            std::tm tm{};
-            gmtime_r(&t, &tm);
-            char text[DateText::kTextRoom];
-            // A date that cannot be made is an empty literal.
-            const size_t length = std::strftime(text, sizeof text, "D:%Y%m%d%H%M%SZ", &tm);
-            const std::string literal = PSString(std::string_view(text, length));
-            std::memcpy(made.date.literal, literal.data(), literal.size());
-            made.date.size = literal.size();
-            made.seconds = doc_.creationSeconds;
-            made.valid = true;
-        }
-        return made.date;
+    // The export's time as a PDF date in a string literal; a date that
+    // cannot be made is an empty literal.
+    std::string CreationDate() const {
+        const std::time_t t = static_cast<std::time_t>(doc_.creationSeconds);
+        std::tm tm{};
+        gmtime_r(&t, &tm);
+        char text[32];
+        const size_t length = std::strftime(text, sizeof text, "D:%Y%m%d%H%M%SZ", &tm);
+        return PSString(std::string_view(text, length));
     }
 
     void Prolog() {

@@ -32,8 +32,6 @@ struct PSDocument {
     // Called just before and after each page is drawn (the print-setup hooks).
     std::function<void()> beforePage, afterPage;
     std::vector<std::string>* warnings = nullptr;
-    // Whether the plug-ins' callbacks are timed in this export.
-    bool timeCallbacks = false;
 };
 
 // One page; every provider is called at every insertion point.

@@ -1,6 +1,5 @@
 #include "ps_stream.h"
 
-#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -17,9 +16,8 @@ namespace host::exp {
 namespace {
 
 // The room of a number with its four places before they are trimmed
-// ("-1000000000.0000"); once trimmed, "-999999999.9999" is the longest.
+// ("-1000000000.0000").
 constexpr size_t kDigitsRoom = 16;
-static_assert(kLongestNumber >= 15);
 
 }  // namespace
 
@@ -41,8 +39,14 @@ void PSStream::Fail() {
     at_ = end_ = buffer_->bytes;
 }
 
-void PSStream::WriteBeyondBuffer(std::string_view bytes) {
-    if (!ok() || bytes.empty()) return;
+void PSStream::Write(std::string_view bytes) {
+    // A stream that cannot be written has no room: its writes are dropped.
+    if (bytes.size() <= Room()) {
+        if (!bytes.empty()) std::memcpy(at_, bytes.data(), bytes.size());
+        at_ += bytes.size();
+        return;
+    }
+    if (!ok()) return;
     Flush();
     if (bytes.size() >= kBufferBytes) {
         WriteOut(bytes);
@@ -115,11 +119,6 @@ constexpr auto kPlainBytes = [] {
     return plain;
 }();
 
-// Whether a literal holds the bytes as they are, none escaped.
-bool AllPlain(std::string_view latin1) {
-    return std::all_of(latin1.begin(), latin1.end(), [](char c) { return kPlainBytes[static_cast<unsigned char>(c)]; });
-}
-
 // Passes the literal to `emit` in pieces: runs of printable ASCII as they
 // are, the bytes between them escaped. Page text is mostly such runs, so a
 // line costs a few pieces rather than one per byte.
@@ -156,25 +155,14 @@ std::string PSString(std::string_view latin1) {
 }
 
 void PSStream::String(std::string_view latin1) {
-    // Most literals (a line of a story, a name, a date) hold only plain
-    // bytes: copied whole, parentheses round them.
-    if (latin1.size() + 2 <= Room() && AllPlain(latin1)) {
-        *at_++ = '(';
-        at_ = PutText(at_, latin1);
-        *at_++ = ')';
-        return;
-    }
     EmitPSString(latin1, [this](std::string_view piece) { Write(piece); });
 }
 
-char* PutNumber(char* out, double value) {
+std::string PSNumber(double value) {
     // Coordinates beyond this are no page's; PostScript's own limit is far lower.
     constexpr double kLargest = 1e9;
     if (!(value >= -kLargest && value <= kLargest)) {
-        if (!std::isfinite(value)) {
-            *out = '0';
-            return out + 1;
-        }
+        if (!std::isfinite(value)) return "0";
         value = value < 0 ? -kLargest : kLargest;
     }
     // Four places as "%.4f" rounds them, then trailing zeros and a bare point
@@ -183,30 +171,15 @@ char* PutNumber(char* out, double value) {
     char* end = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed, 4).ptr;
     while (end[-1] == '0') --end;
     if (end[-1] == '.') --end;
-    std::string_view text(digits, static_cast<size_t>(end - digits));
-    if (text == "-0") text = "0";
-    return PutText(out, text);
-}
-
-std::string PSNumber(double value) {
-    char buf[kLongestNumber];
-    return std::string(buf, PutNumber(buf, value));
+    std::string text(digits, static_cast<size_t>(end - digits));
+    return text == "-0" ? "0" : text;
 }
 
 void WriteRectPath(PSStream& out, const PMRect& r, std::string_view paint) {
-    // Composed in place: no strings made and no format parsed for a path
-    // that every frame draws.
     const double l = r.Left(), t = r.Top(), rt = r.Right(), b = r.Bottom();
-    constexpr size_t kMost = 64 + 8 * kLongestNumber;  // 53 bytes of words and spaces, and the numbers
-    out.Compose<kMost>([&](char* p) {
-        p = PutText(p, "newpath ");
-        p = PutNumber(p, l), p = PutText(p, " "), p = PutNumber(p, t), p = PutText(p, " moveto ");
-        p = PutNumber(p, rt), p = PutText(p, " "), p = PutNumber(p, t), p = PutText(p, " lineto ");
-        p = PutNumber(p, rt), p = PutText(p, " "), p = PutNumber(p, b), p = PutText(p, " lineto ");
-        p = PutNumber(p, l), p = PutText(p, " "), p = PutNumber(p, b), p = PutText(p, " lineto closepath");
-        return p;
-    });
-    out.Line(paint);
+    out.Line("newpath " + PSNumber(l) + " " + PSNumber(t) + " moveto " + PSNumber(rt) + " " + PSNumber(t) +
+             " lineto " + PSNumber(rt) + " " + PSNumber(b) + " lineto " + PSNumber(l) + " " + PSNumber(b) +
+             " lineto closepath" + std::string(paint));
 }
 
 }  // namespace host::exp

@@ -3,10 +3,7 @@
 // so no writer can forget to check a write.
 #pragma once
 
-#include <array>
 #include <cstdint>
-#include <cstdio>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -15,16 +12,8 @@
 
 namespace host::exp {
 
-// Text put at a cursor, for PSStream::Compose: each returns the end of what
-// it put.
-inline char* PutText(char* out, std::string_view text) {
-    if (!text.empty()) std::memcpy(out, text.data(), text.size());
-    return out + text.size();
-}
-// The longest text PSNumber makes.
-inline constexpr size_t kLongestNumber = 16;
-// A number as PSNumber writes it.
-char* PutNumber(char* out, double value);
+// A number as PostScript reads it: fixed point, at most four decimals.
+std::string PSNumber(double value);
 
 class PSStream {
 public:
@@ -36,45 +25,15 @@ public:
     // Writes to an open descriptor, which the stream now owns and closes
     // (also when it cannot be used).
     bool Open(int descriptor);
-    void Write(std::string_view bytes) {
-        // A page's text comes in many small pieces: one that fits the buffer
-        // is copied here, without a call. A stream that cannot be written
-        // has no room, so its writes all take the slow way and are dropped.
-        if (bytes.size() <= Room() && !bytes.empty()) {
-            std::memcpy(at_, bytes.data(), bytes.size());
-            at_ += bytes.size();
-            return;
-        }
-        WriteBeyondBuffer(bytes);
-    }
+    void Write(std::string_view bytes);
     void Write(const void* bytes, size_t count) { Write(std::string_view(static_cast<const char*>(bytes), count)); }
     // Writes the text and a line end.
     void Line(std::string_view text) {
-        if (text.size() < Room()) {
-            at_ = PutText(at_, text);
-            *at_++ = '\n';
-            return;
-        }
         Write(text);
         Write("\n");
     }
-    // Writes what `fill` puts at the cursor it is given (at most kMost bytes;
-    // it returns their end): in place when the buffer has the room, else
-    // through a copy. A path or a matrix is a dozen pieces, each of which
-    // would otherwise check for room and update the stream on its own.
-    template <size_t kMost, class Fill>
-    void Compose(Fill&& fill) {
-        if (Room() >= kMost) {
-            at_ = fill(at_);
-            return;
-        }
-        char local[kMost];
-        Write(std::string_view(local, static_cast<size_t>(fill(local) - local)));
-    }
-    // A number as PSNumber writes it.
-    void Number(double value) {
-        Compose<kLongestNumber>([value](char* out) { return PutNumber(out, value); });
-    }
+    // A number as PSNumber makes it.
+    void Number(double value) { Write(PSNumber(value)); }
     // A string literal as PSString makes it, written in place.
     void String(std::string_view latin1);
     // printf-like; numbers in C locale.
@@ -99,7 +58,6 @@ private:
     };
 
     size_t Room() const { return static_cast<size_t>(end_ - at_); }
-    void WriteBeyondBuffer(std::string_view bytes);
     void WriteOut(std::string_view bytes);
     void Flush();
     // Keeps the first error: nothing more is taken.
@@ -119,8 +77,6 @@ private:
 // A PostScript string literal of Latin-1 bytes: parentheses and backslashes
 // escaped, bytes outside printable ASCII as octal escapes.
 std::string PSString(std::string_view latin1);
-// A number as PostScript reads it: fixed point, at most four decimals.
-std::string PSNumber(double value);
 // A closed path round `r`, then `paint` (" fill", or nothing) and a line end.
 void WriteRectPath(PSStream& out, const PMRect& r, std::string_view paint = {});
 

@@ -62,7 +62,11 @@ std::string KeepRejectedCopy(const std::string& path, std::string* error) {
         return {};
     }
     for (int i = 1; i <= kKeptCopyNames; ++i) {
-        const std::string kept = path + ".bak" + (i == 1 ? std::string() : "." + std::to_string(i));
+        std::string kept = path + ".bak";
+        if (i != 1) {
+            kept += '.';
+            kept += std::to_string(i);
+        }
         if (::lseek(input.get(), 0, SEEK_SET) != 0) {
             *error = std::strerror(errno);
             return {};

@@ -51,7 +51,10 @@ std::string ReplacingFile::TemporaryName(const std::string& name, long pid, uint
     // Hidden, and as much of the target's name as fits beside the mark: a
     // target of 255 bytes still gets a temporary name the folder takes.
     const size_t room = kNameMaxBytes - 1 - std::strlen(suffix);
-    return "." + name.substr(0, Utf8CutLength(name, room)) + suffix;
+    std::string temporary(1, '.');
+    temporary.append(name, 0, Utf8CutLength(name, room));
+    temporary += suffix;
+    return temporary;
 }
 
 long ReplacingFile::TemporaryOwner(std::string_view name) {

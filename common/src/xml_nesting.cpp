@@ -326,7 +326,7 @@ private:
                 if (open.empty()) return p;
                 continue;
             }
-            NodeKind kind;
+            NodeKind kind = NodeKind::kUnknown;
             Identify(p, kind);
             if (kind != NodeKind::kElement) {
                 p = Node(kind, p);

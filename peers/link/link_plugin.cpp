@@ -111,7 +111,10 @@ bool CopyWhole(const fs::path& source, const fs::path& copy) {
     std::random_device random;
     char suffix[24];
     std::snprintf(suffix, sizeof suffix, ".%08x%08x", random(), random());
-    const fs::path temporary = copy.parent_path() / ("." + copy.filename().string() + suffix);
+    std::string hiddenName(1, '.');
+    hiddenName += copy.filename().string();
+    hiddenName += suffix;
+    const fs::path temporary = copy.parent_path() / hiddenName;
     const int out = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (out < 0) return false;
     std::ifstream in(source, std::ios::binary);

@@ -122,8 +122,14 @@ bool PageDrawer::Dispatch(int32_t event, UID object) {
 }
 
 void PageDrawer::Concat(const PMMatrix& m) {
-    out_.Line("[" + PSNumber(m.a) + " " + PSNumber(m.b) + " " + PSNumber(m.c) + " " + PSNumber(m.d) + " " +
-              PSNumber(m.tx) + " " + PSNumber(m.ty) + "] concat");
+    std::string line(1, '[');
+    for (const double value : {m.a, m.b, m.c, m.d, m.tx, m.ty}) {
+        line += PSNumber(value);
+        line += ' ';
+    }
+    line.back() = ']';
+    line += " concat";
+    out_.Line(line);
 }
 
 bool PageDrawer::SetColour(UID swatch) {

@@ -34,6 +34,13 @@ How pages are compared, and why these tolerances:
 - Colours: PDF elements take another road than the EPS export (pdfwrite's
   colour conversion and image re-encoding); a channel within
   COLOUR_TOLERANCE of 255 counts as the same colour.
+- Text: a letter changed for another of much the same shape ("?" for
+  "é") is within the pixel tolerance above, so the characters each page
+  shows are compared too, as Ghostscript's text extraction reads them from
+  the elements and from the export (in any order, blanks aside, only those
+  on the page). The extraction also reports text that a clip hides, and
+  elements clip otherwise than the export, so a page differs in text only
+  when each side has characters the other lacks.
 - Up to STRAY_PIXELS such pixels per page pass: a picture's last row or
   column of pixels may fall on either side of a pixel boundary depending on
   the road (a PDF element re-encodes the picture), and rounding of turned
@@ -42,8 +49,11 @@ How pages are compared, and why these tolerances:
   Courier 10 pt) is more.
 """
 
+import collections
+import html
 import json
 import os
+import re
 import shutil
 import struct
 import subprocess
@@ -90,6 +100,30 @@ def render_files(sources, folder, stem, extra=()):
     while os.path.exists(pattern % n):
         pages.append(read_ppm(pattern % n))
         os.remove(pattern % n)
+        n += 1
+    return pages
+
+
+CHAR = re.compile(r'<char bbox="(-?[0-9.]+) (-?[0-9.]+) (-?[0-9.]+) (-?[0-9.]+)" c="(.*?)"/>')
+
+
+def text_of_files(sources, folder, sizes, extra=()):
+    """The characters each page of the files shows, as Ghostscript's text
+    extraction places them: a count per character, blanks left out, and only
+    characters whose middle lies on the page (of the size given per page,
+    in points) -- the extraction also reports what the page clips away."""
+    pattern = os.path.join(folder, "text-%03d.txt")
+    gs("-sDEVICE=txtwrite", "-dTextFormat=0", "-r72", "-sOutputFile=" + pattern, *extra, *sources)
+    pages, n = [], 1
+    while os.path.exists(pattern % n):
+        with open(pattern % n, encoding="utf-8", errors="replace") as f:
+            chars = CHAR.findall(f.read())
+        os.remove(pattern % n)
+        width, height = sizes[n - 1] if n <= len(sizes) else (0, 0)
+        pages.append(collections.Counter(
+            html.unescape(c) for x0, y0, x1, y1, c in chars
+            if 0 <= (float(x0) + float(x1)) / 2 < width and 0 <= (float(y0) + float(y1)) / 2 <= height
+            and not html.unescape(c).isspace()))
         n += 1
     return pages
 
@@ -266,9 +300,14 @@ def render_elements(paths, boxes, folder):
     white = render_files(sources, folder, "white", permit)
     black = render_files(sources, folder, "black", permit + [
         "-c", "<< /BeginPage {pop 0 setgray clippath fill} >> setpagedevice", "-f"])
-    if len(white) != len(sources) or len(black) != len(sources):
+    points = 72.0 / RESOLUTION
+    texts = text_of_files(sources, folder, [(w * points, h * points) for w, h, _ in white], permit)
+    if len(white) != len(sources) or len(black) != len(sources) or len(texts) != len(sources):
         raise vps_reader.StreamError("the %d elements render as %d pages" % (len(sources), len(white)))
-    return [Element(w, k) for w, k in zip(white, black)]
+    elements = [Element(w, k) for w, k in zip(white, black)]
+    for element, text in zip(elements, texts):
+        element.text = text
+    return elements
 
 
 def job_pages(stream, external, folder):
@@ -289,9 +328,11 @@ def job_pages(stream, external, folder):
     for booklet in summary["booklets"]:
         for page in booklet["pages"]:
             canvas = bytearray(b"\xff" * (width * height * 3))
+            text = collections.Counter()
             for p in page["placements"]:
                 n = number[p["name"]]
                 e, box = elements[n], definitions[n]["bbox"]
+                text.update(e.text)
                 left = round(p["x"] * scale)
                 bottom = height - round(p["y"] * scale)
                 box_w, box_h = round(box[0] * scale), round(box[1] * scale)
@@ -305,7 +346,7 @@ def job_pages(stream, external, folder):
                             source = (row * e.width + x0 - left) * 3
                             canvas[(y * width + x0) * 3:(y * width + x1) * 3] = \
                                 e.rgb[source:source + (x1 - x0) * 3]
-            pages.append((width, height, bytes(canvas)))
+            pages.append(((width, height, bytes(canvas)), text))
     return pages
 
 
@@ -325,10 +366,13 @@ def export_pages(build, folder, merged, bleed):
         if code != 0:
             raise SetupError("the host cannot export page %d of the merged document: %s" % (page, text))
         files.append(out)
-    pages = render_files(files, exports, "export", ["-dEPSCrop", "--permit-file-read=" + exports + "/"])
-    if len(pages) != count:
+    options = ["-dEPSCrop", "--permit-file-read=" + exports + "/"]
+    pages = render_files(files, exports, "export", options)
+    points = 72.0 / RESOLUTION
+    texts = text_of_files(files, exports, [(w * points, h * points) for w, h, _ in pages], options)
+    if len(pages) != count or len(texts) != count:
         raise SetupError("the %d exported pages render as %d" % (count, len(pages)))
-    return pages
+    return list(zip(pages, texts))
 
 
 def prepare(args, folder):
@@ -379,13 +423,22 @@ def check(build, folder, args):
     result["pages"] = len(got)
     if len(got) != len(expected):
         result["differences"].append({"what": "page count", "job": len(got), "export": len(expected)})
-    for number, (job, export) in enumerate(zip(got, expected), 1):
+    for number, ((job, job_text), (export, export_text)) in enumerate(zip(got, expected), 1):
         picture = os.path.join(folder, "page%d.png" % number)
         difference = compare(job, export, picture)
         if difference is not None:
             difference["picture"] = picture
             difference["page"] = number
             result["differences"].append(difference)
+        # Text a clip hides is still extracted, and the elements clip
+        # otherwise than the export (a run file clips to its run's frames):
+        # characters on one side alone are left to the pixels; a character
+        # replaced by another shows on both.
+        if job_text - export_text and export_text - job_text:
+            result["differences"].append({
+                "what": "text", "page": number,
+                "job only": "".join(sorted((job_text - export_text).elements())),
+                "export only": "".join(sorted((export_text - job_text).elements()))})
     return result
 
 

@@ -393,30 +393,32 @@ class Generator:
         return by_layer
 
 
-def painted_overlaps(items):
-    """Whether a stroke's half reaching past an item's bounds covers another
-    item whose bounds the item's own bounds do not touch."""
-    def box(item, grow):
-        b = item.get("bounds")
-        if b is None or "matrix" in item:
-            return None
-        return (b[0] - grow, b[1] - grow, b[2] + grow, b[3] + grow)
+def leaves(items, matrix=(1, 0, 0, 1, 0, 0)):
+    """Every item that is not a group, with the matrix of its groups."""
+    for item in items:
+        if item["class"] == "group":
+            yield from leaves(item["items"], multiply(list(matrix), item.get("matrix", [1, 0, 0, 1, 0, 0])))
+        elif item["class"] not in ("guide", "note"):
+            yield item, matrix
 
+
+def stroke_past_bounds(items):
+    """An item whose stroke, where it reaches past the item's bounds, meets
+    another item that the bounds of the two alone do not meet; None when
+    there is none."""
     def meet(a, b):
-        return a[0] < b[2] and b[0] < a[2] and a[1] < b[3] and b[1] < a[3]
+        return a[0] <= b[2] and b[0] <= a[2] and a[1] <= b[3] and b[1] <= a[3]
 
-    for a in items:
-        weight = a.get("strokeWeight", 1) if a.get("stroke", "None") != "None" else 0
-        painted, path = box(a, weight / 2 + 1), box(a, 0)
-        if painted is None or weight == 0:
+    flat = list(leaves(items))
+    for a, ma in flat:
+        painted, path = painted_box(a, ma), painted_box(a, ma, stroke=False)
+        if painted == path:
             continue
-        for b in items:
-            other = box(b, 0)
-            if b is a or other is None:
-                continue
-            if meet(painted, other) and not meet(path, other):
-                return True
-    return False
+        for b, mb in flat:
+            if b is not a and meet(painted, painted_box(b, mb)) and \
+                    not meet(path, painted_box(b, mb, stroke=False)):
+                return a
+    return None
 
 
 def multiply(m, n):
@@ -426,14 +428,17 @@ def multiply(m, n):
     return [A * a + C * b, B * a + D * b, A * c + C * d, B * c + D * d, A * e + C * f + E, B * e + D * f + F]
 
 
-def painted_box(item, matrix=(1, 0, 0, 1, 0, 0)):
-    """What an item paints, stroke included, as a box in its spread's space."""
+def painted_box(item, matrix=(1, 0, 0, 1, 0, 0), stroke=True):
+    """What an item paints, its stroke included (or its path alone), as a
+    box in the space of `matrix` (by default its spread's)."""
     m = multiply(list(matrix), item.get("matrix", [1, 0, 0, 1, 0, 0]))
     if item["class"] == "group":
-        boxes = [painted_box(member, m) for member in item["items"]]
+        boxes = [painted_box(member, m, stroke) for member in item["items"]]
         return (min(b[0] for b in boxes), min(b[1] for b in boxes),
                 max(b[2] for b in boxes), max(b[3] for b in boxes))
-    half = item.get("strokeWeight", 1) / 2 if item.get("stroke", "None") != "None" else 0
+    half = 0
+    if stroke and item.get("stroke", "None") != "None":
+        half = item.get("strokeWeight", 1) / 2 + 1  # and a pixel of rounding
     l, t, r, b = item["bounds"]
     corners = [(x, y) for x in (l - half, r + half) for y in (t - half, b + half)]
     xs = [m[0] * x + m[2] * y + m[4] for x, y in corners]
@@ -563,13 +568,12 @@ def generate(seed, features, folder):
     if not g.has("stroke_overlaps"):
         # Leave no stroke that reaches past its item's bounds onto another.
         for spread in spreads + masters:
-            flat = [i for layer in spread["layers"] for i in layer["items"]]
-            while painted_overlaps(flat):
-                for item in flat:
-                    if item.get("stroke", "None") != "None":
-                        item["stroke"] = "None"
-                        item.pop("strokeWeight", None)
-                        break
+            items = [i for layer in spread["layers"] for i in layer["items"]]
+            offender = stroke_past_bounds(items)
+            while offender is not None:
+                offender["stroke"] = "None"
+                offender.pop("strokeWeight", None)
+                offender = stroke_past_bounds(items)
 
     template = {"format": "vdphost document", "version": 1, "name": doc_name,
                 "pageSize": [width, height], "swatches": ["None", "Paper", "Black"] + SWATCHES,
@@ -725,12 +729,11 @@ def merged_document(folder):
 
 
 def parse_features(text, without=""):
-    if text in ("", "default"):
-        chosen = set(DEFAULT_FEATURES)
-    elif text == "all":
-        chosen = set(ALL_FEATURES)
-    else:
-        chosen = set(text.split(","))
+    """The features a text names: NAME,... where "default" and "all" stand
+    for those sets; `without` names features to leave out."""
+    chosen = set()
+    for name in (text or "default").split(","):
+        chosen |= {"default": DEFAULT_FEATURES, "all": ALL_FEATURES}.get(name, {name})
     chosen -= set(filter(None, without.split(",")))
     unknown = chosen - ALL_FEATURES
     if unknown:

@@ -34,6 +34,9 @@ How pages are compared, and why these tolerances:
 - Colours: PDF elements take another road than the EPS export (pdfwrite's
   colour conversion and image re-encoding); a channel within
   COLOUR_TOLERANCE of 255 counts as the same colour.
+- The job name and element names a stream writes as PostScript names must
+  be printable ASCII: the pages are composed here from the elements, not by
+  running the stream, and an interpreter reads other bytes as binary tokens.
 - Text: a letter changed for another of much the same shape ("?" for
   "é") is within the pixel tolerance above, so the characters each page
   shows are compared too, as Ghostscript's text extraction reads them from
@@ -310,6 +313,19 @@ def render_elements(paths, boxes, folder):
     return elements
 
 
+# The job name and the element names the stream writes as PostScript names.
+NAME_TOKEN = re.compile(rb"/([^\s()<>\[\]{}/%]*) (?:setvpsjobname|placeelement)\r?$", re.M)
+
+
+def unreadable_names(stream):
+    """Names written as PostScript tokens with bytes outside printable ASCII:
+    an interpreter reads bytes 128-159 as binary tokens and fails."""
+    with open(stream, "rb") as f:
+        data = f.read()
+    return sorted({m.group(1).decode("latin-1") for m in NAME_TOKEN.finditer(data)
+                   if any(b < 0x21 or b > 0x7E for b in m.group(1))})
+
+
 def job_pages(stream, external, folder):
     """The stream's pages, composed as a printer places their elements: each
     element's box at its position on the paper, clipped to the box, in the
@@ -415,6 +431,9 @@ def check(build, folder, args):
     for n, (stream, external) in enumerate(job_streams(folder)):
         renders = os.path.join(folder, "renders", str(n))
         os.makedirs(renders, exist_ok=True)
+        names = unreadable_names(stream)
+        if names:
+            result["differences"].append({"what": "names", "file": os.path.basename(stream), "names": names})
         try:
             got.extend(job_pages(stream, external, renders))
         except vps_reader.StreamError as e:

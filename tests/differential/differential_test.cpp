@@ -88,6 +88,8 @@ TEST_P(DifferentialKeptCaseTest, PrintsAsTheExportOrStillShowsItsFault) {
     EXPECT_EQ(outcome.status, 1) << "the case no longer shows its fault (" << c.fault
                                  << "); if that is mended, clear the fault in this table\n"
                                  << outcome.report;
+    // Its fault is what the pages show, not a job that stops.
+    EXPECT_EQ(outcome.report.find("\"job exit"), std::string::npos) << outcome.report;
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -94,6 +94,10 @@ KNOWN_FAULT_FEATURES = {
     # the element prints turned by a quarter.
     "pdf_turned_text",
 }
+# Found by this test and not a feature of its own: the optimiser's run of a
+# static group's text frames is placed over a member lying between them
+# (cases/group_run_around_static_picture); the default features can make
+# such a group, the fixed seeds do not.
 
 ALL_FEATURES = DEFAULT_FEATURES | KNOWN_FAULT_FEATURES
 

@@ -103,6 +103,7 @@ INSTANTIATE_TEST_SUITE_P(
         KeptCase{"picture_reuse_with_border", "picture reuse ignores the frame's border"},
         KeptCase{"stroke_past_bounds_under_picture", "a border past its item's bounds paints over a picture"},
         KeptCase{"windows_1252_data", "Windows-1252 data prints \"?\" for its accented letters"},
+        KeptCase{"static_between_variable_in_group", "a group's static item between variable ones vanishes"},
         KeptCase{"static_in_front_of_picture_field_in_group",
                  "a group's static items print behind its picture field"},
         // Found by this test: the host's PDF export lets Ghostscript turn a

@@ -1,0 +1,120 @@
+// Ordinary documents through `vdphost job`, every page of their job files
+// rendered and compared by pixel with the host's own export of the same
+// merged page (differential_check.py tells how, and what it tolerates).
+//
+// The seeds draw documents and settings from the generator's default
+// features (doc_generator.py): every kind of content that prints as the
+// export does on this build. The kinds that still print wrongly are
+// features of their own (doc_generator.py, KNOWN_FAULT_FEATURES), left
+// out here; `./run fuzz differential` takes them in. Each kept case below is
+// a job that printed wrongly, made as small as it still did.
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "support/program_run.h"
+#include "support/temp_folder.h"
+
+namespace {
+
+using vdptest::ShellQuoted;
+
+const std::string kHere = std::string(VDP_SOURCE_DIR) + "/tests/differential";
+
+struct Outcome {
+    int status = -1;
+    std::string report;
+};
+
+Outcome RunCheck(const std::vector<std::string>& arguments) {
+    vdptest::TempFolder folder;
+    std::string command = "python3 " + ShellQuoted(kHere + "/differential_check.py") + " " +
+                          ShellQuoted(VDP_BUILD_DIR) + " " + ShellQuoted(folder / "job");
+    for (const std::string& argument : arguments) command.append(" ").append(ShellQuoted(argument));
+    const vdptest::ProgramRun run = vdptest::RunProgram(command + " 2>&1");
+    return {run.exitCode, run.output};
+}
+
+struct SeedCase {
+    const char* name;
+    int seed;
+};
+
+void PrintTo(const SeedCase& c, std::ostream* os) { *os << c.name; }
+
+class DifferentialSeedTest : public ::testing::TestWithParam<SeedCase> {};
+
+TEST_P(DifferentialSeedTest, EveryPagePrintsWhatTheExportShows) {
+    const Outcome outcome = RunCheck({"--seed", std::to_string(GetParam().seed)});
+    EXPECT_EQ(outcome.status, 0) << "reproduce with: python3 tests/differential/differential_check.py "
+                                    "build/asan /tmp/seed --seed "
+                                 << GetParam().seed << "\n"
+                                 << outcome.report;
+}
+
+// Seeds chosen so that, between them, every default feature and setting
+// comes up: EPS and PDF elements, inline and external, the optimiser's
+// three modes, reuse of moved pictures, the zip container, several job
+// files, masters, facing spreads, bleeds, turns, mirrors and nested groups.
+INSTANTIATE_TEST_SUITE_P(Seeds, DifferentialSeedTest,
+                         ::testing::Values(SeedCase{"Seed1", 1}, SeedCase{"Seed2", 2}, SeedCase{"Seed3", 3},
+                                           SeedCase{"Seed4", 4}, SeedCase{"Seed5", 5}, SeedCase{"Seed6", 6},
+                                           SeedCase{"Seed7", 7}, SeedCase{"Seed8", 8}),
+                         [](const ::testing::TestParamInfo<SeedCase>& info) { return info.param.name; });
+
+// A job that printed differently from the export, kept as small as it still
+// did (tests/differential/cases/NAME). `fault` names what it shows while it
+// is not mended: such a case must still print differently, so that mending
+// it is noticed; then its fault is cleared and the case must print as the
+// export does.
+struct KeptCase {
+    const char* name;
+    const char* fault;  // empty: the case prints as the export does
+};
+
+void PrintTo(const KeptCase& c, std::ostream* os) { *os << c.name; }
+
+class DifferentialKeptCaseTest : public ::testing::TestWithParam<KeptCase> {};
+
+TEST_P(DifferentialKeptCaseTest, PrintsAsTheExportOrStillShowsItsFault) {
+    const KeptCase& c = GetParam();
+    const Outcome outcome = RunCheck({"--case", kHere + "/cases/" + c.name});
+    if (*c.fault == '\0') {
+        EXPECT_EQ(outcome.status, 0) << outcome.report;
+        return;
+    }
+    EXPECT_EQ(outcome.status, 1) << "the case no longer shows its fault (" << c.fault
+                                 << "); if that is mended, clear the fault in this table\n"
+                                 << outcome.report;
+    // Its fault is what the pages show, not a job that stops.
+    EXPECT_EQ(outcome.report.find("\"job exit"), std::string::npos) << outcome.report;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DifferentialKeptCaseTest,
+    ::testing::Values(
+        KeptCase{"pdf_elements_with_optimiser", "PDF elements with the optimiser lose the run's artwork"},
+        KeptCase{"names_outside_ascii", "a name outside ASCII is written into PostScript name tokens"},
+        KeptCase{"page_with_second_master", "merged pages get the first master"},
+        KeptCase{"overridden_master_item", "an overridden master item prints twice"},
+        KeptCase{"page_of_another_size", "a page of its own size is placed by the document's size"},
+        KeptCase{"picture_reuse_with_border", "picture reuse ignores the frame's border"},
+        KeptCase{"stroke_past_bounds_under_picture", "a border past its item's bounds paints over a picture"},
+        KeptCase{"windows_1252_data", "Windows-1252 data prints \"?\" for its accented letters"},
+        KeptCase{"static_between_variable_in_group", "a group's static item between variable ones vanishes"},
+        KeptCase{"static_in_front_of_picture_field_in_group",
+                 "a group's static items print behind its picture field"},
+        // Found by this test: the host's PDF export lets Ghostscript turn a
+        // page whose text runs mostly upwards (/Rotate), so a PDF element of
+        // turned text prints turned by a further quarter.
+        KeptCase{"pdf_element_with_turned_text", "PDF export turns a page of turned text"},
+        // Found by this test (seed 51): the optimiser's run of a group's
+        // static text frames is placed in front of the group's placed
+        // picture that lies between them, so the back frame's border and
+        // text print over the picture.
+        KeptCase{"group_run_around_static_picture", "a group's run is placed over a member between its items"}),
+    [](const ::testing::TestParamInfo<KeptCase>& info) { return std::string(info.param.name); });
+
+}  // namespace

@@ -92,29 +92,38 @@ TEST_P(DifferentialKeptCaseTest, PrintsAsTheExportOrStillShowsItsFault) {
     EXPECT_EQ(outcome.report.find("\"job exit"), std::string::npos) << outcome.report;
 }
 
+// Each case's comment says what it printed while its fault was there, or
+// what it prints while it is.
 INSTANTIATE_TEST_SUITE_P(
     Cases, DifferentialKeptCaseTest,
     ::testing::Values(
-        KeptCase{"pdf_elements_with_optimiser", "PDF elements with the optimiser lose the run's artwork"},
-        KeptCase{"names_outside_ascii", "a name outside ASCII is written into PostScript name tokens"},
-        KeptCase{"page_with_second_master", "merged pages get the first master"},
-        KeptCase{"overridden_master_item", "an overridden master item prints twice"},
-        KeptCase{"page_of_another_size", "a page of its own size is placed by the document's size"},
-        KeptCase{"picture_reuse_with_border", "picture reuse ignores the frame's border"},
-        KeptCase{"stroke_past_bounds_under_picture", "a border past its item's bounds paints over a picture"},
-        KeptCase{"windows_1252_data", "Windows-1252 data prints \"?\" for its accented letters"},
-        KeptCase{"static_between_variable_in_group", "a group's static item between variable ones vanishes"},
-        KeptCase{"static_in_front_of_picture_field_in_group",
-                 "a group's static items print behind its picture field"},
+        // The optimiser's run printed no artwork with PDF elements.
+        KeptCase{"pdf_elements_with_optimiser", ""},
+        // A name outside ASCII went raw into PostScript name tokens.
+        KeptCase{"names_outside_ascii", ""},
+        // Merged pages took the first master.
+        KeptCase{"page_with_second_master", ""},
+        // An overridden master item printed twice.
+        KeptCase{"overridden_master_item", ""},
+        // A page of its own size was placed by the document's size.
+        KeptCase{"page_of_another_size", ""},
+        // Picture reuse ignored the frame's border.
+        KeptCase{"picture_reuse_with_border", ""},
+        // A border past its item's bounds painted over a picture.
+        KeptCase{"stroke_past_bounds_under_picture", ""},
+        // Windows-1252 data printed "?" for its accented letters.
+        KeptCase{"windows_1252_data", ""},
+        // A group's static item between variable ones vanished.
+        KeptCase{"static_between_variable_in_group", ""},
+        // A group's static items printed behind its picture field.
+        KeptCase{"static_in_front_of_picture_field_in_group", ""},
         // Found by this test: the host's PDF export lets Ghostscript turn a
         // page whose text runs mostly upwards (/Rotate), so a PDF element of
         // turned text prints turned by a further quarter.
         KeptCase{"pdf_element_with_turned_text", "PDF export turns a page of turned text"},
-        // Found by this test (seed 51): the optimiser's run of a group's
-        // static text frames is placed in front of the group's placed
-        // picture that lies between them, so the back frame's border and
-        // text print over the picture.
-        KeptCase{"group_run_around_static_picture", "a group's run is placed over a member between its items"}),
+        // The optimiser's run of a group's picture went behind the whole
+        // group, under the group's text frame that lay behind the picture.
+        KeptCase{"group_run_around_static_picture", ""}),
     [](const ::testing::TestParamInfo<KeptCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -117,10 +117,10 @@ INSTANTIATE_TEST_SUITE_P(
         KeptCase{"static_between_variable_in_group", ""},
         // A group's static items printed behind its picture field.
         KeptCase{"static_in_front_of_picture_field_in_group", ""},
-        // Found by this test: the host's PDF export lets Ghostscript turn a
-        // page whose text runs mostly upwards (/Rotate), so a PDF element of
-        // turned text prints turned by a further quarter.
-        KeptCase{"pdf_element_with_turned_text", "PDF export turns a page of turned text"},
+        // The PDF export let Ghostscript turn a page whose text runs mostly
+        // upwards (/Rotate), so a PDF element of turned text printed turned
+        // by a further quarter.
+        KeptCase{"pdf_element_with_turned_text", ""},
         // The optimiser's run of a group's picture went behind the whole
         // group, under the group's text frame that lay behind the picture.
         KeptCase{"group_run_around_static_picture", ""}),

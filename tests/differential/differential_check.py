@@ -37,6 +37,8 @@ How pages are compared, and why these tolerances:
 - The job name and element names a stream writes as PostScript names must
   be printable ASCII: the pages are composed here from the elements, not by
   running the stream, and an interpreter reads other bytes as binary tokens.
+  A byte outside printable ASCII is written as "#" and two hex digits, as
+  PostScript name tokens allow; a "#" followed by anything else is refused.
 - Text: a letter changed for another of much the same shape ("?" for
   "é") is within the pixel tolerance above, so the characters each page
   shows are compared too, as Ghostscript's text extraction reads them from
@@ -317,13 +319,23 @@ def render_elements(paths, boxes, folder):
 NAME_TOKEN = re.compile(rb"/([^\s()<>\[\]{}/%]*) (?:setvpsjobname|placeelement)\r?$", re.M)
 
 
+# A name token's "#" escape: exactly two hex digits follow.
+NAME_ESCAPE = re.compile(rb"#(?![0-9A-Fa-f]{2})")
+
+
+def unreadable_name(token):
+    """True when a name token holds bytes outside printable ASCII (an
+    interpreter reads bytes 128-159 as binary tokens and fails) or a "#" that
+    does not escape one byte as two hex digits."""
+    return any(b < 0x21 or b > 0x7E for b in token) or NAME_ESCAPE.search(token) is not None
+
+
 def unreadable_names(stream):
-    """Names written as PostScript tokens with bytes outside printable ASCII:
-    an interpreter reads bytes 128-159 as binary tokens and fails."""
+    """The names the stream writes as PostScript name tokens that an
+    interpreter cannot read as written."""
     with open(stream, "rb") as f:
         data = f.read()
-    return sorted({m.group(1).decode("latin-1") for m in NAME_TOKEN.finditer(data)
-                   if any(b < 0x21 or b > 0x7E for b in m.group(1))})
+    return sorted({m.group(1).decode("latin-1") for m in NAME_TOKEN.finditer(data) if unreadable_name(m.group(1))})
 
 
 def job_pages(stream, external, folder):

@@ -10,6 +10,7 @@
 // a job that printed wrongly, made as small as it still did.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -125,5 +126,40 @@ INSTANTIATE_TEST_SUITE_P(
         // group, under the group's text frame that lay behind the picture.
         KeptCase{"group_run_around_static_picture", ""}),
     [](const ::testing::TestParamInfo<KeptCase>& info) { return std::string(info.param.name); });
+
+// The check's reading of the names a stream writes as PostScript name
+// tokens: a byte outside printable ASCII is escaped as "#" and two hex
+// digits; a raw one, or a "#" that escapes nothing whole, is refused.
+struct NameCase {
+    const char* name;
+    const char* line;  // one line of a stream
+    bool readable;
+};
+
+void PrintTo(const NameCase& c, std::ostream* os) { *os << c.name; }
+
+class DifferentialNameTest : public ::testing::TestWithParam<NameCase> {};
+
+TEST_P(DifferentialNameTest, NameTokensAreReadAsAnInterpreterWould) {
+    vdptest::TempFolder folder;
+    const std::string stream = folder / "job.vps";
+    std::ofstream(stream, std::ios::binary) << "%!PS\r\n" << GetParam().line << "\r\n";
+    const vdptest::ProgramRun run = vdptest::RunProgram(
+        "python3 -c 'import sys; sys.path.insert(0, sys.argv[1]); import differential_check as c; "
+        "print(c.unreadable_names(sys.argv[2]))' " +
+        ShellQuoted(kHere) + " " + ShellQuoted(stream) + " 2>&1");
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(run.output == "[]\n", GetParam().readable) << run.output;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, DifferentialNameTest,
+    ::testing::Values(NameCase{"Ascii", "/Mailer setvpsjobname", true},
+                      NameCase{"EscapedBytes", "/#C3#96l-Preise6553f100_O2 placeelement", true},
+                      NameCase{"RawBytes", "/\xC3\x96l-Preise setvpsjobname", false},
+                      NameCase{"RawControlByte", "/Job\x85 placeelement", false},
+                      NameCase{"EscapeOfOneDigit", "/Job#4 setvpsjobname", false},
+                      NameCase{"EscapeOfNoHexDigits", "/Job#zz placeelement", false}),
+    [](const ::testing::TestParamInfo<NameCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

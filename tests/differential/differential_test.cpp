@@ -124,7 +124,18 @@ INSTANTIATE_TEST_SUITE_P(
         KeptCase{"pdf_element_with_turned_text", ""},
         // The optimiser's run of a group's picture went behind the whole
         // group, under the group's text frame that lay behind the picture.
-        KeptCase{"group_run_around_static_picture", ""}),
+        KeptCase{"group_run_around_static_picture", ""},
+        // Found by this test with pages of two sizes in a spread and the
+        // optimiser on: the run frame of the wider page reaches over the
+        // fold by the bleed, so the narrower page's element is placed on
+        // the wider page too, cut to the narrower page's size.
+        KeptCase{"run_frame_beside_page_of_other_size",
+                 "a page's artwork is cut to its neighbour's size where a run frame reaches over"},
+        // Found by this test (seed 15 with optimiser mode 3): the master's
+        // run still draws the master item a page overrides, under the
+        // override.
+        KeptCase{"overridden_master_item_with_staged_masters",
+                 "an overridden master item prints under its override when masters are optimised"}),
     [](const ::testing::TestParamInfo<KeptCase>& info) { return std::string(info.param.name); });
 
 // The check's reading of the names a stream writes as PostScript name

@@ -93,11 +93,17 @@ KNOWN_FAULT_FEATURES = {
     # Ghostscript turn a page whose text runs mostly upwards (/Rotate), so
     # the element prints turned by a quarter.
     "pdf_turned_text",
+    # A spread of pages of different sizes with the optimiser on (modes 2
+    # and 3): the run frame of one page reaches into its neighbour by the
+    # bleed, and the element made for the neighbour, cut to the
+    # neighbour's size, is placed on the page too (cases/
+    # run_frame_beside_page_of_other_size).
+    "page_sizes_with_optimiser",
+    # Master items overridden on a page with the optimiser's mode 3, which
+    # optimises the masters too: the master's run still draws the item
+    # under its override (cases/overridden_master_item_with_staged_masters).
+    "master_overrides_with_optimiser",
 }
-# Found by this test and not a feature of its own: the optimiser's run of a
-# static group's text frames is placed over a member lying between them
-# (cases/group_run_around_static_picture); the default features can make
-# such a group, the fixed seeds do not.
 
 ALL_FEATURES = DEFAULT_FEATURES | KNOWN_FAULT_FEATURES
 
@@ -488,6 +494,10 @@ def generate(seed, features, folder):
     bleed = rng.choice([0, 0, 6]) if g.has("bleed") else 0
     settings = settings_for(g, bleed)
     g.pdf_elements = "elementFormatIndex=2" in settings
+    # Mode 1 sends the optimiser no request: it runs in modes 2 and 3, and
+    # mode 3 optimises the master spreads too.
+    optimised = any(word in settings for word in ("optimiserMode=2", "optimiserMode=3"))
+    staged_masters = "optimiserMode=3" in settings
     width, height = rng.choice(PAGE_SIZES) if g.has("page_size") else PAGE_SIZES[0]
     layer_names = ["Back", "Art", "Variable"] if g.has("layers") else ["Layer 1"]
     layers = [{"id": g.new_id(), "name": n} for n in layer_names]
@@ -534,6 +544,8 @@ def generate(seed, features, folder):
             size = (width, height)
             if g.chance("page_sizes", 0.4):
                 size = rng.choice([s for s in PAGE_SIZES if s != (width, height)])
+                if count > 1 and optimised and not g.has("page_sizes_with_optimiser"):
+                    size = (width, height)
             bounds = [x, 0, x + size[0], size[1]]
             x += size[0]
             page = {"id": g.new_id(), "bounds": bounds}
@@ -551,7 +563,8 @@ def generate(seed, features, folder):
             area = (bounds[0] + margin, margin, bounds[2] - margin, bounds[3] - margin)
             for name, items in g.page_items(area, layer_names, fields).items():
                 by_layer.setdefault(name, []).extend(keep_to_page(items, pages, p, count))
-            if "master" in page and g.chance("master_overrides", 0.5):
+            if "master" in page and g.chance("master_overrides", 0.5) and \
+                    (not staged_masters or g.has("master_overrides_with_optimiser")):
                 master = next(m for m in masters if m["name"] == page["master"])
                 candidates = [i for layer in master["layers"] for i in layer["items"] if i["class"] == "frame"]
                 if candidates:

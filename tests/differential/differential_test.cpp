@@ -4,10 +4,10 @@
 //
 // The seeds draw documents and settings from the generator's default
 // features (doc_generator.py): every kind of content that prints as the
-// export does on this build. The kinds that still print wrongly are
-// features of their own (doc_generator.py, KNOWN_FAULT_FEATURES), left
-// out here; `./run fuzz differential` takes them in. Each kept case below is
-// a job that printed wrongly, made as small as it still did.
+// export does on this build. A kind that still prints wrongly is a feature
+// of its own (doc_generator.py, KNOWN_FAULT_FEATURES), left out here;
+// `./run fuzz differential` takes it in. Each kept case below is a job that
+// printed wrongly, made as small as it still did.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -57,12 +57,16 @@ TEST_P(DifferentialSeedTest, EveryPagePrintsWhatTheExportShows) {
 
 // Seeds chosen so that, between them, every default feature and setting
 // comes up: EPS and PDF elements, inline and external, the optimiser's
-// three modes, reuse of moved pictures, the zip container, several job
-// files, masters, facing spreads, bleeds, turns, mirrors and nested groups.
+// three modes (with PDF elements too), reuse of moved pictures, the zip
+// container, several job files, one or two masters, pages without a master
+// and with overridden master items, pages of other sizes, facing spreads,
+// bleeds, turns, mirrors, nested and mixed groups, names in and outside
+// ASCII, and UTF-8 and Windows-1252 data.
 INSTANTIATE_TEST_SUITE_P(Seeds, DifferentialSeedTest,
                          ::testing::Values(SeedCase{"Seed1", 1}, SeedCase{"Seed2", 2}, SeedCase{"Seed3", 3},
                                            SeedCase{"Seed4", 4}, SeedCase{"Seed5", 5}, SeedCase{"Seed6", 6},
-                                           SeedCase{"Seed7", 7}, SeedCase{"Seed8", 8}),
+                                           SeedCase{"Seed7", 7}, SeedCase{"Seed8", 8}, SeedCase{"Seed28", 28},
+                                           SeedCase{"Seed34", 34}, SeedCase{"Seed40", 40}),
                          [](const ::testing::TestParamInfo<SeedCase>& info) { return info.param.name; });
 
 // A job that printed differently from the export, kept as small as it still

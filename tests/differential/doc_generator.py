@@ -62,37 +62,22 @@ DEFAULT_FEATURES = {
     "reuse_moved",        # reuse of pictures moved on the page
     "zip",                # the zip container
     "job_files",          # several job files per job
+    "pdf_elements_with_optimiser",  # PDF elements with the optimiser on
+    "non_ascii_names",    # document and base job names outside ASCII
+    "mixed_groups",       # groups of static and variable items, interleaved
+    "master_choice",      # several masters, other master pages, pages without one
+    "master_overrides",   # master items overridden on a page
+    "page_sizes",         # pages of a size other than the document's
+    "picture_frame_styles",  # picture fields with a border, fill, zoom or offset
+    "transformed_groups",  # groups turned, mirrored or moved, picture fields inside
+    "stroke_overlaps",    # strokes that reach past their item's bounds over another
+    "cp1252_data",        # data saved as Windows-1252
+    "pdf_turned_text",    # turned or mirrored text with PDF elements
 }
 
 # Kinds that still print wrongly on this build, each named by what it shows.
 # The fixed seeds leave them out; `--features all` takes them in.
 KNOWN_FAULT_FEATURES = {
-    # PDF elements with the optimiser on: the run's artwork is missing.
-    "pdf_elements_with_optimiser",
-    # A document and base job name outside ASCII: the job file fails.
-    "non_ascii_names",
-    # Static items in a group with variable items in front and behind.
-    "mixed_groups",
-    # Several masters, a master page other than the page's own place, pages
-    # without a master: merged pages get the first master's pages.
-    "master_choice",
-    # Master items overridden on a page print twice.
-    "master_overrides",
-    # Pages of a size other than the document's.
-    "page_sizes",
-    # Picture-field frames with a border or fill, or a picture zoomed or
-    # moved unlike another frame's of the same size: reuse loses it.
-    "picture_frame_styles",
-    # Groups turned, mirrored or moved, with picture fields inside.
-    "transformed_groups",
-    # Strokes that reach past an item's bounds over an item in front.
-    "stroke_overlaps",
-    # Data saved as Windows-1252.
-    "cp1252_data",
-    # Turned or mirrored text with PDF elements: the host's PDF export lets
-    # Ghostscript turn a page whose text runs mostly upwards (/Rotate), so
-    # the element prints turned by a quarter.
-    "pdf_turned_text",
     # A spread of pages of different sizes with the optimiser on (modes 2
     # and 3): the run frame of one page reaches into its neighbour by the
     # bleed, and the element made for the neighbour, cut to the

@@ -253,7 +253,8 @@ ErrorCode WritePDFFile(const std::string& target, const PSDocument& document) {
         return Refuse("PDF export: cannot write " + target + ": " + pdf.Error());
     if (!WritePostScript(postscript.TakeDescriptor(), document)) return Refuse("PDF export: writing the page content failed");
     const GhostscriptRun run = RunGhostscript(
-        {"-sDEVICE=pdfwrite", "-sOutputFile=" + GhostscriptOutputPath(pdf.Path()), "-f", postscript.Path()});
+        {"-sDEVICE=pdfwrite", "-dAutoRotatePages=/None", "-sOutputFile=" + GhostscriptOutputPath(pdf.Path()), "-f",
+         postscript.Path()});
     if (!run.started) return Refuse("PDF export: Ghostscript did not start: " + run.Tail());
     if (run.exitCode != 0)
         return Refuse("PDF export: Ghostscript failed (exit " + std::to_string(run.exitCode) + "): " + run.Tail());

@@ -58,12 +58,7 @@ std::string Replaced(std::string text, const std::string& from, const std::strin
 
 class OwnDocumentJobTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        const std::string script = std::string(VDP_SOURCE_DIR) + "/examples/make_postcard_data.py";
-        ASSERT_EQ(std::system(("python3 " + ShellQuoted(script) + " " + ShellQuoted(folder_.path()) + " 2").c_str()),
-                  0);
-        fs::create_directories(folder_ / "roaming");
-    }
+    void SetUp() override { MakePostcardJobFolder(folder_); }
 
     void Set(const std::string& assignments) {
         const ProgramRun run =

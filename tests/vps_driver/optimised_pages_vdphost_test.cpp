@@ -65,12 +65,7 @@ void PrintTo(const PageCase& c, std::ostream* os) { *os << c.name; }
 
 class OptimisedPagesTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        const std::string script = std::string(VDP_SOURCE_DIR) + "/examples/make_postcard_data.py";
-        ASSERT_EQ(std::system(("python3 " + ShellQuoted(script) + " " + ShellQuoted(folder_.path()) + " 2").c_str()),
-                  0);
-        fs::create_directories(folder_ / "roaming");
-    }
+    void SetUp() override { MakePostcardJobFolder(folder_); }
 
     // A program of the build with its arguments (quoted by the caller).
     ProgramRun Run(const std::string& program, const std::string& arguments) {

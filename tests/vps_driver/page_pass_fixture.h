@@ -3,7 +3,11 @@
 // document, and the pass run over its page directly.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -18,10 +22,21 @@
 #include "page_pass/element_decisions.h"
 #include "page_pass/picture_reuse.h"
 #include "settings/driver_settings.h"
+#include "support/program_run.h"
 #include "support/temp_folder.h"
 #include "work_files/element_names.h"
 
 namespace vesprentest {
+
+// A folder for a job run through `vdphost job`: the postcard's generated
+// photos and two records of data, and a roaming folder for the settings.
+inline void MakePostcardJobFolder(const vdptest::TempFolder& folder) {
+    const std::string script = std::string(VDP_SOURCE_DIR) + "/examples/make_postcard_data.py";
+    ASSERT_EQ(std::system(("python3 " + vdptest::ShellQuoted(script) + " " + vdptest::ShellQuoted(folder.path()) +
+                           " 2").c_str()),
+              0);
+    std::filesystem::create_directories(folder / "roaming");
+}
 
 // Items of the document JSON. (Built with a stream: GCC 12 warns about
 // some sums of literals and temporaries in Release builds.)

@@ -48,12 +48,7 @@ using Layer = DocumentLayer;
 
 class PagePassVdphostTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        const std::string script = std::string(VDP_SOURCE_DIR) + "/examples/make_postcard_data.py";
-        ASSERT_EQ(std::system(("python3 " + ShellQuoted(script) + " " + ShellQuoted(folder_.path()) + " 2").c_str()),
-                  0);
-        fs::create_directories(folder_ / "roaming");
-    }
+    void SetUp() override { MakePostcardJobFolder(folder_); }
 
     // The job's template: LayeredDocument's.
     void WriteTemplate(const std::vector<Layer>& layers, int pages, double width = 432,

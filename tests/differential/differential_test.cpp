@@ -141,10 +141,10 @@ INSTANTIATE_TEST_SUITE_P(
         KeptCase{"overridden_master_item_with_staged_masters",
                  "an overridden master item prints under its override when masters are optimised"},
         // Found by this test (seed 178334007): with Print Optimization on,
-        // the second page on the same master page prints the master's item
-        // over the page's own item in front of it.
-        KeptCase{"master_item_over_page_item_with_print_optimization",
-                 "a master item prints over the page's own item on the master page's second use"}),
+        // the second page on the same master page printed the master's item
+        // over the page's own item in front of it (the master item was
+        // compared where it stands on its master spread).
+        KeptCase{"master_item_over_page_item_with_print_optimization", ""}),
     [](const ::testing::TestParamInfo<KeptCase>& info) { return std::string(info.param.name); });
 
 // The check's reading of the names a stream writes as PostScript name

@@ -10,6 +10,7 @@
 #include "common/module_messages.h"
 #include "common/page_item_helpers.h"
 #include "common/pstring.h"
+#include "host/hierarchy.h"
 #include "host/page_item_utils.h"
 #include "host/script_args.h"
 #include "host/host_ids.h"
@@ -60,7 +61,7 @@ void DecideItems(int32_t page, const UIDList& items, const PageBoxes& boxes, int
             AppendRefToList(run, item);
             continue;
         }
-        if (!keepRunsOpen || OverlapsRun(item, run)) CloseRun(page, run, pageEntry);
+        if (!keepRunsOpen || OverlapsRun(item, run, &boxes)) CloseRun(page, run, pageEntry);
         if (job.cancelRequested != 0) return;
         if (TryReusePicture(item, boxes, relaxed, pageEntry)) continue;
 
@@ -150,25 +151,58 @@ bool IsElementCandidate(const UIDRef& item) {
     return PStrEqualNoCase(name, chart) != 0;
 }
 
-bool OverlapsRun(const UIDRef& item, const UIDList& run) {
+namespace {
+
+// How far the page shows the item from where it stands. A master item
+// stands on its master spread, but the page shows it moved by the distance
+// from its master page's corner to the page's; the page's own items stand
+// where they show. Items are compared where the page shows them: else a
+// master item and a page item that cover each other on the page would seem
+// apart, and the run would print over the picture in front.
+host::PMPoint ShiftOnPage(const UIDRef& item, const PageBoxes* boxes) {
+    if (boxes == nullptr || !boxes->masterSpread.IsValid() || boxes->masterSpread == boxes->spread) return {};
+    host::InterfacePtr<host::IHierarchy> hierarchy(item, host::IID_IHIERARCHY);
+    if (!hierarchy || hierarchy->GetSpreadUID() != boxes->masterSpread) return {};
+    return {boxes->page.Left() - boxes->masterPage.Left(), boxes->page.Top() - boxes->masterPage.Top()};
+}
+
+// What the item paints, its border included (a border past the path still
+// covers what lies under it), where the page shows it.
+host::PMRect PaintedBoundsOnPage(const UIDRef& item, const PageBoxes* boxes) {
+    host::PMRect bounds = GetItemPaintedBoundsInSpread(item);
+    const host::PMPoint shift = ShiftOnPage(item, boxes);
+    bounds.MoveRel(shift.x, shift.y);
+    return bounds;
+}
+
+// The rectangles stand where the item `shift` belongs to stands.
+bool ShiftedBoundsOverlap(const ::RectList& rectangles, host::PMPoint shift, const UIDList& items,
+                          const PageBoxes* boxes) {
+    for (uint32_t r = 0; r < rectangles.count; ++r) {
+        host::PMRect rectangle = rectangles.elements[r];
+        rectangle.MoveRel(shift.x, shift.y);
+        for (int32_t i = 0; i < items.Length(); ++i)
+            if (host::Intersect(rectangle, PaintedBoundsOnPage(items.GetRef(i), boxes))) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool OverlapsRun(const UIDRef& item, const UIDList& run, const PageBoxes* boxes) {
     RectListOwner replaced;
     if (SendReadReplacementTag(ItemArgument(item), nullptr, replaced.get()) == 0 && (*replaced).count != 0)
-        return ReplacedBoundsOverlap(*replaced, run);
+        return ShiftedBoundsOverlap(*replaced, ShiftOnPage(item, boxes), run, boxes);
     // Nothing to meet: the item's bounds are not even needed.
     if (run.IsEmpty()) return false;
-    // What each item paints, its border included: a border past the path
-    // still covers what lies under it.
-    const host::PMRect bounds = GetItemPaintedBoundsInSpread(item);
+    const host::PMRect bounds = PaintedBoundsOnPage(item, boxes);
     for (int32_t i = 0; i < run.Length(); ++i)
-        if (host::Intersect(bounds, GetItemPaintedBoundsInSpread(run.GetRef(i)))) return true;
+        if (host::Intersect(bounds, PaintedBoundsOnPage(run.GetRef(i), boxes))) return true;
     return false;
 }
 
 bool ReplacedBoundsOverlap(const ::RectList& rectangles, const UIDList& items) {
-    for (uint32_t r = 0; r < rectangles.count; ++r)
-        for (int32_t i = 0; i < items.Length(); ++i)
-            if (host::Intersect(rectangles.elements[r], GetItemPaintedBoundsInSpread(items.GetRef(i)))) return true;
-    return false;
+    return ShiftedBoundsOverlap(rectangles, {}, items, nullptr);
 }
 
 }  // namespace vespren

@@ -10,6 +10,8 @@
 
 namespace vespren {
 
+struct PageBoxes;
+
 // Works through the pass's pages while `cancelRequested` is clear. False
 // when the pass was cancelled.
 bool RunPagePass();
@@ -34,8 +36,9 @@ PagePassTotals& PagePassTotal();
 bool IsElementCandidate(const host::UIDRef& item);
 
 // The item intersects an item of the run (an optimiser frame: any of the
-// bounds it replaced does).
-bool OverlapsRun(const host::UIDRef& item, const host::UIDList& run);
+// bounds it replaced does). With `boxes`, the page's, a master item counts
+// where the page shows it.
+bool OverlapsRun(const host::UIDRef& item, const host::UIDList& run, const PageBoxes* boxes = nullptr);
 
 // Any rectangle intersects the spread bounds of any listed item.
 bool ReplacedBoundsOverlap(const ::RectList& rectangles, const host::UIDList& items);

@@ -98,6 +98,28 @@ UIDList MasterItems(host::IDocument* document, int32_t masterIndex) {
     return items;
 }
 
+// A document page has overridden an item of master spread `masterIndex`.
+// Staging gives the master its optimised artwork back as new items that no
+// page has overridden, so such a page would print the item it overrode
+// under its own: that master keeps its items, drawn one by one.
+bool HasOverriddenItems(host::IDocument* document, int32_t masterIndex) {
+    const UIDRef master = MasterSpreadRef(document, masterIndex);
+    InterfacePtr<host::IPageList> pages(document, host::IID_IPAGELIST);
+    InterfacePtr<host::IMasterPageUtils> masterUtils(
+        static_cast<host::IMasterPageUtils*>(host::UtilsBoss::QueryUtils(host::IID_IMASTERPAGEUTILS)));
+    if (master.IsNil() || !pages || !masterUtils) return false;
+    const UIDList items = MasterItems(document, masterIndex);
+    host::IDataBase* db = master.GetDataBase();
+    for (int32_t p = 0; p < pages->GetPageCount(); ++p) {
+        const UIDRef page(db, pages->GetNthPageUID(p));
+        InterfacePtr<host::IMasterPage> pageMaster(page, host::IID_IMASTERPAGE);
+        if (!pageMaster || pageMaster->GetMasterSpreadUID() != master.GetUID()) continue;
+        for (int32_t k = 0; k < items.Length(); ++k)
+            if (masterUtils->IsMasterItemHidden(items.GetRef(k), page) != 0) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 StagedMasterList::~StagedMasterList() { Free(); }
@@ -211,7 +233,7 @@ bool StageMasterSpreads(int32_t mode, host::IDocument* document, StagedMasterLis
     const int32_t masters = MasterSpreadCount(document);
     for (int32_t i = 0; i < masters; ++i) {
         const int32_t pages = MasterSpreadPageCount(document, i);
-        if (IsMasterSpreadEmpty(document, i)) continue;
+        if (IsMasterSpreadEmpty(document, i) || HasOverriddenItems(document, i)) continue;
         const int32_t spreadsBefore = SpreadCount(document);
         const UIDRef staging = AddStagingSpread(document, i, pages);
         if (staging == host::kInvalidUIDRef) {

@@ -136,10 +136,9 @@ INSTANTIATE_TEST_SUITE_P(
         KeptCase{"run_frame_beside_page_of_other_size",
                  "a page's artwork is cut to its neighbour's size where a run frame reaches over"},
         // Found by this test (seed 15 with optimiser mode 3): the master's
-        // run still draws the master item a page overrides, under the
+        // run still drew the master item a page overrides, under the
         // override.
-        KeptCase{"overridden_master_item_with_staged_masters",
-                 "an overridden master item prints under its override when masters are optimised"},
+        KeptCase{"overridden_master_item_with_staged_masters", ""},
         // Found by this test (seed 178334007): with Print Optimization on,
         // the second page on the same master page printed the master's item
         // over the page's own item in front of it (the master item was

@@ -84,10 +84,6 @@ KNOWN_FAULT_FEATURES = {
     # neighbour's size, is placed on the page too (cases/
     # run_frame_beside_page_of_other_size).
     "page_sizes_with_optimiser",
-    # Master items overridden on a page with the optimiser's mode 3, which
-    # optimises the masters too: the master's run still draws the item
-    # under its override (cases/overridden_master_item_with_staged_masters).
-    "master_overrides_with_optimiser",
 }
 
 ALL_FEATURES = DEFAULT_FEATURES | KNOWN_FAULT_FEATURES
@@ -482,7 +478,6 @@ def generate(seed, features, folder):
     # Mode 1 sends the optimiser no request: it runs in modes 2 and 3, and
     # mode 3 optimises the master spreads too.
     optimised = any(word in settings for word in ("optimiserMode=2", "optimiserMode=3"))
-    staged_masters = "optimiserMode=3" in settings
     width, height = rng.choice(PAGE_SIZES) if g.has("page_size") else PAGE_SIZES[0]
     layer_names = ["Back", "Art", "Variable"] if g.has("layers") else ["Layer 1"]
     layers = [{"id": g.new_id(), "name": n} for n in layer_names]
@@ -548,8 +543,7 @@ def generate(seed, features, folder):
             area = (bounds[0] + margin, margin, bounds[2] - margin, bounds[3] - margin)
             for name, items in g.page_items(area, layer_names, fields).items():
                 by_layer.setdefault(name, []).extend(keep_to_page(items, pages, p, count))
-            if "master" in page and g.chance("master_overrides", 0.5) and \
-                    (not staged_masters or g.has("master_overrides_with_optimiser")):
+            if "master" in page and g.chance("master_overrides", 0.5):
                 master = next(m for m in masters if m["name"] == page["master"])
                 candidates = [i for layer in master["layers"] for i in layer["items"] if i["class"] == "frame"]
                 if candidates:

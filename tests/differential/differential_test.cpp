@@ -130,11 +130,10 @@ INSTANTIATE_TEST_SUITE_P(
         // group, under the group's text frame that lay behind the picture.
         KeptCase{"group_run_around_static_picture", ""},
         // Found by this test with pages of two sizes in a spread and the
-        // optimiser on: the run frame of the wider page reaches over the
-        // fold by the bleed, so the narrower page's element is placed on
-        // the wider page too, cut to the narrower page's size.
-        KeptCase{"run_frame_beside_page_of_other_size",
-                 "a page's artwork is cut to its neighbour's size where a run frame reaches over"},
+        // optimiser on: the run frame of the wider page reached over the
+        // fold by the bleed, so the element made for the narrower page was
+        // reused on the wider page, cut to the narrower page's size.
+        KeptCase{"run_frame_beside_page_of_other_size", ""},
         // Found by this test (seed 15 with optimiser mode 3): the master's
         // run still drew the master item a page overrides, under the
         // override.

@@ -80,9 +80,11 @@ DEFAULT_FEATURES = {
 KNOWN_FAULT_FEATURES = {
     # A spread of pages of different sizes with the optimiser on (modes 2
     # and 3): the run frame of one page reaches into its neighbour by the
-    # bleed, and the element made for the neighbour, cut to the
-    # neighbour's size, is placed on the page too (cases/
-    # run_frame_beside_page_of_other_size).
+    # bleed, and the neighbour places that page's run file shifted by the
+    # distance between the pages. Its box is the neighbour's own size, so
+    # where the paper is larger than the neighbour's page the shifted
+    # element paints past that page's edge onto the paper (seed 120 with
+    # --features default,page_sizes_with_optimiser).
     "page_sizes_with_optimiser",
 }
 

@@ -110,7 +110,26 @@ struct RunFileCase {
 };
 void PrintTo(const RunFileCase& c, std::ostream* os) { *os << c.name; }
 
-class RunFileOnTheNextPageTest : public PagePassTest, public ::testing::WithParamInterface<RunFileCase> {};
+class RunFileTest : public PagePassTest, public ::testing::WithParamInterface<RunFileCase> {
+protected:
+    // The optimiser answers for every item as a frame of run.eps; the
+    // reuse rule and the bleeds (points, every side) as given.
+    void AnswerEveryItemAsRunFrame(bool relaxed, int32_t bleed) {
+        const std::string runPath = folder_ / "run.eps";
+        std::ofstream(runPath) << "%!PS run file\n";
+        FakeOptimiserModule::Answer() = [runPath](ParameterBlock& block) {
+            if (block.opcode != 574) return false;
+            if (auto** path = static_cast<char**>(PeerArgument(block, 592))) SetPath(path, runPath.c_str());
+            PeerResult(block, 0);
+            return true;
+        };
+        vespren::Settings().vps.reuseMovedPictures = relaxed ? 1 : 0;
+        JobExportOptions().bleedTop = JobExportOptions().bleedLeft = JobExportOptions().bleedBottom =
+            JobExportOptions().bleedRight = bleed * kFixedOne;
+    }
+};
+
+class RunFileOnTheNextPageTest : public RunFileTest {};
 
 // The optimiser's frame for the left page covers that page and its bleeds,
 // and so reaches into the right page's bleed: there its run file, which
@@ -118,17 +137,7 @@ class RunFileOnTheNextPageTest : public PagePassTest, public ::testing::WithPara
 // makes the element and whichever rule reuses it.
 TEST_P(RunFileOnTheNextPageTest, ARunFileIsPlacedWhereItsPageLies) {
     const RunFileCase& c = GetParam();
-    const std::string runPath = folder_ / "run.eps";
-    std::ofstream(runPath) << "%!PS run file\n";
-    FakeOptimiserModule::Answer() = [runPath](ParameterBlock& block) {
-        if (block.opcode != 574) return false;
-        if (auto** path = static_cast<char**>(PeerArgument(block, 592))) SetPath(path, runPath.c_str());
-        PeerResult(block, 0);
-        return true;
-    };
-    vespren::Settings().vps.reuseMovedPictures = c.relaxed ? 1 : 0;
-    JobExportOptions().bleedTop = JobExportOptions().bleedLeft = JobExportOptions().bleedBottom =
-        JobExportOptions().bleedRight = 9 * kFixedOne;
+    AnswerEveryItemAsRunFrame(c.relaxed, 9);
     OpenLayers({{"L", "", FrameItem(30, -9, -9, 441, 297)}}, 2);
     vespren::Job().templatePageCount = 2;
     ASSERT_TRUE(RunPass(c.order));
@@ -144,6 +153,41 @@ INSTANTIATE_TEST_SUITE_P(Cases, RunFileOnTheNextPageTest,
                          ::testing::Values(RunFileCase{"Strict", false, {0, 1}},
                                            RunFileCase{"RelaxedFromTheLeftPage", true, {0, 1}},
                                            RunFileCase{"RelaxedFromTheRightPage", true, {1, 0}}),
+                         [](const ::testing::TestParamInfo<RunFileCase>& info) { return std::string(info.param.name); });
+
+class RunFileBesideAPageOfOtherSizeTest : public RunFileTest {};
+
+// A spread of a page 126 points wide and one 162 wide: the wider page's run
+// frame reaches over the fold by the bleed into the narrower page. Each
+// page's elements are clipped to that page's box, so the run file copied
+// for one page cannot serve the other: the wider page would show it cut to
+// the narrower width.
+TEST_P(RunFileBesideAPageOfOtherSizeTest, EachPageSizeGetsItsOwnElement) {
+    const RunFileCase& c = GetParam();
+    AnswerEveryItemAsRunFrame(c.relaxed, 6);
+    std::string document = LayeredDocument({{"L", "", FrameItem(30, 120, -6, 294, 294)}}, 2, "", 126);
+    const std::string narrowSecondPage = BoundsText(126, 0, 252, 288);
+    const size_t at = document.find(narrowSecondPage);
+    ASSERT_NE(at, std::string::npos);
+    document.replace(at, narrowSecondPage.size(), BoundsText(126, 0, 288, 288));
+    std::ofstream(folder_ / "doc.json", std::ios::binary) << document;
+    document_ = Host().OpenDocument(folder_ / "doc.json");
+    ASSERT_FALSE(document_.IsNil());
+    vespren::Job().documentRef = {document_.GetDataBase(), document_.GetUID().Get(), 0};
+    vespren::Job().templatePageCount = 2;
+    ASSERT_TRUE(RunPass(c.order));
+    ASSERT_EQ(vespren::Elements().Count(), 2);
+    const vespren::ElementEntry& first = vespren::Elements().entries[0];
+    const vespren::ElementEntry& second = vespren::Elements().entries[1];
+    EXPECT_NE(first.pictureIndex, second.pictureIndex);
+    EXPECT_STRNE(first.elementPath, second.elementPath);
+    EXPECT_EQ(vespren::Pictures().Count(), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RunFileBesideAPageOfOtherSizeTest,
+                         ::testing::Values(RunFileCase{"Strict", false, {0, 1}},
+                                           RunFileCase{"RelaxedFromTheNarrowPage", true, {0, 1}},
+                                           RunFileCase{"RelaxedFromTheWidePage", true, {1, 0}}),
                          [](const ::testing::TestParamInfo<RunFileCase>& info) { return std::string(info.param.name); });
 
 // Every candidate asks the peers the same questions in the same order, the

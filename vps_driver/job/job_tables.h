@@ -72,6 +72,10 @@ struct PictureEntry {
     uint32_t strokeSwatch = 0;
     double strokeWeight = 0;
     double spreadMatrix[4] = {1, 0, 0, 1};
+    // The size (16.16) of the page the element was made on: its box in the
+    // job file is that page's, so it serves only pages of that size.
+    int32_t pageWidth = 0;
+    int32_t pageHeight = 0;
 };
 
 // The tables hand out indexes that stay valid until they are released. The

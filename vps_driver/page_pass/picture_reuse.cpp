@@ -187,6 +187,17 @@ bool ReadContentPlacement(const ItemFacts& facts, ContentPlacement& placement) {
     return ReadTransform(child, placement.transform);
 }
 
+// The size (16.16) of the page entry's page: the box its elements get in
+// the job file. A page without a size of its own has the document's.
+void PageEntryBoxSize(int32_t pageEntry, int32_t& width, int32_t& height) {
+    width = height = 0;
+    GetPageEntrySize(pageEntry, &width, &height);
+    if (width <= 0 || height <= 0) {
+        width = Job().pageWidth;
+        height = Job().pageHeight;
+    }
+}
+
 bool StrictMatch(const PictureEntry& entry, const host::PMRect& onPage, int32_t page) {
     return entry.bounds == onPage && PagePosition(page) == entry.pagePosition;
 }
@@ -255,15 +266,15 @@ bool TryReusePicture(const UIDRef& item, const PageBoxes& boxes, bool relaxed, i
     int32_t picture = -1;
     int32_t offsetX = 0;
     int32_t offsetY = 0;
-    if (!FindReusablePicture(item, boxes, nullptr, &picture, relaxed, &offsetX, &offsetY)) return false;
+    if (!FindReusablePicture(item, boxes, pageEntry, nullptr, &picture, relaxed, &offsetX, &offsetY)) return false;
     // The placement copies the picture's path straight from its entry.
     AddElementEntry(pageEntry, Pictures().entries[static_cast<size_t>(picture)].elementPath, picture, nullptr,
                     offsetX, offsetY);
     return true;
 }
 
-bool FindReusablePicture(const UIDRef& item, const PageBoxes& boxes, PathBlock* elementPath, int32_t* pictureIndex,
-                         bool relaxed, int32_t* offsetX, int32_t* offsetY) {
+bool FindReusablePicture(const UIDRef& item, const PageBoxes& boxes, int32_t pageEntry, PathBlock* elementPath,
+                         int32_t* pictureIndex, bool relaxed, int32_t* offsetX, int32_t* offsetY) {
     // The item's source is asked for even before the first picture of the
     // job is made, so that every candidate sends the same messages in the
     // same order whatever the table holds.
@@ -283,8 +294,15 @@ bool FindReusablePicture(const UIDRef& item, const PageBoxes& boxes, PathBlock* 
     host::PMRect bleed;
     host::PMRect paper;
     if (relaxed) GetOverhangs(facts.pageBox, facts.bounds, bleed, paper);
+    int32_t pageWidth = 0;
+    int32_t pageHeight = 0;
+    PageEntryBoxSize(pageEntry, pageWidth, pageHeight);
     for (int32_t index : *candidates) {
         PictureEntry& entry = pictures.entries[static_cast<size_t>(index)];
+        // The element is clipped to the box of the page it was made on: on
+        // a page of another size it would show another cut of its file (a
+        // run file of a wider neighbour page, cut to this page's width).
+        if (entry.pageWidth != pageWidth || entry.pageHeight != pageHeight) continue;
         const bool match = relaxed ? Near(entry.bounds.Width(), bounds.Width()) &&
                                          Near(entry.bounds.Height(), bounds.Height()) &&
                                          CoversOverhang(bleed, entry.bleedOverhang) &&
@@ -338,6 +356,7 @@ bool AddPictureEntry(const UIDRef& item, const PageBoxes& boxes, int32_t element
     entry.useCount = 1;
 
     ElementEntry& element = Elements().entries[static_cast<size_t>(elementIndex)];
+    PageEntryBoxSize(element.pageEntryIndex, entry.pageWidth, entry.pageHeight);
     SetPath(&entry.elementPath, element.elementPath);
     entry.sourcePath = *source.holder();
     *source.holder() = nullptr;
@@ -384,7 +403,8 @@ void ResolvePendingPictures(const host::UIDList& items, int32_t pageIndex, const
         int32_t picture = -1;
         int32_t offsetX = 0;
         int32_t offsetY = 0;
-        if (FindReusablePicture(item, boxes, path.holder(), &picture, relaxed, &offsetX, &offsetY)) {
+        if (FindReusablePicture(item, boxes, element.pageEntryIndex, path.holder(), &picture, relaxed, &offsetX,
+                                &offsetY)) {
             element.pictureIndex = picture;
             SetPath(&element.elementPath, path.c_str());
             element.offsetX = offsetX;

@@ -24,10 +24,12 @@ bool GetElementSource(const host::UIDRef& item, PathBlock* path, bool* isFile, b
 bool TryReusePicture(const host::UIDRef& item, const PageBoxes& boxes, bool relaxed, int32_t pageEntry);
 
 // The first picture, in table order, that the item may reuse on the page in
-// work (`boxes`). Positions compare, and the offsets shift, relative to the
-// page each element shows. `elementPath` (may be null) receives a new block;
-// the picture's use count grows by one.
-bool FindReusablePicture(const host::UIDRef& item, const PageBoxes& boxes, PathBlock* elementPath,
+// work (`boxes`, page entry `pageEntry`). Positions compare, and the offsets
+// shift, relative to the page each element shows; an element serves only
+// pages of the size of the one it was made on, whose box clips it.
+// `elementPath` (may be null) receives a new block; the picture's use count
+// grows by one.
+bool FindReusablePicture(const host::UIDRef& item, const PageBoxes& boxes, int32_t pageEntry, PathBlock* elementPath,
                          int32_t* pictureIndex, bool relaxed, int32_t* offsetX, int32_t* offsetY);
 
 // Records the picture element just made for the item on the page in work
